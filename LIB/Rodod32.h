@@ -1,0 +1,51 @@
+#pragma once
+// Toolbox: small string, number and path routines shared by the engine and the application.
+// Positions count UTF-16 units from 1.
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+QString GetToken(const QString& S, int N, QChar Sep);
+QString GetTokenMulti(const QString& S, int N, const QString& Seps);
+// Throws std::runtime_error("Erreur !!! icwq(...)") for the sentinel field.
+QString icwq(const QString& S, int N, QChar Delim, QChar Quote);
+QString StrAfterNth(const QString& S, int N, QChar C);
+bool StartsWithStr(const QString& S, const QString& Prefix);
+QString RepeatChar(QChar C, int N);
+QString TwoDigits(int V);
+int StrToIntZero(const QString& S);
+double StrToFloatZero(const QString& S);
+QString PadLeft(const QString& S, QChar C, int N);
+QString PadRight(const QString& S, QChar C, int N);
+void AppendSep(QString& List, const QString& Sep, const QString& Item);
+QString DirWithBackslash(const QString& S);
+bool HasFileExtension(const QString& S);
+// Currency values are signed counts of ten-thousandths.
+int64_t RoundCurrency2(int64_t V);
+int64_t RoundTo8(double X);
+
+// Folder of the rounding log "ArrondisLog.txt": the program's folder unless a host or a test
+// sets another one.
+QString RoundingLogFolder();
+void SetRoundingLogFolder(const QString& folder);
+
+// A small map from text keys (letter case ignored) to integers, in insertion order.
+class tIntegerHash {
+ public:
+  struct Entry {
+    QString key;
+    int value = 0;
+  };
+  int IndexOf(const QString& Name) const;
+  int GetValue(const QString& AName) const;
+  void SetValue(const QString& AName, int AValue);
+  int GetCount() const { return static_cast<int>(FList.size()); }
+  int Count() const { return GetCount(); }
+  int GetIndexed(int AIndex, QString& Key) const;
+  void Clear() { FList.clear(); }
+
+  std::vector<Entry> FList;
+};

@@ -1,0 +1,128 @@
+#pragma once
+// TImporter: the object through which a host uses the import engine. One importer serves one
+// import: create, declare levels, field definitions and global fields, LoadFilter, AddFileName,
+// DoImport once, free.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+#include "ImpModel.h"
+#include "ImpTypes.h"
+#include "ImpValue.h"
+
+class ImpWorkbook;
+class ImpSheet;
+class ImpMappedText;
+class ImpStreamReader;
+class TPSScript;
+
+class TImporter {
+ public:
+  TImporter();
+  ~TImporter();
+  TImporter(const TImporter&) = delete;
+  TImporter& operator=(const TImporter&) = delete;
+
+  // --- Host contract (TImporter.cpp) ---
+  TImpLevel* AddLevel(TImpLevel* AParent, const QString& AName);
+  TImpFieldDef* AddFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType,
+                            ImpValue* ALink, int AMaxLength);
+  TImpFieldDef* AddFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType,
+                            const QString& AFieldName, int AMaxLength);
+  TImpGlobalField* AddGlobalField(const QString& AName, impFieldType AType, void* ALink,
+                                  bool IsVariant);
+  void ResetFileNames();
+  void AddFileName(const QString& AFileName);
+
+  // --- Filter loader (ImpLoader*.cpp) ---
+  void LoadFilter(const QString& AFileName);
+
+  // --- Import run (ImpRun*.cpp) ---
+  impProcessResultStatus DoImport(bool CheckOnly, int AMaxLigne, TImporterLogCallback AOnLog,
+                                  TImporterProgressCallback AOnProgress,
+                                  TImporterPostCallback AOnPost,
+                                  TImporterReloadCallback AOnReload = nullptr,
+                                  TImporterResaveCallback AOnResave = nullptr);
+
+  // --- Header search and zone validity (ImpHeaders.cpp) ---
+  void DumpZones();
+
+  // --- Value conversion (ImpConvert.cpp) ---
+  static ImpValue TextToValue(impFieldType AType, const QString& AText);
+  static impFieldType ValueKind(const ImpValue& AValue);
+  static QString ValueToText(const ImpValue& AValue);
+
+  // --- Logging: sends a line to the log callback when one is set ---
+  void Log(const QString& AMessage, bool IsDebug = true, int AIndent = 0);
+
+  // ---------------------------------------------------------------- fields, in declared order
+  TImpFieldDefList FieldDefs;
+  TImpLevelList Levels;
+  TImpGlobalFieldList GlobalFields;
+  TImpSubZoneList SubZones;
+  TImpTransformerList Transformers;
+  TImpTableList Tables;
+  QChar csvDelim = QChar(0);
+  QString PossibleDelim;
+  QChar strsep = QChar(0);
+  impEngine Engine = eeFileRead;
+  impEngine xlsEngine = eeCx;
+  QString Encoding = QStringLiteral("UTF8");
+  bool SomeheadersFound = false;
+  bool SomeDataPosted = false;
+  bool ReconcileLines = false;
+  bool RemoveNulls = false;
+  bool Unquote = false;
+  bool FirstMatchingZoneOnly = false;
+  std::unique_ptr<TPSScript> OnBOFProg;
+  std::unique_ptr<TPSScript> OnEOFProg;
+  std::unique_ptr<ImpWorkbook> rwxls;
+  ImpSheet* rwsheet = nullptr;
+  std::unique_ptr<ImpWorkbook> dxxls;
+  ImpSheet* dxsheet = nullptr;
+  std::unique_ptr<ImpMappedText> mmt;
+  QStringList sl;
+  std::unique_ptr<ImpStreamReader> zsr;
+  int MaxSheetIndex = 0;
+  int SheetIndex = 0;
+  int FirstLineNumberAfterHeaders = -1;
+  bool AllGlobalHeadersFound = false;
+  bool AbortTab = false;
+  bool AbortFile = false;
+  bool SheetSwitchTriggered = false;
+  impFileType RealFileType = ftExcel;
+  TImpSubZone* CurrentSubZone = nullptr;
+  bool SubZoneFoundStopProcessingLine = false;
+  impTransformerActions TransformerAction = itaNone;
+  int zsr_lastlinenumber = -1;
+  QString zsr_lastline;
+  TImporterLogCallback OnLog;
+  TImporterProgressCallback OnProgress;
+  TImporterPostCallback OnPost;
+  TImporterReloadCallback OnReload;
+  TImporterResaveCallback OnResave;
+  QStringList FFilenames;
+  TImpLookupTablesList LookupTables;
+  TImpOptionList Options;
+  impFileType FileType = ftExcel;
+  TImpZoneList Zones;
+  int MaxHeader = 20;
+  int currFilenumber = 0;
+  int MaxLigne = -100;
+  int currligne = -1;
+  QString status_action;
+  QString status_tabname;
+  impProcessResultStatus status_lastresult = prsOk;
+  QString status_lasterror;
+  bool UserAbort = false;
+  bool FatalError = false;
+  int StartAtLine = -1;
+  int SubSheetIndex = 0;
+  TImporterAddCodeCallback OnAddCode;
+
+  // Every compiled zone and helper script of the filter: shared by zones and their clones,
+  // released with the importer.
+  std::vector<std::unique_ptr<TPSScript>> CompiledScripts;
+};
