@@ -38,16 +38,25 @@ class TImporter {
 
   // --- Filter loader (ImpLoader*.cpp) ---
   void LoadFilter(const QString& AFileName);
+  // end of loader section
 
-  // --- Import run (ImpRun*.cpp) ---
+  // --- Import run: files, sheets, lines, header search, field filling, posting (ImpRun*.cpp) ---
   impProcessResultStatus DoImport(bool CheckOnly, int AMaxLigne, TImporterLogCallback AOnLog,
                                   TImporterProgressCallback AOnProgress,
                                   TImporterPostCallback AOnPost,
                                   TImporterReloadCallback AOnReload = nullptr,
                                   TImporterResaveCallback AOnResave = nullptr);
-
-  // --- Header search and zone validity (ImpHeaders.cpp) ---
   void DumpZones();
+  // end of run section
+
+  // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
+  // end of input section
+
+  // --- Value helpers (ImpHelpers.cpp) ---
+  // end of helpers section
+
+  // --- Filter scripts (ImpScripts*.cpp) ---
+  // end of scripts section
 
   // --- Value conversion (ImpConvert.cpp) ---
   static ImpValue TextToValue(impFieldType AType, const QString& AText);
