@@ -47,7 +47,9 @@ TEST(FileKind, EngineChosenPerFile) {
     EXPECT_EQ(imp.RealFileType, c.realType);
     EXPECT_EQ(imp.Engine, c.fileEngine);
     EXPECT_EQ(imp.MaxSheetIndex, c.realType == ftExcel ? 1 : 0);
-    if (c.realType == ftExcel) EXPECT_EQ(imp.csvDelim, QChar(0));  // no detection on workbooks
+    if (c.realType == ftExcel) {
+      EXPECT_EQ(imp.csvDelim, QChar(0));  // no detection on workbooks
+    }
   }
 }
 
