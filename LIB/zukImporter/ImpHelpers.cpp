@@ -11,6 +11,7 @@
 #include "ImpRegexCache.h"
 #include "Rodod32.h"
 #include "SsExpEval.h"
+#include "TPSScript.h"
 #include "TImporter.h"
 
 namespace {
@@ -306,9 +307,38 @@ ImpValue TImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
   return AValue;
 }
 
-// Code helper scripts need the script engine, which is not in this tree yet: until it is, a
-// "code" helper leaves the value as it is (as a helper without a compiled script does).
+namespace {
+
+// The value a "code" script transforms, handed to and taken from its variable "value" by the
+// execution hooks. One import runs at a time, so one cell serves the process.
+ImpValue& codeHelperValue() {
+  static ImpValue v;
+  return v;
+}
+
+void helperValueIntoScript(TPSScript* s) {
+  if (TPSVariable* v = s->GetVariable(QStringLiteral("value"))) v->SetVariant(codeHelperValue());
+}
+
+void helperValueFromScript(TPSScript* s) {
+  if (TPSVariable* v = s->GetVariable(QStringLiteral("value"))) codeHelperValue() = v->GetVariant();
+}
+
+}  // namespace
+
 ImpValue TImporter::RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue) {
-  if (!AHelper.OnHlpProg) return AValue;
-  return AValue;
+  TPSScript* script = AHelper.OnHlpProg;
+  if (!script) return AValue;
+  codeHelperValue() = AValue;
+  script->OnExecute = helperValueIntoScript;
+  script->OnAfterExecute = helperValueFromScript;
+  // A failed run is reported and the value is what "value" held when the script stopped.
+  if (!script->Execute())
+    Log(QStringLiteral("%1 at %2.%3")
+            .arg(script->ExecErrorToString(), QString::number(script->ExecErrorProcNo()),
+                 QString::number(script->ExecErrorByteCodePosition())),
+        false, 0);
+  ImpValue result = codeHelperValue();
+  codeHelperValue() = ImpValue();
+  return result;
 }

@@ -9,6 +9,7 @@
 #include "ImpRegexCache.h"
 #include "Rodod32.h"
 #include "TImporter.h"
+#include "TPSScript.h"
 
 namespace {
 
@@ -491,10 +492,51 @@ TEST_F(Helpers, MomentsAndOrder) {
   EXPECT_TRUE(b.imp.ApplyHelpers(&b.zone, hwAfterRead, nullptr, txt("x")).identical(txt("x")));
 }
 
-TEST_F(Helpers, CodeHelperWithoutScriptLeavesTheValue) {
+std::unique_ptr<TPSScript> compiled(const char* text) {
+  auto s = std::make_unique<TPSScript>();
+  s->Script = QString::fromUtf8(text);
+  s->CompilerOptions = icBooleanShortCircuit;
+  s->OnCompile = [](TPSScript* sc) {
+    sc->AddRegisteredVariable(QStringLiteral("value"), QStringLiteral("variant"));
+  };
+  EXPECT_TRUE(s->Compile()) << (s->CompilerMessageCount() ? s->CompilerErrorToStr(0).toStdString()
+                                                          : "");
+  return s;
+}
+
+TEST_F(Helpers, CodeScripts) {
+  auto upper = compiled("begin value := UpperCase(value); end.");
+  auto number = compiled("begin value := 42; end.");
+  auto inc = compiled("begin value := value + 1; end.");
+  auto failing =
+      compiled("begin value := 'half'; raise Exception.Create('boom'); value := 'all'; end.");
+  auto code = [](TPSScript* s) { return [=](Bench& b) { b.add(htCode).OnHlpProg = s; }; };
+  runCases({
+      {"upper", code(upper.get()), txt("abc"), txt("ABC"), {}},
+      {"no script", code(nullptr), txt("abc"), txt("abc"), {}},
+      // Only float, integer and Boolean values go back to their kind: a text field keeps the
+      // number.
+      {"number in a text field", code(number.get()), txt("abc"), ImpValue::fromInt32(42), {}},
+      {"number in a float field",
+       code(number.get()),
+       ImpValue::fromDouble(1.5),
+       ImpValue::fromDouble(42),
+       {}},
+      {"integer arithmetic", code(inc.get()), ImpValue::fromInt32(5), ImpValue::fromInt32(6), {}},
+  });
+  // A failed run sends one line and gives back what "value" held at the error.
   Bench b;
-  b.add(htCode);
-  EXPECT_TRUE(b.run(txt("x")).identical(txt("x")));
+  code(failing.get())(b);
+  EXPECT_TRUE(b.run(txt("x")).identical(txt("half")));
+  ASSERT_EQ(b.log.size(), 1);
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^boom at -?\\d+\\.-?\\d+$")).match(b.log[0]).hasMatch())
+      << b.log[0].toStdString();
+  // The script runs afresh for every value.
+  Bench again;
+  code(upper.get())(again);
+  EXPECT_TRUE(again.run(txt("de")).identical(txt("DE")));
+  EXPECT_TRUE(again.run(txt("fg")).identical(txt("FG")));
 }
 
 TEST_F(Helpers, PatternIsCompiledOnceForEveryValue) {
