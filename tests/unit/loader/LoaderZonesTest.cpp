@@ -367,7 +367,7 @@ TEST_F(LoaderTest, TableZoneFieldsDeclareTheirOwnDefinitions) {
     const char* name;
     impFieldType type;
     int maxLength;
-  } expected[] = {{"pays.cle", iftString, 200}, {"pays.nom", iftString, 40},
+  } expected[] = {{"pays.cle", iftString, 200},  {"pays.nom", iftString, 40},
                   {"pays.n", iftInteger, 0},     {"pays.f", iftFloat, 0},
                   {"pays.d", iftDate, 0},        {"pays.b", iftBoolean, 0},
                   {"pays.titre", iftString, 200}};
