@@ -1,6 +1,7 @@
 // Value helpers, the script elements, post-processing, and what a failed load leaves behind.
 
 #include "LoaderFixture.h"
+#include "TestSupport.h"
 
 using namespace loadertest;
 
@@ -282,6 +283,61 @@ TEST_F(LoaderTest, AZoneFaultLeavesTheZonesFieldsAndHelpersReadSoFar) {
                            "<condition type=\"x\"/></newrec>")))),
             "type inconnu pour la newrec condition, zone Main");
   EXPECT_EQ(zoneAt(0)->fNewrecConditions.Count(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The whole filters of the fuzz corpus: each element of the format at once.
+class CorpusFilterTest : public LoaderTest {
+ protected:
+  QString corpus(const char* name) {
+    return testsupport::sourceDir() + "/tests/fuzz/corpus/loadfilter/" + name;
+  }
+};
+
+TEST_F(CorpusFilterTest, WholeFiltersLoad) {
+  host = std::make_unique<Host>();
+  host->imp.LoadFilter(corpus("csv_full.filter"));
+  EXPECT_EQ(host->imp.Zones.Count(), 4);
+  EXPECT_EQ(host->imp.Transformers.Count(), 3);
+  EXPECT_EQ(host->imp.PossibleDelim, ",|");
+  EXPECT_EQ(host->imp.Encoding, "CP1252");
+
+  host = std::make_unique<Host>();
+  host->imp.LoadFilter(corpus("xls_tables.filter"));
+  EXPECT_EQ(host->imp.Tables.Count(), 1);
+  EXPECT_EQ(host->imp.Zones.Items(2)->fFields->Items(0)->fHelpers->Count(), 14);
+
+  host = std::make_unique<Host>();
+  host->imp.LoadFilter(corpus("fix_stream.filter"));
+  EXPECT_EQ(host->imp.Engine, eeStreamReader);
+  EXPECT_EQ(host->imp.Encoding, "UNICODE");
+}
+
+TEST_F(CorpusFilterTest, FaultyFiltersFailWithTheirMessage) {
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"errors_mixed.filter", "Argument incorrect pour l'encodage de date"},
+      {"addfield_later.filter", "Unknown \"addfield\" field \"duree\" for Z.titre"},
+      {"entities.filter", ""},
+  };
+  for (const auto& c : cases) {
+    host = std::make_unique<Host>();
+    QString message;
+    try {
+      host->imp.LoadFilter(corpus(c.file));
+    } catch (const EImporterException& e) {
+      message = e.message();
+    } catch (const EConvertError& e) {
+      message = e.message();
+    }
+    EXPECT_EQ(message, c.message) << c.file;
+  }
+  EXPECT_EQ(host->imp.Zones.Items(0)->fname.size(), 80);  // entities are expanded in names
 }
 
 }  // namespace
