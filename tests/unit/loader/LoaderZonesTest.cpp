@@ -425,3 +425,20 @@ TEST_F(LoaderTest, ANewrecWithoutOperatorIsAnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ManyZonesEachFindTheirOwnElements) {
+  // Children are found through an index of the zone elements, not by a walk per zone.
+  QString body;
+  const int count = 3000;
+  for (int i = 0; i < count; ++i)
+    body += zone({}, QStringLiteral("<field name=\"titre\" col=\"%1\"/>").arg(i + 1))
+                .replace("\"Main\"", QStringLiteral("\"z%1\"").arg(i));
+  load(doc(zones(body)));
+  ASSERT_EQ(host->imp.Zones.Count(), count);
+  EXPECT_EQ(fieldAt(count - 1, 0)->fOriginalStart, count);
+  EXPECT_EQ(zoneAt(count - 1)->fNewrecConditions.Count(), 1);
+}
+
+}  // namespace
