@@ -1,6 +1,7 @@
 #include "db/Datamodule.h"
 
 #include "db/PgNative.h"
+#include "Rodod32.h"
 #include "shell/Messages.h"
 #include "shell/zukInfo.h"
 
@@ -21,9 +22,8 @@ QString errorMessage(const QSqlError& e) {
 
 // A table name is "schema.table" or a bare table of the configured schema.
 std::pair<QString, QString> splitTableName(const QString& name) {
-  const int dot = name.indexOf(QLatin1Char('.'));
-  if (dot < 0) return {PgConnectSettings.Schema, name};
-  return {name.left(dot), name.mid(dot + 1)};
+  if (!name.contains(QLatin1Char('.'))) return {PgConnectSettings.Schema, name};
+  return {GetToken(name, 1, QLatin1Char('.')), StrAfterNth(name, 1, QLatin1Char('.'))};
 }
 
 QList<TImageList::Entry> vornelImages() {
