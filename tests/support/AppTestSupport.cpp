@@ -18,6 +18,15 @@
 #include <QVariant>
 #include <QWidget>
 
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '[';
+  for (int i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
+  *os << ']';
+}
+
 namespace testsupport {
 
 QString pgDir() {
