@@ -383,3 +383,27 @@ TEST(CsvFieldSplit, SentinelFieldStillRaises) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MatchAtPos, HelpersOfTheGivenMomentOnly) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(';');
+  imp.OpenFile(files.write(QStringLiteral("h.csv"), " abc ;x\n"));
+  imp.currligne = 0;
+  TImpZone zone;
+  TImpHelperList helpers;
+  auto upper = std::make_unique<TImpHelper>();
+  upper->fWhen = hwAfterHeaderRead;
+  upper->fType = htUpper;
+  helpers.Add(std::move(upper));
+  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwAfterHeaderRead, &helpers));
+  EXPECT_FALSE(
+      imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwBeforeCheckActive, &helpers));
+  EXPECT_FALSE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwNone, &helpers));
+  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^abc$"), 1, 0, 0, hwAfterHeaderRead, nullptr));
+}
+
+}  // namespace
