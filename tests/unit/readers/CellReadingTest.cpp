@@ -303,6 +303,16 @@ TEST(WorkbookCells, TypedReadersByCellType) {
   }
 }
 
+TEST(WorkbookCells, LastDataRowPassesOverBlankCells) {
+  BuiltBook b(eeCx);
+  EXPECT_EQ(b.sheet->lastDataRow(), -1);
+  b.number(0, 1);
+  ImpCell blank;
+  b.sheet->addCell(5, blank);
+  EXPECT_EQ(b.sheet->lastRow(), 5);
+  EXPECT_EQ(b.sheet->lastDataRow(), 0);
+}
+
 TEST(WorkbookCells, LastColumnIsCutTo1000) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     BuiltBook b(engine);
