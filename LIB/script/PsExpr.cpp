@@ -433,7 +433,6 @@ ExprP Parser::designator() {
       const PsType* to = s->type;
       if (to->isOrdinal() && x->type->isOrdinal()) {
         // a value cast between ordinal types keeps the number
-        Slot dummy;
         auto c = std::make_unique<ConvExpr>(to, std::move(x));
         e = fold(std::move(c));
       } else if (to->isOrdinal() && isVar(x->type)) {
