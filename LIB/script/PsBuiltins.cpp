@@ -69,6 +69,10 @@ BF(bFloatToStr) {
   UNUSED_ALL;
   o.s = floatToStr(a[0]->flt(c));
 }
+BF(bCurrToStr) {
+  UNUSED_ALL;
+  o.s = currToStr(a[0]->cur(c));
+}
 BF(bStrToFloat) {
   UNUSED_ALL;
   o.d = strToFloat(a[0]->str(c));
@@ -522,6 +526,7 @@ const BuiltinInfo kBuiltins[] = {
     {"strtointdef", "function StrToIntDef(const s: string; def: Integer): Integer;", bStrToIntDef,
      false, false},
     {"floattostr", "function FloatToStr(e: Extended): string;", bFloatToStr, false, false},
+    {"currtostr", "function CurrToStr(c: Currency): string;", bCurrToStr, false, false},
     {"formatfloat", "function FormatFloat(const fmt: string; e: Extended): string;", bFormatFloat,
      false, false},
     {"sin", "function Sin(e: Extended): Extended;", bSin, true, false},
