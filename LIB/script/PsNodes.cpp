@@ -335,7 +335,9 @@ double BinExpr::flt(Ctx& c) {
 
 QString BinExpr::str(Ctx& c) {
   QString a = l->str(c);
-  a += r->str(c);
+  QString b = r->str(c);
+  checkTextSize(int64_t(a.size()) + b.size());
+  a += b;
   return a;
 }
 
