@@ -47,6 +47,42 @@ class TImporter {
                                   TImporterReloadCallback AOnReload = nullptr,
                                   TImporterResaveCallback AOnResave = nullptr);
   void DumpZones();
+  // One pass over the current sheet or text file, from line StartAtLine + 1.
+  void ProcessTab(bool CheckOnly);
+  void ResetRunTimeData(impResetEvent AEvent);
+  void StartReading();
+  void SearchHeaders();
+  void CheckZonesValidity();
+  void RemoveZone(TImpZone* AZone);
+  void FillZoneWithData(TImpZone* AZone, bool BeforeHeaders);
+  ImpValue ValueForZoneField(TImpZoneField* AField);
+  void AnalyzeLine(TImpZone* AZone);
+  void CheckZoneActive(TImpZone* AZone);
+  void DetectSubZone();
+  void CloseLevels(TImpLevel* ALevel);
+  void CloseLevel(TImpLevel* ALevel, int ADepth);
+  // The run's own steps: the file loop, the passes of one file, and what a pass takes from the
+  // open file (its last line index and sheet name, raw text lines, the stream's end).
+  impProcessResultStatus RunFiles(bool CheckOnly, int AMaxLigne);
+  void RunPasses(bool CheckOnly, int AMaxLigne);
+  void PreparePass();
+  QString RawTextLine(int ALine);
+  bool StreamAtEnd();
+  void ReleaseMemoryMap();
+  void BeginRunScripts();
+  // Provisional: the readers', helpers' declarations until those sections land.
+  void OpenFile(const QString& AFileName);
+  QString ApplyTransformers(const QString& ALine);
+  ImpValue GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF);
+  ImpValue GetFloatAtPos(int Start, int Length);
+  ImpValue GetIntegerAtPos(int Start, int Length);
+  ImpValue GetDateAtPos(int Start, int Length);
+  ImpValue GetBooleanAtPos(int Start, int Length);
+  bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
+                  impHelpersWhen AWhen, TImpHelperList* AHelpers);
+  int LastColumn();
+  ImpValue ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelperList* AHelpers,
+                        const ImpValue& AValue);
   // end of run section
 
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
