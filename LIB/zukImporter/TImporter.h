@@ -17,6 +17,7 @@ class ImpSheet;
 class ImpMappedText;
 class ImpStreamReader;
 class TPSScript;
+class QDomElement;
 
 class TImporter {
  public:
@@ -38,6 +39,33 @@ class TImporter {
 
   // --- Filter loader (ImpLoader*.cpp) ---
   void LoadFilter(const QString& AFileName);
+
+ private:
+  // Each step reads one kind of element below the document element, in the fixed order of
+  // LoadFilter; each raises EImporterException at the first fault and leaves what it read.
+  void LoadLookups(const QDomElement& ARoot);
+  void LoadSubZones(const QDomElement& ARoot);
+  void LoadOptions(const QDomElement& ARoot);
+  void LoadTransformers(const QDomElement& ARoot);
+  void LoadReaderSettings(const QDomElement& ARoot);
+  void LoadZones(const QDomElement& ARoot);
+  void LoadZone(const QDomElement& ARoot, const QDomElement& AZoneElement);
+  void LoadZoneHeader(TImpZone* AZone, const QDomElement& AZoneElement);
+  void LoadZoneField(TImpZone* AZone, const QDomElement& AFieldElement);
+  TImpZoneField* NewZoneField(TImpZone* AZone, const QDomElement& AFieldElement,
+                              const QString& AFieldName);
+  void LoadFieldAttributes(TImpZoneField* AField, const QDomElement& AFieldElement);
+  void LoadNewrec(TImpZone* AZone, const QDomElement& ANewrecElement);
+  void LoadHelper(TImpZoneField* AField, const QDomElement& AHelperElement);
+  void LoadZoneScripts(const QDomElement& ARoot, const QDomElement& AZoneElement, TImpZone* AZone);
+  void LoadFileScripts(const QDomElement& ARoot);
+  void PostProcessZones();
+  // The one door through which the loader compiles a script element.
+  std::unique_ptr<TPSScript> CompileFilterScript(const QString& AName, const QString& AText);
+  // A zone or helper script: kept in CompiledScripts, shared by clones.
+  TPSScript* CompileSharedScript(const QString& AName, const QString& AText);
+
+ public:
   // end of loader section
 
   // --- Import run: files, sheets, lines, header search, field filling, posting (ImpRun*.cpp) ---
