@@ -109,7 +109,7 @@ bool newRecordConditionsMet(TImporter& imp, TImpZone* zone) {
 bool saveRegexesPass(const TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
     if (f->fSaveRegex.isEmpty()) continue;
-    const QRegularExpression& re = cachedRegex(f->fSaveRegex, QRegularExpression::NoPatternOption);
+    const QRegularExpression re = cachedRegex(f->fSaveRegex, QRegularExpression::NoPatternOption);
     if (!re.isValid() || !re.match(TImporter::ValueToText(f->Value)).hasMatch()) return false;
   }
   return true;

@@ -2,16 +2,13 @@
 
 #include <QFileInfo>
 
+#include "ImpEngineState.h"
 #include "ImpRunUtil.h"
 #include "TImporter.h"
 
 using namespace imprun;
 
 namespace {
-
-// The cells behind the global fields "filename" and "tabname": one run at a time per process.
-ImpValue gFileNameCell;
-ImpValue gTabNameCell;
 
 QString userAbortText(const TImporter& imp) {
   return QStringLiteral("Interruption utilisateur ligne %1").arg(imp.currligne + 1);
@@ -76,10 +73,7 @@ void runFileScript(TImporter& imp, TPSScript* script) {
 
 void TImporter::ResetRunTimeData(impResetEvent AEvent) {
   SheetSwitchTriggered = false;
-  for (const auto& z : Zones) {
-    z->Reset(AEvent);
-    for (const auto& f : *z->fFields) f->Reset();
-  }
+  for (const auto& z : Zones) z->Reset(AEvent);  // resets its fields too
   for (const auto& l : Levels) l->ResetRunTimeData(AEvent);
   CurrentSubZone = nullptr;
   zsr_lastlinenumber = -1;
@@ -219,10 +213,10 @@ impProcessResultStatus TImporter::RunFiles(bool CheckOnly, int AMaxLigne) {
     status_action = QStringLiteral("Aucun fichier à traiter");
     return prsFatalError;
   }
-  AddGlobalField(QStringLiteral("filename"), iftString, &gFileNameCell, true);
-  AddGlobalField(QStringLiteral("tabname"), iftString, &gTabNameCell, true);
-  gFileNameCell = ImpValue::fromText(QString());
-  gTabNameCell = ImpValue::fromText(QString());
+  AddGlobalField(QStringLiteral("filename"), iftString, &impFileNameCell(), true);
+  AddGlobalField(QStringLiteral("tabname"), iftString, &impTabNameCell(), true);
+  impFileNameCell() = ImpValue::fromText(QString());
+  impTabNameCell() = ImpValue::fromText(QString());
 
   for (currFilenumber = 0; currFilenumber < FFilenames.size() && !UserAbort && !FatalError;
        ++currFilenumber) {
@@ -231,7 +225,7 @@ impProcessResultStatus TImporter::RunFiles(bool CheckOnly, int AMaxLigne) {
     fire(*this, petNewfile);
     const QString path = FFilenames.at(currFilenumber);
     OpenFile(path);
-    gFileNameCell = ImpValue::fromText(QFileInfo(path).fileName());
+    impFileNameCell() = ImpValue::fromText(QFileInfo(path).fileName());
     if (status_lastresult == prsOk)
       RunPasses(CheckOnly, AMaxLigne);
     else
@@ -270,7 +264,7 @@ void TImporter::RunPasses(bool CheckOnly, int AMaxLigne) {
 
   while ((SheetIndex <= MaxSheetIndex || StartAtLine > -1) && !UserAbort && !FatalError) {
     PreparePass();
-    gTabNameCell = ImpValue::fromText(status_tabname);
+    impTabNameCell() = ImpValue::fromText(status_tabname);
     if (AMaxLigne > 0) MaxLigne = AMaxLigne - 1;
     ProcessTab(CheckOnly);
     if (CheckOnly && SomeheadersFound) break;

@@ -1,8 +1,8 @@
 #include "ImpRunUtil.h"
 
-#include <QHash>
 #include <cmath>
 
+#include "ImpRegexCache.h"
 #include "ImpTypes.h"
 #include "TImporter.h"
 
@@ -12,16 +12,6 @@ namespace {
 
 bool isNumberLike(const ImpValue& v) {
   return v.isNumeric() || v.isBool() || v.isDateTime();
-}
-
-struct RegexKey {
-  QString pattern;
-  int options;
-  bool operator==(const RegexKey& o) const { return options == o.options && pattern == o.pattern; }
-};
-
-size_t qHash(const RegexKey& k, size_t seed = 0) {
-  return ::qHash(k.pattern, seed) ^ k.options;
 }
 
 }  // namespace
@@ -89,18 +79,8 @@ QString formatOneString(const QString& format, const QString& arg) {
   return out;
 }
 
-const QRegularExpression& cachedRegex(const QString& pattern,
-                                      QRegularExpression::PatternOptions options) {
-  // Checks run once per field and line: compile each pattern once for the whole process.
-  static QHash<RegexKey, QRegularExpression> cache;
-  const RegexKey key{pattern, static_cast<int>(options)};
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    QRegularExpression re(pattern, options);
-    re.optimize();
-    it = cache.insert(key, re);
-  }
-  return it.value();
+QRegularExpression cachedRegex(const QString& pattern, QRegularExpression::PatternOptions options) {
+  return impRegex(pattern, options);
 }
 
 bool checkPatternMatches(const QString& checkRegex, const QString& text) {
@@ -115,7 +95,7 @@ bool checkPatternMatches(const QString& checkRegex, const QString& text) {
     pattern.remove(0, 3);
     options = QRegularExpression::CaseInsensitiveOption;
   }
-  const QRegularExpression& re = cachedRegex(pattern, options);
+  const QRegularExpression re = cachedRegex(pattern, options);
   const bool matched = re.isValid() && re.match(text).hasMatch();
   return matched != reverse;
 }
