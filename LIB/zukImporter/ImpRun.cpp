@@ -156,10 +156,9 @@ void TImporter::ProcessTab(bool CheckOnly) {
         StartReading();
       }
     }
-    // A sheet or file shorter than the pass's first line ends after that line, as an empty
-    // stream does: no end test would otherwise hold.
+    // A sheet or file shorter than the pass's first line (an empty one gives -1) ends after
+    // that line, as an empty stream does: no equality would ever hold.
     if (currligne >= MaxLigne) break;
-    if (MaxLigne == -1 && Engine == eeStreamReader && StreamAtEnd()) break;
     if (currligne + 1 == MaxHeader && !AllGlobalHeadersFound) break;
     if (StartAtLine >= 0 || AbortTab || AbortFile || UserAbort || FatalError) break;
     if (CheckOnly && AllGlobalHeadersFound) break;

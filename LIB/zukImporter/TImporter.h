@@ -95,11 +95,11 @@ class TImporter {
   void RunPasses(bool CheckOnly, int AMaxLigne);
   void PreparePass();
   QString RawTextLine(int ALine);
-  bool StreamAtEnd();
   void ReleaseMemoryMap();
   void BeginRunScripts();
   // Provisional: the readers', helpers' declarations until those sections land.
   void OpenFile(const QString& AFileName);
+  QString StreamGetLine(int ALineNumber);
   QString ApplyTransformers(const QString& ALine);
   ImpValue GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF);
   ImpValue GetFloatAtPos(int Start, int Length);
