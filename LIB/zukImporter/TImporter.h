@@ -114,6 +114,35 @@ class TImporter {
   // end of run section
 
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
+  // Prepares one input file: its kind, engine, readers and lines (ImpFiles.cpp).
+  void OpenFile(const QString& AFileName);
+  QString ApplyTransformers(const QString& ALine);
+  QString StreamGetLine(int ALineNumber);
+  // Raw line i of the open text file (the empty text past the last line) and the number of its
+  // lines; for the stream source counting rewinds the stream to its start.
+  QString RawLine(int ALineNumber);
+  int TextLineCount();
+  // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);
+  // null when there is no such sheet. ImpSheet gives its name() and lastRow().
+  ImpSheet* SelectSheet(int AIndex);
+  static QString ReconcileCsvLines(const QString& AText);
+  static QString ReconcileFixLines(const QString& AText);
+  static QChar DetectCsvDelimiter(const QString& ALine, const QString& ACandidates);
+  static void DeleteNullChars(QString& ALine);
+  // Cells of the current line (ImpCells*.cpp).
+  ImpValue GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF);
+  ImpValue GetFloatAtPos(int Start, int Length);
+  ImpValue GetIntegerAtPos(int Start, int Length);
+  ImpValue GetDateAtPos(int Start, int Length);
+  ImpValue GetBooleanAtPos(int Start, int Length);
+  bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
+                  impHelpersWhen AWhen, TImpHelperList* AHelpers);
+  int LastColumn();
+  QString UnquoteCell(const QString& AText) const;
+  int CountCsvFields(const QString& ALine) const;
+  // Lines already transformed and compiled patterns, so that a cell read again costs no work
+  // (shared_ptr: the type stays private to the readers).
+  std::shared_ptr<struct ImpInputCache> InputCache;
   // end of input section
 
   // --- Value helpers (ImpHelpers.cpp) ---
