@@ -53,3 +53,98 @@ int impRegexCacheSize() {
 void impRegexCacheClear() {
   cache().map.clear();
 }
+
+namespace {
+
+bool isDigit(QChar c) {
+  return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Appends the expansion of replacement for one match.
+void expand(QString& out, const QRegularExpressionMatch& m, const QString& subject,
+            const QString& replacement, int groupCount) {
+  const qsizetype n = replacement.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = replacement[i];
+    const QChar next = i + 1 < n ? replacement[i + 1] : QChar(0);
+    if (c == u'\\' && i + 1 < n) {
+      if (isDigit(next)) {
+        out += m.captured(next.unicode() - '0');
+        ++i;
+        continue;
+      }
+      if (next == u'\\') {
+        out += u'\\';
+        ++i;
+        continue;
+      }
+    } else if (c == u'$' && i + 1 < n) {
+      if (isDigit(next)) {
+        int group = next.unicode() - '0';
+        qsizetype used = 1;
+        if (i + 2 < n && isDigit(replacement[i + 2])) {
+          const int two = group * 10 + (replacement[i + 2].unicode() - '0');
+          if (two <= groupCount) {
+            group = two;
+            used = 2;
+          }
+        }
+        out += m.captured(group);
+        i += used;
+        continue;
+      }
+      if (next == u'{') {
+        const qsizetype close = replacement.indexOf(u'}', i + 2);
+        if (close > i + 2) {
+          const QString name = replacement.mid(i + 2, close - i - 2);
+          bool numeric = false;
+          const int group = name.toInt(&numeric);
+          out += numeric ? m.captured(group) : m.captured(name);
+          i = close;
+          continue;
+        }
+      }
+      if (next == u'&') {
+        out += m.captured(0);
+        ++i;
+        continue;
+      }
+      if (next == u'`') {
+        out += subject.left(m.capturedStart(0));
+        ++i;
+        continue;
+      }
+      if (next == u'\'') {
+        out += subject.mid(m.capturedEnd(0));
+        ++i;
+        continue;
+      }
+      if (next == u'_') {
+        out += subject;
+        ++i;
+        continue;
+      }
+    }
+    out += c;
+  }
+}
+
+}  // namespace
+
+QString impRegexReplace(const QRegularExpression& re, const QString& subject,
+                        const QString& replacement) {
+  if (!re.isValid()) return subject;
+  QRegularExpressionMatchIterator it = re.globalMatch(subject);
+  if (!it.hasNext()) return subject;
+  const int groupCount = re.captureCount();
+  QString out;
+  qsizetype last = 0;
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(subject).mid(last, m.capturedStart(0) - last);
+    expand(out, m, subject, replacement, groupCount);
+    last = m.capturedEnd(0);
+  }
+  out += QStringView(subject).mid(last);
+  return out;
+}

@@ -19,3 +19,12 @@ long long impRegexCompileCount();
 int impRegexCacheSize();
 // Drops every pattern.
 void impRegexCacheClear();
+
+// Every match of re in subject replaced by replacement, the way the platform's replace expands
+// it: "$1" to "$99" (two digits only when that group exists, so "$100" with one group is group 1
+// then "00"), "${n}" and "${name}", "$&" and "$0" (the match), "$`" (the text before it), "$'"
+// (the text after it), "$_" (the whole subject), "\1" to "\9" and "\\" (a backslash). A group
+// that did not take part gives the empty text; any other character stands for itself. An
+// invalid re leaves the subject unchanged (callers report the error).
+QString impRegexReplace(const QRegularExpression& re, const QString& subject,
+                        const QString& replacement);

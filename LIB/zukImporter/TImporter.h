@@ -146,6 +146,17 @@ class TImporter {
   // end of input section
 
   // --- Value helpers (ImpHelpers.cpp) ---
+  // Runs, in list order, the helpers of AHelpers whose moment is AWhen on a copy of AValue and
+  // returns the result, converted back to the entry kind for float, integer and Boolean values.
+  // AZone is the zone of the helpers' field. Raises EImporterException for an "eval" or
+  // "regexeval" error and for a pattern the regular-expression library rejects, EConvertError
+  // when "concat" mixes a number with a text that is not one.
+  ImpValue ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, const TImpHelperList* AHelpers,
+                        const ImpValue& AValue);
+  // The "code" helper: its script transforms the value through the engine-wide HelperValue.
+  ImpValue RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue);
+  // The "tablelookup" helper: the value of the row of AHelper's table whose key is AValue.
+  ImpValue TableLookup(TImpZone* AZone, const TImpHelper& AHelper, const ImpValue& AValue);
   // end of helpers section
 
   // --- Filter scripts (ImpScripts*.cpp) ---
