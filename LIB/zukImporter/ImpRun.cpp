@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "ImpEngineState.h"
+#include "ImpReaders.h"
 #include "ImpRunUtil.h"
 #include "TImporter.h"
 
@@ -117,7 +118,7 @@ void TImporter::ProcessTab(bool CheckOnly) {
   while (MaxLigne != -100) {
     ++currligne;
     TransformerAction = itaNone;
-    if (transformText) ApplyTransformers(RawTextLine(currligne));
+    if (transformText) ApplyTransformers(RawLine(currligne));
     if (TransformerAction != itaSkipLine) {
       CheckZonesValidity();
       if (AllGlobalHeadersFound) {
@@ -272,6 +273,6 @@ void TImporter::RunPasses(bool CheckOnly, int AMaxLigne) {
       SubSheetIndex = 0;
     }
   }
-  if ((FileType == ftCSV || FileType == ftFix) && Engine == eeMemoryMap) ReleaseMemoryMap();
+  if ((FileType == ftCSV || FileType == ftFix) && Engine == eeMemoryMap) mmt.reset();
   runFileScript(*this, OnEOFProg.get());
 }

@@ -1,5 +1,5 @@
 // What a pass takes from the open file: the sheet to read with its last line index and name,
-// the raw lines of a text file for the transformers, and the release of a mapped file.
+// and the last row of a sheet that holds data.
 
 #include "ImpReaders.h"
 #include "ImpRunUtil.h"
@@ -42,42 +42,12 @@ int dxGetLastRowIndex(const ImpSheet& sheet) {
 void TImporter::PreparePass() {
   MaxLigne = -100;
   status_tabname.clear();
-  if (RealFileType == ftExcel) {
-    ImpWorkbook* book = Engine == eeXlsRW ? rwxls.get() : dxxls.get();
-    ImpSheet* sheet = book != nullptr ? book->sheet(SheetIndex) : nullptr;
-    if (Engine == eeXlsRW)
-      rwsheet = sheet;
-    else
-      dxsheet = sheet;
-    if (sheet == nullptr) return;
-    MaxLigne = Engine == eeXlsRW ? sheet->lastRow() : dxGetLastRowIndex(*sheet);
-    status_tabname = sheet->name();
+  if (RealFileType != ftExcel) {
+    MaxLigne = TextLineCount() - 1;
     return;
   }
-  switch (Engine) {
-    case eeMemoryMap:
-      MaxLigne = mmt ? mmt->lineCount() - 1 : -1;
-      break;
-    case eeStreamReader:
-      MaxLigne = zsr ? zsr->countLinesAndRewind() - 1 : -1;
-      break;
-    default:
-      MaxLigne = static_cast<int>(sl.size()) - 1;
-      break;
-  }
-}
-
-QString TImporter::RawTextLine(int ALine) {
-  switch (Engine) {
-    case eeMemoryMap:
-      return mmt ? mmt->line(ALine) : QString();
-    case eeStreamReader:
-      return StreamGetLine(ALine);
-    default:
-      return ALine >= 0 && ALine < sl.size() ? sl.at(ALine) : QString();
-  }
-}
-
-void TImporter::ReleaseMemoryMap() {
-  mmt.reset();
+  const ImpSheet* sheet = SelectSheet(SheetIndex);
+  if (sheet == nullptr) return;
+  MaxLigne = Engine == eeXlsRW ? sheet->lastRow() : dxGetLastRowIndex(*sheet);
+  status_tabname = sheet->name();
 }

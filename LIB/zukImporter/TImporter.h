@@ -90,27 +90,11 @@ class TImporter {
   void CloseLevels(TImpLevel* ALevel);
   void CloseLevel(TImpLevel* ALevel, int ADepth);
   // The run's own steps: the file loop, the passes of one file, and what a pass takes from the
-  // open file (its last line index and sheet name, raw text lines, the stream's end).
+  // open file (its sheet, last line index and name).
   impProcessResultStatus RunFiles(bool CheckOnly, int AMaxLigne);
   void RunPasses(bool CheckOnly, int AMaxLigne);
   void PreparePass();
-  QString RawTextLine(int ALine);
-  void ReleaseMemoryMap();
   void BeginRunScripts();
-  // Provisional: the readers', helpers' declarations until those sections land.
-  void OpenFile(const QString& AFileName);
-  QString StreamGetLine(int ALineNumber);
-  QString ApplyTransformers(const QString& ALine);
-  ImpValue GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF);
-  ImpValue GetFloatAtPos(int Start, int Length);
-  ImpValue GetIntegerAtPos(int Start, int Length);
-  ImpValue GetDateAtPos(int Start, int Length);
-  ImpValue GetBooleanAtPos(int Start, int Length);
-  bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
-                  impHelpersWhen AWhen, TImpHelperList* AHelpers);
-  int LastColumn();
-  ImpValue ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, TImpHelperList* AHelpers,
-                        const ImpValue& AValue);
   // end of run section
 
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
