@@ -262,3 +262,8 @@ TEST(Times, EncodeAndDecode) {
   decodeTime(-1.25, h, m, s, ms);
   EXPECT_EQ(std::make_tuple(h, m, s, ms), std::make_tuple(6, 0, 0, 0));
 }
+
+TEST(ColumnLetters, ALineBreakIsNoLetter) {
+  EXPECT_EQ(ColumnLettersToIndex("A\n"), 0);
+  EXPECT_EQ(ColumnLettersToIndex("\nA"), 0);
+}
