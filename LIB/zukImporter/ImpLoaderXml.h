@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "ImpNames.h"
 #include "ImpTypes.h"
 #include "Rodod32.h"
 
@@ -57,20 +58,6 @@ inline bool flagValue(const QString& AValue) {
 // Sets ATarget from the flag AName when the element carries it; an absent flag changes nothing.
 inline void readFlag(const QDomElement& AElement, const QString& AName, bool& ATarget) {
   if (AElement.hasAttribute(AName)) ATarget = flagValue(AElement.attribute(AName));
-}
-
-// Words of a filter are ASCII: only A-Z and a-z change case, as the filter format expects.
-inline QString asciiLower(const QString& AText) {
-  QString s = AText;
-  for (QChar& c : s)
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-  return s;
-}
-inline QString asciiUpper(const QString& AText) {
-  QString s = AText;
-  for (QChar& c : s)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-  return s;
 }
 
 // Fills each "%s" of APattern with the next argument, in one pass, so that an argument holding
