@@ -45,12 +45,19 @@ QString copyStr(const QString& s, int64_t index, int64_t count) {
   return s.mid(qsizetype(index - 1), qsizetype(std::min<int64_t>(count, s.size())));
 }
 
-BF(bIntToStr) { UNUSED_ALL; o.s = QString::number(a[0]->ord(c)); }
-BF(bStrToInt) { UNUSED_ALL; o.i = strToInt(a[0]->str(c)); }
+BF(bIntToStr) {
+  UNUSED_ALL;
+  o.s = QString::number(a[0]->ord(c));
+}
+BF(bStrToInt) {
+  UNUSED_ALL;
+  o.i = strToInt(a[0]->str(c));
+}
 BF(bStrToInt64) {
   UNUSED_ALL;
   QString s = a[0]->str(c);
-  if (!tryStrToInt(s, o.i)) throw PsError(QStringLiteral("'%1' is not a valid integer value").arg(s));
+  if (!tryStrToInt(s, o.i))
+    throw PsError(QStringLiteral("'%1' is not a valid integer value").arg(s));
 }
 BF(bStrToIntDef) {
   UNUSED_ALL;
@@ -58,8 +65,14 @@ BF(bStrToIntDef) {
   QString s = a[0]->str(c);
   o.i = (tryStrToInt(s, v) && v >= INT32_MIN && v <= INT32_MAX) ? v : a[1]->ord(c);
 }
-BF(bFloatToStr) { UNUSED_ALL; o.s = floatToStr(a[0]->flt(c)); }
-BF(bStrToFloat) { UNUSED_ALL; o.d = strToFloat(a[0]->str(c)); }
+BF(bFloatToStr) {
+  UNUSED_ALL;
+  o.s = floatToStr(a[0]->flt(c));
+}
+BF(bStrToFloat) {
+  UNUSED_ALL;
+  o.d = strToFloat(a[0]->str(c));
+}
 BF(bStrToFloatDef) {
   UNUSED_ALL;
   if (!tryStrToFloat(a[0]->str(c), o.d)) o.d = a[1]->flt(c);
@@ -91,13 +104,34 @@ BF(bPos) {
   QString sub = a[0]->str(c), s = a[1]->str(c);
   o.i = sub.isEmpty() ? 0 : s.indexOf(sub) + 1;
 }
-BF(bUpper) { UNUSED_ALL; o.s = asciiUpper(a[0]->str(c)); }
-BF(bLower) { UNUSED_ALL; o.s = asciiLower(a[0]->str(c)); }
-BF(bAnsiUpper) { UNUSED_ALL; o.s = a[0]->str(c).toUpper(); }
-BF(bAnsiLower) { UNUSED_ALL; o.s = a[0]->str(c).toLower(); }
-BF(bTrim) { UNUSED_ALL; o.s = trimRight(trimLeft(a[0]->str(c))); }
-BF(bTrimLeft) { UNUSED_ALL; o.s = trimLeft(a[0]->str(c)); }
-BF(bTrimRight) { UNUSED_ALL; o.s = trimRight(a[0]->str(c)); }
+BF(bUpper) {
+  UNUSED_ALL;
+  o.s = asciiUpper(a[0]->str(c));
+}
+BF(bLower) {
+  UNUSED_ALL;
+  o.s = asciiLower(a[0]->str(c));
+}
+BF(bAnsiUpper) {
+  UNUSED_ALL;
+  o.s = a[0]->str(c).toUpper();
+}
+BF(bAnsiLower) {
+  UNUSED_ALL;
+  o.s = a[0]->str(c).toLower();
+}
+BF(bTrim) {
+  UNUSED_ALL;
+  o.s = trimRight(trimLeft(a[0]->str(c)));
+}
+BF(bTrimLeft) {
+  UNUSED_ALL;
+  o.s = trimLeft(a[0]->str(c));
+}
+BF(bTrimRight) {
+  UNUSED_ALL;
+  o.s = trimRight(a[0]->str(c));
+}
 BF(bStringReplace) {
   UNUSED_ALL;
   QString s = a[0]->str(c), from = a[1]->str(c), to = a[2]->str(c);
@@ -114,15 +148,25 @@ BF(bStringReplace) {
     o.s = k < 0 ? s : s.replace(k, from.size(), to);
   }
 }
-BF(bRound) { UNUSED_ALL; o.i = roundHalfEven(a[0]->flt(c)); }
+BF(bRound) {
+  UNUSED_ALL;
+  o.i = roundHalfEven(a[0]->flt(c));
+}
 BF(bTrunc) {
   UNUSED_ALL;
   double x = a[0]->flt(c);
-  if (!std::isfinite(x) || std::fabs(x) > 9.2e18) throw PsError(QStringLiteral("Invalid floating point operation"));
+  if (!std::isfinite(x) || std::fabs(x) > 9.2e18)
+    throw PsError(QStringLiteral("Invalid floating point operation"));
   o.i = int64_t(std::trunc(x));
 }
-BF(bOdd) { UNUSED_ALL; o.i = (a[0]->ord(c) & 1) != 0; }
-BF(bChr) { UNUSED_ALL; o.i = uint16_t(a[0]->ord(c)); }
+BF(bOdd) {
+  UNUSED_ALL;
+  o.i = (a[0]->ord(c) & 1) != 0;
+}
+BF(bChr) {
+  UNUSED_ALL;
+  o.i = uint16_t(a[0]->ord(c));
+}
 BF(bSqrt) {
   UNUSED_ALL;
   double x = a[0]->flt(c);
@@ -134,7 +178,10 @@ BF(bFrac) {
   double x = a[0]->flt(c);
   o.d = x - std::trunc(x);
 }
-BF(bInt) { UNUSED_ALL; o.d = std::trunc(a[0]->flt(c)); }
+BF(bInt) {
+  UNUSED_ALL;
+  o.d = std::trunc(a[0]->flt(c));
+}
 BF(bIntToHex) {
   UNUSED_ALL;
   int64_t v = a[0]->ord(c);
@@ -176,24 +223,36 @@ BF(bQuotedStr) {
   QString s = a[0]->str(c);
   o.s = u'\'' + s.replace(u'\'', QStringLiteral("''")) + u'\'';
 }
-BF(bVarIsNull) { UNUSED_ALL; o.i = a[0]->var(c).isNull(); }
-BF(bVarIsEmpty) { UNUSED_ALL; o.i = a[0]->var(c).isEmpty(); }
+BF(bVarIsNull) {
+  UNUSED_ALL;
+  o.i = a[0]->var(c).isNull();
+}
+BF(bVarIsEmpty) {
+  UNUSED_ALL;
+  o.i = a[0]->var(c).isEmpty();
+}
 BF(bVarToStr) {
   UNUSED_ALL;
   ImpValue v = a[0]->var(c);
   o.s = v.isNull() ? QString() : varToStr(v);
 }
-BF(bBoolToStr) { UNUSED_ALL; o.s = a[0]->ord(c) ? QStringLiteral("-1") : QStringLiteral("0"); }
+BF(bBoolToStr) {
+  UNUSED_ALL;
+  o.s = a[0]->ord(c) ? QStringLiteral("-1") : QStringLiteral("0");
+}
 
 // dates
-[[noreturn]] void dateError() { throw PsError(QStringLiteral("Invalid argument to date encode")); }
+[[noreturn]] void dateError() {
+  throw PsError(QStringLiteral("Invalid argument to date encode"));
+}
 BF(bEncodeDate) {
   UNUSED_ALL;
   if (!tryEncodeDate(int(a[0]->ord(c)), int(a[1]->ord(c)), int(a[2]->ord(c)), o.d)) dateError();
 }
 BF(bEncodeTime) {
   UNUSED_ALL;
-  if (!tryEncodeTime(int(a[0]->ord(c)), int(a[1]->ord(c)), int(a[2]->ord(c)), int(a[3]->ord(c)), o.d))
+  if (!tryEncodeTime(int(a[0]->ord(c)), int(a[1]->ord(c)), int(a[2]->ord(c)), int(a[3]->ord(c)),
+                     o.d))
     throw PsError(QStringLiteral("Invalid argument to time encode"));
 }
 BF(bTryEncodeDate) {
@@ -205,7 +264,8 @@ BF(bTryEncodeDate) {
 BF(bTryEncodeTime) {
   UNUSED_ALL;
   double d;
-  o.i = tryEncodeTime(int(a[0]->ord(c)), int(a[1]->ord(c)), int(a[2]->ord(c)), int(a[3]->ord(c)), d);
+  o.i =
+      tryEncodeTime(int(a[0]->ord(c)), int(a[1]->ord(c)), int(a[2]->ord(c)), int(a[3]->ord(c)), d);
   if (o.i) a[4]->ref(c)->d = d;
 }
 BF(bDecodeDate) {
@@ -225,18 +285,39 @@ BF(bDecodeTime) {
   a[3]->ref(c)->i = s;
   a[4]->ref(c)->i = ms;
 }
-BF(bDayOfWeek) { UNUSED_ALL; o.i = dayOfWeek(a[0]->flt(c)); }
-BF(bNow) { UNUSED_ALL; o.d = nowDateTime(); }
-BF(bDate) { UNUSED_ALL; o.d = std::trunc(nowDateTime()); }
+BF(bDayOfWeek) {
+  UNUSED_ALL;
+  o.i = dayOfWeek(a[0]->flt(c));
+}
+BF(bNow) {
+  UNUSED_ALL;
+  o.d = nowDateTime();
+}
+BF(bDate) {
+  UNUSED_ALL;
+  o.d = std::trunc(nowDateTime());
+}
 BF(bTime) {
   UNUSED_ALL;
   double n = nowDateTime();
   o.d = n - std::trunc(n);
 }
-BF(bDateTimeToUnix) { UNUSED_ALL; o.i = dateTimeToUnix(a[0]->flt(c)); }
-BF(bUnixToDateTime) { UNUSED_ALL; o.d = unixToDateTime(a[0]->ord(c)); }
-BF(bDateToStr) { UNUSED_ALL; o.s = dateToStr(a[0]->flt(c)); }
-BF(bStrToDate) { UNUSED_ALL; o.d = strToDate(a[0]->str(c)); }
+BF(bDateTimeToUnix) {
+  UNUSED_ALL;
+  o.i = dateTimeToUnix(a[0]->flt(c));
+}
+BF(bUnixToDateTime) {
+  UNUSED_ALL;
+  o.d = unixToDateTime(a[0]->ord(c));
+}
+BF(bDateToStr) {
+  UNUSED_ALL;
+  o.s = dateToStr(a[0]->flt(c));
+}
+BF(bStrToDate) {
+  UNUSED_ALL;
+  o.d = strToDate(a[0]->str(c));
+}
 BF(bFormatDateTime) {
   UNUSED_ALL;
   QString f = a[0]->str(c);
@@ -244,7 +325,10 @@ BF(bFormatDateTime) {
 }
 
 // the routines whose arguments are checked by the compiler
-BF(bLenStr) { UNUSED_ALL; o.i = a[0]->str(c).size(); }
+BF(bLenStr) {
+  UNUSED_ALL;
+  o.i = a[0]->str(c).size();
+}
 BF(bLenArr) {
   UNUSED_ALL;
   AggP p = a[0]->agg(c);
@@ -293,15 +377,27 @@ BF(bDec) {
   Slot* s = a[0]->ref(c);
   s->i = wrapOrd(a[0]->type, int64_t(uint64_t(s->i) - uint64_t(n)));
 }
-BF(bOrd) { UNUSED_ALL; o.i = a[0]->ord(c); }
-BF(bSucc) { UNUSED_ALL; o.i = wrapOrd(rt, int64_t(uint64_t(a[0]->ord(c)) + 1)); }
-BF(bPred) { UNUSED_ALL; o.i = wrapOrd(rt, int64_t(uint64_t(a[0]->ord(c)) - 1)); }
+BF(bOrd) {
+  UNUSED_ALL;
+  o.i = a[0]->ord(c);
+}
+BF(bSucc) {
+  UNUSED_ALL;
+  o.i = wrapOrd(rt, int64_t(uint64_t(a[0]->ord(c)) + 1));
+}
+BF(bPred) {
+  UNUSED_ALL;
+  o.i = wrapOrd(rt, int64_t(uint64_t(a[0]->ord(c)) - 1));
+}
 BF(bAbsInt) {
   UNUSED_ALL;
   int64_t v = a[0]->ord(c);
   o.i = wrapOrd(rt, v < 0 ? int64_t(0 - uint64_t(v)) : v);
 }
-BF(bAbsFlt) { UNUSED_ALL; o.d = std::fabs(a[0]->flt(c)); }
+BF(bAbsFlt) {
+  UNUSED_ALL;
+  o.d = std::fabs(a[0]->flt(c));
+}
 BF(bAbsVar) {
   UNUSED_ALL;
   ImpValue v = a[0]->var(c);
@@ -361,7 +457,8 @@ BF(bFormat) {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
     args.push_back(std::move(f));
   }
@@ -372,13 +469,16 @@ const BuiltinInfo kBuiltins[] = {
     {"inttostr", "function IntToStr(i: Int64): string;", bIntToStr, true, false},
     {"strtoint", "function StrToInt(const s: string): Integer;", bStrToInt, false, false},
     {"strtoint64", "function StrToInt64(const s: string): Int64;", bStrToInt64, false, false},
-    {"strtointdef", "function StrToIntDef(const s: string; def: Integer): Integer;", bStrToIntDef, false, false},
+    {"strtointdef", "function StrToIntDef(const s: string; def: Integer): Integer;", bStrToIntDef,
+     false, false},
     {"floattostr", "function FloatToStr(e: Extended): string;", bFloatToStr, true, false},
     {"strtofloat", "function StrToFloat(const s: string): Extended;", bStrToFloat, false, false},
-    {"strtofloatdef", "function StrToFloatDef(const s: string; def: Extended): Extended;", bStrToFloatDef, false, false},
+    {"strtofloatdef", "function StrToFloatDef(const s: string; def: Extended): Extended;",
+     bStrToFloatDef, false, false},
     {"copy", "function Copy(const s: string; index, count: Integer): string;", bCopy, true, false},
     {"delete", "procedure Delete(var s: string; index, count: Integer);", bDelete, false, false},
-    {"insert", "procedure Insert(const src: string; var s: string; index: Integer);", bInsert, false, false},
+    {"insert", "procedure Insert(const src: string; var s: string; index: Integer);", bInsert,
+     false, false},
     {"pos", "function Pos(const sub, s: string): Integer;", bPos, true, false},
     {"uppercase", "function UpperCase(const s: string): string;", bUpper, true, false},
     {"lowercase", "function LowerCase(const s: string): string;", bLower, true, false},
@@ -388,7 +488,8 @@ const BuiltinInfo kBuiltins[] = {
     {"trimleft", "function TrimLeft(const s: string): string;", bTrimLeft, true, false},
     {"trimright", "function TrimRight(const s: string): string;", bTrimRight, true, false},
     {"stringreplace",
-     "function StringReplace(const s, oldPattern, newPattern: string; flags: TReplaceFlags): string;",
+     "function StringReplace(const s, oldPattern, newPattern: string; flags: TReplaceFlags): "
+     "string;",
      bStringReplace, false, false},
     {"round", "function Round(e: Extended): Int64;", bRound, true, false},
     {"trunc", "function Trunc(e: Extended): Int64;", bTrunc, true, false},
@@ -398,8 +499,10 @@ const BuiltinInfo kBuiltins[] = {
     {"frac", "function Frac(e: Extended): Extended;", bFrac, true, false},
     {"int", "function Int(e: Extended): Extended;", bInt, true, false},
     {"inttohex", "function IntToHex(v: Int64; digits: Integer): string;", bIntToHex, true, false},
-    {"stringofchar", "function StringOfChar(c: Char; n: Integer): string;", bStringOfChar, false, false},
-    {"comparetext", "function CompareText(const a, b: string): Integer;", bCompareText, true, false},
+    {"stringofchar", "function StringOfChar(c: Char; n: Integer): string;", bStringOfChar, false,
+     false},
+    {"comparetext", "function CompareText(const a, b: string): Integer;", bCompareText, true,
+     false},
     {"comparestr", "function CompareStr(const a, b: string): Integer;", bCompareStr, true, false},
     {"sametext", "function SameText(const a, b: string): Boolean;", bSameText, true, false},
     {"quotedstr", "function QuotedStr(const s: string): string;", bQuotedStr, true, false},
@@ -407,21 +510,28 @@ const BuiltinInfo kBuiltins[] = {
     {"varisempty", "function VarIsEmpty(const v: Variant): Boolean;", bVarIsEmpty, false, false},
     {"vartostr", "function VarToStr(const v: Variant): string;", bVarToStr, false, false},
     {"booltostr", "function BoolToStr(b: Boolean): string;", bBoolToStr, true, false},
-    {"encodedate", "function EncodeDate(year, month, day: Word): TDateTime;", bEncodeDate, false, true},
-    {"encodetime", "function EncodeTime(hour, min, sec, msec: Word): TDateTime;", bEncodeTime, false, true},
-    {"tryencodedate", "function TryEncodeDate(year, month, day: Word; var date: TDateTime): Boolean;",
-     bTryEncodeDate, false, true},
-    {"tryencodetime", "function TryEncodeTime(hour, min, sec, msec: Word; var time: TDateTime): Boolean;",
-     bTryEncodeTime, false, true},
-    {"decodedate", "procedure DecodeDate(const dt: TDateTime; var year, month, day: Word);", bDecodeDate, false, true},
-    {"decodetime", "procedure DecodeTime(const dt: TDateTime; var hour, min, sec, msec: Word);", bDecodeTime,
+    {"encodedate", "function EncodeDate(year, month, day: Word): TDateTime;", bEncodeDate, false,
+     true},
+    {"encodetime", "function EncodeTime(hour, min, sec, msec: Word): TDateTime;", bEncodeTime,
      false, true},
+    {"tryencodedate",
+     "function TryEncodeDate(year, month, day: Word; var date: TDateTime): Boolean;",
+     bTryEncodeDate, false, true},
+    {"tryencodetime",
+     "function TryEncodeTime(hour, min, sec, msec: Word; var time: TDateTime): Boolean;",
+     bTryEncodeTime, false, true},
+    {"decodedate", "procedure DecodeDate(const dt: TDateTime; var year, month, day: Word);",
+     bDecodeDate, false, true},
+    {"decodetime", "procedure DecodeTime(const dt: TDateTime; var hour, min, sec, msec: Word);",
+     bDecodeTime, false, true},
     {"dayofweek", "function DayOfWeek(const dt: TDateTime): Word;", bDayOfWeek, false, true},
     {"date", "function Date: TDateTime;", bDate, false, true},
     {"time", "function Time: TDateTime;", bTime, false, true},
     {"now", "function Now: TDateTime;", bNow, false, true},
-    {"datetimetounix", "function DateTimeToUnix(const dt: TDateTime): Int64;", bDateTimeToUnix, false, true},
-    {"unixtodatetime", "function UnixToDateTime(const u: Int64): TDateTime;", bUnixToDateTime, false, true},
+    {"datetimetounix", "function DateTimeToUnix(const dt: TDateTime): Int64;", bDateTimeToUnix,
+     false, true},
+    {"unixtodatetime", "function UnixToDateTime(const u: Int64): TDateTime;", bUnixToDateTime,
+     false, true},
     {"datetostr", "function DateToStr(const dt: TDateTime): string;", bDateToStr, false, true},
     {"strtodate", "function StrToDate(const s: string): TDateTime;", bStrToDate, false, true},
     {"formatdatetime", "function FormatDateTime(const fmt: string; const dt: TDateTime): string;",
@@ -452,7 +562,9 @@ int findBuiltin(const QString& n) {
   return index.value(n, -1);
 }
 
-const BuiltinInfo& builtinAt(int i) { return kBuiltins[i]; }
+const BuiltinInfo& builtinAt(int i) {
+  return kBuiltins[i];
+}
 
 const NativeProc& builtinSignature(int i) {
   static const std::vector<NativeProc> sigs = [] {
@@ -460,7 +572,8 @@ const NativeProc& builtinSignature(int i) {
     Program prog;
     prog.dateTime = true;
     for (int k = 0; k < kBuiltinCount; ++k)
-      if (kBuiltins[k].decl) parseDeclaration(prog, QString::fromLatin1(kBuiltins[k].decl), v[size_t(k)]);
+      if (kBuiltins[k].decl)
+        parseDeclaration(prog, QString::fromLatin1(kBuiltins[k].decl), v[size_t(k)]);
     return v;
   }();
   return sigs[size_t(i)];
@@ -469,7 +582,9 @@ const NativeProc& builtinSignature(int i) {
 ExprP checkSpecialBuiltin(Parser& p, int idx, int off) {
   const QString name = QString::fromLatin1(kBuiltins[idx].name);
   auto mismatch = [&](int o) -> ExprP { p.errorAt(QStringLiteral("Type mismatch"), o); };
-  auto badCount = [&]() -> ExprP { p.errorAt(QStringLiteral("Invalid number of parameters"), off); };
+  auto badCount = [&]() -> ExprP {
+    p.errorAt(QStringLiteral("Invalid number of parameters"), off);
+  };
   auto build = [&](const PsType* t, BuiltinFn fn, std::vector<ExprP> args, bool pure) {
     auto call = std::make_unique<BuiltinCall>(t, off, fn);
     bool allConst = pure;
@@ -586,7 +701,8 @@ ExprP checkSpecialBuiltin(Parser& p, int idx, int off) {
     variable(args[0]);
     if (!args[0]->type->isOrdinal() || args[0]->type->k == BK::Boolean) mismatch(args[0]->pos);
     if (args.size() > 1) args[1] = p.coerce(std::move(args[1]), basicType(BK::Int64));
-    return build(basicType(BK::Void), name == QLatin1String("inc") ? bInc : bDec, std::move(args), false);
+    return build(basicType(BK::Void), name == QLatin1String("inc") ? bInc : bDec, std::move(args),
+                 false);
   }
   needs(1, 1);
   const PsType* t = args[0]->type;

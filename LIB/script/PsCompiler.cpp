@@ -20,10 +20,10 @@ struct Basics {
   PsType dateTime;
   PsType flag, flags;
   Basics() {
-    const char* names[] = {"Integer", "Cardinal", "Int64",  "Byte",     "Word",    "ShortInt",
-                           "SmallInt", "Boolean", "Char",   "Enum",     "string",  "Double",
-                           "Single",  "Extended", "Currency", "Variant", "Set",     "Array",
-                           "Array",   "Record",   "Exception", "Void"};
+    const char* names[] = {"Integer",  "Cardinal", "Int64",     "Byte",    "Word",   "ShortInt",
+                           "SmallInt", "Boolean",  "Char",      "Enum",    "string", "Double",
+                           "Single",   "Extended", "Currency",  "Variant", "Set",    "Array",
+                           "Array",    "Record",   "Exception", "Void"};
     for (int i = 0; i <= int(BK::Void); ++i) t[i] = makeBasic(BK(i), names[i]);
     dateTime = makeBasic(BK::Double, "TDateTime");
     dateTime.isDate = true;
@@ -43,20 +43,29 @@ const Basics& basics() {
 
 }  // namespace
 
-const PsType* basicType(BK k) { return &basics().t[int(k)]; }
-const PsType* dateTimeType() { return &basics().dateTime; }
-const PsType* replaceFlagsType() { return &basics().flags; }
+const PsType* basicType(BK k) {
+  return &basics().t[int(k)];
+}
+const PsType* dateTimeType() {
+  return &basics().dateTime;
+}
+const PsType* replaceFlagsType() {
+  return &basics().flags;
+}
 
 const PsType* basicTypeByName(const QString& n) {
   static const QHash<QString, BK> names = {
-      {"integer", BK::Integer},   {"longint", BK::Integer},  {"cardinal", BK::Cardinal},
-      {"longword", BK::Cardinal}, {"int64", BK::Int64},      {"byte", BK::Byte},
-      {"word", BK::Word},         {"shortint", BK::ShortInt}, {"smallint", BK::SmallInt},
-      {"boolean", BK::Boolean},   {"char", BK::Char},        {"widechar", BK::Char},
-      {"string", BK::String},     {"unicodestring", BK::String}, {"widestring", BK::String},
-      {"ansistring", BK::String}, {"double", BK::Double},    {"real", BK::Double},
-      {"single", BK::Single},     {"extended", BK::Extended}, {"currency", BK::Currency},
-      {"variant", BK::Variant},
+      {"integer", BK::Integer},   {"longint", BK::Integer},
+      {"cardinal", BK::Cardinal}, {"longword", BK::Cardinal},
+      {"int64", BK::Int64},       {"byte", BK::Byte},
+      {"word", BK::Word},         {"shortint", BK::ShortInt},
+      {"smallint", BK::SmallInt}, {"boolean", BK::Boolean},
+      {"char", BK::Char},         {"widechar", BK::Char},
+      {"string", BK::String},     {"unicodestring", BK::String},
+      {"widestring", BK::String}, {"ansistring", BK::String},
+      {"double", BK::Double},     {"real", BK::Double},
+      {"single", BK::Single},     {"extended", BK::Extended},
+      {"currency", BK::Currency}, {"variant", BK::Variant},
   };
   auto it = names.constFind(n);
   if (it != names.constEnd()) return basicType(*it);
@@ -148,12 +157,14 @@ std::optional<Sym> Parser::find(const QString& n) const {
 
 void Parser::declare(const QString& n, const QString& shown, const Sym& s, int offset) {
   QHash<QString, Sym>& scope = cur_ ? locals_ : prog_.scope;
-  if (scope.contains(n) || (!cur_ && (basicTypeByName(n) || n == QLatin1String("true") || n == QLatin1String("false"))))
+  if (scope.contains(n) ||
+      (!cur_ && (basicTypeByName(n) || n == QLatin1String("true") || n == QLatin1String("false"))))
     errorAt(QStringLiteral("Duplicate identifier '%1'").arg(shown), offset);
   scope.insert(n, s);
 }
 
-int Parser::newVar(const QString& n, const QString& shown, const PsType* t, int offset, bool writable) {
+int Parser::newVar(const QString& n, const QString& shown, const PsType* t, int offset,
+                   bool writable) {
   Sym s;
   s.kind = Sym::Var;
   s.type = t;
@@ -173,9 +184,12 @@ int Parser::newVar(const QString& n, const QString& shown, const PsType* t, int 
 
 ExprP Parser::varNode(const Sym& s, int offset) {
   std::unique_ptr<SlotExpr> e;
-  if (s.where == Sym::Global) e = std::make_unique<GlobalVar>(s.type, offset, s.idx);
-  else if (s.where == Sym::Local) e = std::make_unique<LocalVar>(s.type, offset, s.idx);
-  else e = std::make_unique<RefParam>(s.type, offset, s.idx);
+  if (s.where == Sym::Global)
+    e = std::make_unique<GlobalVar>(s.type, offset, s.idx);
+  else if (s.where == Sym::Local)
+    e = std::make_unique<LocalVar>(s.type, offset, s.idx);
+  else
+    e = std::make_unique<RefParam>(s.type, offset, s.idx);
   e->writable = s.writable;
   return e;
 }
@@ -184,7 +198,8 @@ ExprP Parser::varNode(const Sym& s, int offset) {
 
 const PsType* Parser::typeByName(const QString& n, int offset) {
   auto s = find(n);
-  if (!s || s->kind != Sym::Type) errorAt(QStringLiteral("Unknown type '%1'").arg(lastShown_), offset);
+  if (!s || s->kind != Sym::Type)
+    errorAt(QStringLiteral("Unknown type '%1'").arg(lastShown_), offset);
   return s->type;
 }
 
@@ -393,8 +408,10 @@ void Parser::params(std::vector<ParamInfo>& out) {
   if (accept(Tok::RParen)) return;
   do {
     bool byRef = false, isConst = false;
-    if (accept(Tok::KwVar) || accept(Tok::KwOut)) byRef = true;
-    else if (accept(Tok::KwConst)) isConst = true;
+    if (accept(Tok::KwVar) || accept(Tok::KwOut))
+      byRef = true;
+    else if (accept(Tok::KwConst))
+      isConst = true;
     std::vector<QString> names;
     do names.push_back(identifier());
     while (accept(Tok::Comma));
@@ -427,7 +444,8 @@ void Parser::routine(bool isFunction) {
   expect(Tok::Semi, "Semicolon (';') expected");
   Proc* proc = nullptr;
   auto existing = prog_.scope.constFind(n);
-  if (existing != prog_.scope.constEnd() && existing->kind == Sym::Routine && !existing->proc->defined) {
+  if (existing != prog_.scope.constEnd() && existing->kind == Sym::Routine &&
+      !existing->proc->defined) {
     proc = existing->proc;
     if (hadParams || rt) {
       bool same = proc->params.size() == ps.size() && proc->result == rt;
@@ -473,7 +491,8 @@ void Parser::routine(bool isFunction) {
       proc->localTypes.push_back(p.type);
       s.writable = !p.isConst;
     }
-    if (locals_.contains(p.name)) errorAt(QStringLiteral("Duplicate identifier '%1'").arg(p.name), off);
+    if (locals_.contains(p.name))
+      errorAt(QStringLiteral("Duplicate identifier '%1'").arg(p.name), off);
     locals_.insert(p.name, s);
   }
   if (proc->result) {
@@ -487,10 +506,14 @@ void Parser::routine(bool isFunction) {
     locals_.insert(QStringLiteral("result"), s);
   }
   for (;;) {
-    if (accept(Tok::KwVar)) varSection();
-    else if (accept(Tok::KwConst)) constSection();
-    else if (accept(Tok::KwType)) typeSection();
-    else break;
+    if (accept(Tok::KwVar))
+      varSection();
+    else if (accept(Tok::KwConst))
+      constSection();
+    else if (accept(Tok::KwType))
+      typeSection();
+    else
+      break;
   }
   if (!is(Tok::KwBegin)) error(QStringLiteral("'BEGIN' expected"));
   proc->body = compound();
@@ -506,12 +529,18 @@ void Parser::program() {
     expect(Tok::Semi, "Semicolon (';') expected");
   }
   for (;;) {
-    if (accept(Tok::KwVar)) varSection();
-    else if (accept(Tok::KwConst)) constSection();
-    else if (accept(Tok::KwType)) typeSection();
-    else if (accept(Tok::KwProcedure)) routine(false);
-    else if (accept(Tok::KwFunction)) routine(true);
-    else break;
+    if (accept(Tok::KwVar))
+      varSection();
+    else if (accept(Tok::KwConst))
+      constSection();
+    else if (accept(Tok::KwType))
+      typeSection();
+    else if (accept(Tok::KwProcedure))
+      routine(false);
+    else if (accept(Tok::KwFunction))
+      routine(true);
+    else
+      break;
   }
   if (!is(Tok::KwBegin)) {
     if (is(Tok::Eof)) error(QStringLiteral("Unexpected end of file"));
@@ -570,18 +599,38 @@ StmtP Parser::statement() {
   int off = tok().offset;
   StmtP s;
   switch (tok().t) {
-    case Tok::KwBegin: s = compound(); break;
-    case Tok::KwIf: s = ifStmt(); break;
-    case Tok::KwWhile: s = whileStmt(); break;
-    case Tok::KwRepeat: s = repeatStmt(); break;
-    case Tok::KwFor: s = forStmt(); break;
-    case Tok::KwCase: s = caseStmt(); break;
-    case Tok::KwTry: s = tryStmt(); break;
-    case Tok::KwRaise: s = raiseStmt(); break;
-    case Tok::Ident: s = simpleStmt(); break;
+    case Tok::KwBegin:
+      s = compound();
+      break;
+    case Tok::KwIf:
+      s = ifStmt();
+      break;
+    case Tok::KwWhile:
+      s = whileStmt();
+      break;
+    case Tok::KwRepeat:
+      s = repeatStmt();
+      break;
+    case Tok::KwFor:
+      s = forStmt();
+      break;
+    case Tok::KwCase:
+      s = caseStmt();
+      break;
+    case Tok::KwTry:
+      s = tryStmt();
+      break;
+    case Tok::KwRaise:
+      s = raiseStmt();
+      break;
+    case Tok::Ident:
+      s = simpleStmt();
+      break;
     case Tok::Semi:
-    case Tok::KwEnd: break;
-    default: error(QStringLiteral("Syntax error"));
+    case Tok::KwEnd:
+      break;
+    default:
+      error(QStringLiteral("Syntax error"));
   }
   if (s) s->pos = off;
   leave();
@@ -630,8 +679,10 @@ StmtP Parser::forStmt() {
     errorAt(QStringLiteral("Variable Expected"), off);
   expect(Tok::Assign, "Assignment expected");
   s->from = coerce(expr(), s->var->type);
-  if (accept(Tok::KwDownto)) s->down = true;
-  else expect(Tok::KwTo, "'TO' expected");
+  if (accept(Tok::KwDownto))
+    s->down = true;
+  else
+    expect(Tok::KwTo, "'TO' expected");
   s->to = coerce(expr(), s->var->type);
   expect(Tok::KwDo, "'DO' expected");
   ++loops_;
@@ -728,7 +779,8 @@ StmtP Parser::raiseStmt() {
   if (!cls.startsWith(u'e')) error(QStringLiteral("Class type expected"));
   expect(Tok::Dot, "period ('.') expected");
   QString ctor = identifier();
-  if (ctor != QLatin1String("create")) errorAt(QStringLiteral("Unknown identifier '%1'").arg(lastShown_), tok().offset);
+  if (ctor != QLatin1String("create"))
+    errorAt(QStringLiteral("Unknown identifier '%1'").arg(lastShown_), tok().offset);
   expect(Tok::LParen, "opening parenthesis expected");
   s->msg = coerce(expr(), basicType(BK::String));
   expect(Tok::RParen, "Closing parenthesis expected");
@@ -767,7 +819,8 @@ StmtP Parser::simpleStmt() {
     }
   }
   ExprP lhs;
-  if (cur_ && cur_->result && n == cur_->name && peekTok().t == Tok::Assign && !locals_.contains(n)) {
+  if (cur_ && cur_->result && n == cur_->name && peekTok().t == Tok::Assign &&
+      !locals_.contains(n)) {
     next();
     lhs = varNode(locals_.value(QStringLiteral("result")), off);
   } else {
@@ -791,7 +844,8 @@ StmtP Parser::simpleStmt() {
     s->lhs = std::move(lhs);
     return s;
   }
-  if (!dynamic_cast<CallExpr*>(lhs.get())) errorAt(QStringLiteral("Assignment expected"), tok().offset);
+  if (!dynamic_cast<CallExpr*>(lhs.get()))
+    errorAt(QStringLiteral("Assignment expected"), tok().offset);
   auto s = std::make_unique<ExprStmt>();
   s->e = std::move(lhs);
   return s;

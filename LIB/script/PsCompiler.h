@@ -37,7 +37,7 @@ class Program {
   std::vector<GlobalVarInfo> globalInfo;
   std::vector<Slot> globals;
   std::vector<std::pair<int, ExprP>> initialValues;  // typed constants and initialised variables
-  QHash<QString, Sym> scope;  // host declarations and script globals
+  QHash<QString, Sym> scope;                         // host declarations and script globals
   StmtP main;
   bool dateTime = false;
 
@@ -69,7 +69,7 @@ struct BuiltinInfo {
   const char* name;
   const char* decl;  // fixed signature; null when the compiler checks the arguments itself
   BuiltinFn fn;
-  bool pure;  // may be folded when its arguments are constants
+  bool pure;      // may be folded when its arguments are constants
   bool dateTime;  // only after RegisterDateTimeDeclarations
 };
 int findBuiltin(const QString& lname);

@@ -54,11 +54,11 @@ struct PsField {
 struct PsType {
   BK k = BK::Void;
   QString name;
-  bool isDate = false;  // TDateTime: a Double that variants keep as a date
-  int64_t lo = 0, hi = 0;  // static array bounds, enum range
-  const PsType* elem = nullptr;  // array element, set element
+  bool isDate = false;            // TDateTime: a Double that variants keep as a date
+  int64_t lo = 0, hi = 0;         // static array bounds, enum range
+  const PsType* elem = nullptr;   // array element, set element
   const PsType* index = nullptr;  // static array index type (for Low/High of enums)
-  std::vector<PsField> fields;  // records
+  std::vector<PsField> fields;    // records
   std::vector<QString> enumNames;
 
   Cat cat() const;
@@ -126,8 +126,8 @@ struct Ctx {
   uint64_t steps = 0;
   uint64_t maxSteps = 0;  // 0: no limit
   const bool* abortFlag = nullptr;
-  int pos = 0;  // source position of the statement being run
-  int proc = 0;  // number of the routine being run
+  int pos = 0;               // source position of the statement being run
+  int proc = 0;              // number of the routine being run
   QString currentException;  // message of the exception an except block handles
   bool shortCircuit = true;
   // While the arguments of a var parameter are read: keeps alive the arrays whose elements

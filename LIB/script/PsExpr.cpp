@@ -5,10 +5,18 @@
 namespace ps {
 
 namespace {
-bool isInt(const PsType* t) { return t->isInteger(); }
-bool isNum(const PsType* t) { return isInt(t) || t->cat() == Cat::Flt || t->cat() == Cat::Cur; }
-bool isStrLike(const PsType* t) { return t->cat() == Cat::Str || t->k == BK::Char; }
-bool isVar(const PsType* t) { return t->cat() == Cat::Var; }
+bool isInt(const PsType* t) {
+  return t->isInteger();
+}
+bool isNum(const PsType* t) {
+  return isInt(t) || t->cat() == Cat::Flt || t->cat() == Cat::Cur;
+}
+bool isStrLike(const PsType* t) {
+  return t->cat() == Cat::Str || t->k == BK::Char;
+}
+bool isVar(const PsType* t) {
+  return t->cat() == Cat::Var;
+}
 bool isScalar(const PsType* t) {
   Cat c = t->cat();
   return c == Cat::Ord || c == Cat::Flt || c == Cat::Cur || c == Cat::Str || c == Cat::Var;
@@ -66,7 +74,9 @@ ExprP Parser::coerce(ExprP e, const PsType* to) {
       if (isInt(to) && isInt(from)) return e;
       if (to->k == BK::Boolean && from->k == BK::Boolean) return e;
       if (to->k == BK::Char && from->k == BK::Char) return e;
-      if (to->k == BK::Enum && from->k == BK::Enum && (from == to || to->enumNames == from->enumNames)) return e;
+      if (to->k == BK::Enum && from->k == BK::Enum &&
+          (from == to || to->enumNames == from->enumNames))
+        return e;
       if (to->k == BK::Char && fc == Cat::Str) {
         auto* c = dynamic_cast<ConstExpr*>(e.get());
         if (!c || c->val.s.size() != 1) return mismatch();
@@ -74,7 +84,8 @@ ExprP Parser::coerce(ExprP e, const PsType* to) {
         v.i = c->val.s[0].unicode();
         return makeConst(to, v, e->pos);
       }
-      if (fc == Cat::Var && to->k != BK::Enum) return fold(std::make_unique<ConvExpr>(to, std::move(e)));
+      if (fc == Cat::Var && to->k != BK::Enum)
+        return fold(std::make_unique<ConvExpr>(to, std::move(e)));
       return mismatch();
     case Cat::Flt:
     case Cat::Cur:
@@ -102,7 +113,8 @@ ExprP Parser::coerce(ExprP e, const PsType* to) {
     case Cat::Agg:
       if (fc == Cat::Agg && sameAgg(from, to)) return e;
       return mismatch();
-    default: return mismatch();
+    default:
+      return mismatch();
   }
 }
 
@@ -133,7 +145,8 @@ ExprP Parser::binary(Op op, ExprP l, ExprP r, int off) {
           return make(tb, Cat::Cur, coerce(std::move(l), tc), coerce(std::move(r), tc));
         return make(tb, Cat::Flt, coerce(std::move(l), td), coerce(std::move(r), td));
       }
-      if (a->k == BK::Char && b->k == BK::Char) return make(tb, Cat::Ord, std::move(l), std::move(r));
+      if (a->k == BK::Char && b->k == BK::Char)
+        return make(tb, Cat::Ord, std::move(l), std::move(r));
       if (isStrLike(a) && isStrLike(b)) {
         const PsType* ts = basicType(BK::String);
         return make(tb, Cat::Str, coerce(std::move(l), ts), coerce(std::move(r), ts));
@@ -165,11 +178,13 @@ ExprP Parser::binary(Op op, ExprP l, ExprP r, int off) {
           return make(tc, Cat::Cur, coerce(std::move(l), tc), coerce(std::move(r), tc));
         return make(td, Cat::Flt, coerce(std::move(l), td), coerce(std::move(r), td));
       }
-      if (a->cat() == Cat::Set && b->cat() == Cat::Set) return make(a, Cat::Set, std::move(l), std::move(r));
+      if (a->cat() == Cat::Set && b->cat() == Cat::Set)
+        return make(a, Cat::Set, std::move(l), std::move(r));
       return mismatch();
     case Op::FDiv:
       if (anyVar) return make(tv, Cat::Var, coerce(std::move(l), tv), coerce(std::move(r), tv));
-      if (isNum(a) && isNum(b)) return make(td, Cat::Flt, coerce(std::move(l), td), coerce(std::move(r), td));
+      if (isNum(a) && isNum(b))
+        return make(td, Cat::Flt, coerce(std::move(l), td), coerce(std::move(r), td));
       return mismatch();
     case Op::Div:
     case Op::Mod:
@@ -182,7 +197,8 @@ ExprP Parser::binary(Op op, ExprP l, ExprP r, int off) {
     case Op::Or:
     case Op::Xor:
       if (anyVar) return make(tv, Cat::Var, coerce(std::move(l), tv), coerce(std::move(r), tv));
-      if (a->k == BK::Boolean && b->k == BK::Boolean) return make(tb, Cat::Ord, std::move(l), std::move(r));
+      if (a->k == BK::Boolean && b->k == BK::Boolean)
+        return make(tb, Cat::Ord, std::move(l), std::move(r));
       if (isInt(a) && isInt(b)) return make(intResult(a, b), Cat::Ord, std::move(l), std::move(r));
       return mismatch();
   }
@@ -196,14 +212,30 @@ ExprP Parser::expr() {
   for (;;) {
     Op op;
     switch (tok().t) {
-      case Tok::Eq: op = Op::Eq; break;
-      case Tok::Ne: op = Op::Ne; break;
-      case Tok::Lt: op = Op::Lt; break;
-      case Tok::Le: op = Op::Le; break;
-      case Tok::Gt: op = Op::Gt; break;
-      case Tok::Ge: op = Op::Ge; break;
-      case Tok::KwIn: op = Op::In; break;
-      default: leave(); return l;
+      case Tok::Eq:
+        op = Op::Eq;
+        break;
+      case Tok::Ne:
+        op = Op::Ne;
+        break;
+      case Tok::Lt:
+        op = Op::Lt;
+        break;
+      case Tok::Le:
+        op = Op::Le;
+        break;
+      case Tok::Gt:
+        op = Op::Gt;
+        break;
+      case Tok::Ge:
+        op = Op::Ge;
+        break;
+      case Tok::KwIn:
+        op = Op::In;
+        break;
+      default:
+        leave();
+        return l;
     }
     off = tok().offset;
     next();
@@ -216,11 +248,20 @@ ExprP Parser::simpleExpr() {
   for (;;) {
     Op op;
     switch (tok().t) {
-      case Tok::Plus: op = Op::Add; break;
-      case Tok::Minus: op = Op::Sub; break;
-      case Tok::KwOr: op = Op::Or; break;
-      case Tok::KwXor: op = Op::Xor; break;
-      default: return l;
+      case Tok::Plus:
+        op = Op::Add;
+        break;
+      case Tok::Minus:
+        op = Op::Sub;
+        break;
+      case Tok::KwOr:
+        op = Op::Or;
+        break;
+      case Tok::KwXor:
+        op = Op::Xor;
+        break;
+      default:
+        return l;
     }
     int off = tok().offset;
     next();
@@ -233,14 +274,29 @@ ExprP Parser::term() {
   for (;;) {
     Op op;
     switch (tok().t) {
-      case Tok::Star: op = Op::Mul; break;
-      case Tok::Slash: op = Op::FDiv; break;
-      case Tok::KwDiv: op = Op::Div; break;
-      case Tok::KwMod: op = Op::Mod; break;
-      case Tok::KwAnd: op = Op::And; break;
-      case Tok::KwShl: op = Op::Shl; break;
-      case Tok::KwShr: op = Op::Shr; break;
-      default: return l;
+      case Tok::Star:
+        op = Op::Mul;
+        break;
+      case Tok::Slash:
+        op = Op::FDiv;
+        break;
+      case Tok::KwDiv:
+        op = Op::Div;
+        break;
+      case Tok::KwMod:
+        op = Op::Mod;
+        break;
+      case Tok::KwAnd:
+        op = Op::And;
+        break;
+      case Tok::KwShl:
+        op = Op::Shl;
+        break;
+      case Tok::KwShr:
+        op = Op::Shr;
+        break;
+      default:
+        return l;
     }
     int off = tok().offset;
     next();
@@ -257,7 +313,8 @@ ExprP Parser::factor() {
       Slot v;
       v.i = tok().ival;
       next();
-      e = makeConst(basicType(v.i >= INT32_MIN && v.i <= INT32_MAX ? BK::Integer : BK::Int64), v, off);
+      e = makeConst(basicType(v.i >= INT32_MIN && v.i <= INT32_MAX ? BK::Integer : BK::Int64), v,
+                    off);
       break;
     }
     case Tok::Float: {
@@ -310,9 +367,13 @@ ExprP Parser::factor() {
       next();
       ExprP x = factor();
       const PsType* t = x->type;
-      if (t->k == BK::Boolean || isInt(t)) e = fold(std::make_unique<UnExpr>(t->k == BK::Boolean ? t : intResult(t, t), off, true, std::move(x)));
-      else if (isVar(t)) e = std::make_unique<UnExpr>(t, off, true, std::move(x));
-      else errorAt(QStringLiteral("Type mismatch"), off);
+      if (t->k == BK::Boolean || isInt(t))
+        e = fold(std::make_unique<UnExpr>(t->k == BK::Boolean ? t : intResult(t, t), off, true,
+                                          std::move(x)));
+      else if (isVar(t))
+        e = std::make_unique<UnExpr>(t, off, true, std::move(x));
+      else
+        errorAt(QStringLiteral("Type mismatch"), off);
       break;
     }
     case Tok::Minus:
@@ -325,14 +386,20 @@ ExprP Parser::factor() {
       if (!neg) {
         e = std::move(x);
       } else {
-        const PsType* rt = isInt(t) ? intResult(t, t) : t->cat() == Cat::Flt ? basicType(BK::Double) : t;
+        const PsType* rt = isInt(t)               ? intResult(t, t)
+                           : t->cat() == Cat::Flt ? basicType(BK::Double)
+                                                  : t;
         e = fold(std::make_unique<UnExpr>(rt, off, false, std::move(x)));
       }
       break;
     }
-    case Tok::Ident: e = designator(); break;
-    case Tok::Eof: error(QStringLiteral("Unexpected end of file"));
-    default: error(QStringLiteral("Syntax error"));
+    case Tok::Ident:
+      e = designator();
+      break;
+    case Tok::Eof:
+      error(QStringLiteral("Unexpected end of file"));
+    default:
+      error(QStringLiteral("Syntax error"));
   }
   leave();
   return e;
@@ -348,8 +415,12 @@ ExprP Parser::designator() {
   if (!s) errorAt(QStringLiteral("Unknown identifier '%1'").arg(shown), off);
   ExprP e;
   switch (s->kind) {
-    case Sym::Var: e = varNode(*s, off); break;
-    case Sym::Const: e = makeConst(s->type, s->cval, off); break;
+    case Sym::Var:
+      e = varNode(*s, off);
+      break;
+    case Sym::Const:
+      e = makeConst(s->type, s->cval, off);
+      break;
     case Sym::Type: {
       if (!is(Tok::LParen)) errorAt(QStringLiteral("Type mismatch"), off);
       next();
@@ -371,8 +442,12 @@ ExprP Parser::designator() {
       break;
     }
     case Sym::Routine:
-    case Sym::Native: e = callRoutine(*s, off); break;
-    case Sym::Builtin: e = callBuiltin(s->builtin, off); break;
+    case Sym::Native:
+      e = callRoutine(*s, off);
+      break;
+    case Sym::Builtin:
+      e = callBuiltin(s->builtin, off);
+      break;
   }
   return selectors(std::move(e));
 }
@@ -389,8 +464,10 @@ ExprP Parser::selectors(ExprP e) {
           e = std::make_unique<StrIndexExpr>(basicType(BK::Char), off, std::move(e), std::move(ix));
         } else if (t->k == BK::StaticArray || t->k == BK::DynArray) {
           const PsType* it = t->k == BK::StaticArray && t->index ? t->index : basicType(BK::Int64);
-          if (it->k == BK::Enum || it->k == BK::Char || it->k == BK::Boolean) ix = coerce(std::move(ix), it);
-          else ix = coerce(std::move(ix), basicType(BK::Int64));
+          if (it->k == BK::Enum || it->k == BK::Char || it->k == BK::Boolean)
+            ix = coerce(std::move(ix), it);
+          else
+            ix = coerce(std::move(ix), basicType(BK::Int64));
           e = std::make_unique<ItemExpr>(t->elem, off, std::move(e), std::move(ix),
                                          t->k == BK::StaticArray ? t->lo : 0, -1);
         } else {
@@ -407,7 +484,8 @@ ExprP Parser::selectors(ExprP e) {
         for (size_t i = 0; i < t->fields.size(); ++i)
           if (t->fields[i].name == f) k = int(i);
         if (k < 0) errorAt(QStringLiteral("Unknown identifier '%1'").arg(lastShown_), foff);
-        e = std::make_unique<ItemExpr>(t->fields[size_t(k)].type, foff, std::move(e), nullptr, 0, k);
+        e = std::make_unique<ItemExpr>(t->fields[size_t(k)].type, foff, std::move(e), nullptr, 0,
+                                       k);
       } else if (t->k == BK::Exception && f == QLatin1String("message")) {
         e = std::make_unique<ExcMessageExpr>(basicType(BK::String), foff, std::move(e));
       } else {
@@ -437,7 +515,8 @@ void Parser::bindArgs(std::vector<ExprP>& args, const std::vector<ParamInfo>& pa
       const PsType* at = args[i]->type;
       if (!args[i]->assignable() || dynamic_cast<StrIndexExpr*>(args[i].get()))
         errorAt(QStringLiteral("Variable Expected"), args[i]->pos);
-      bool same = at == p.type || (at->k == p.type->k && at->cat() != Cat::Agg && at->k != BK::Enum) ||
+      bool same = at == p.type ||
+                  (at->k == p.type->k && at->cat() != Cat::Agg && at->k != BK::Enum) ||
                   (at->cat() == Cat::Agg && sameAgg(at, p.type));
       if (at->k == BK::Double && p.type->k == BK::Double) same = true;
       if (!same) errorAt(QStringLiteral("Type mismatch"), args[i]->pos);
@@ -452,10 +531,12 @@ ExprP Parser::callRoutine(const Sym& s, int off) {
   std::unique_ptr<CallExpr> call;
   if (s.kind == Sym::Routine) {
     bindArgs(args, s.proc->params, off);
-    call = std::make_unique<ScriptCall>(s.proc->result ? s.proc->result : basicType(BK::Void), off, s.proc);
+    call = std::make_unique<ScriptCall>(s.proc->result ? s.proc->result : basicType(BK::Void), off,
+                                        s.proc);
   } else {
     bindArgs(args, s.native->params, off);
-    call = std::make_unique<NativeCall>(s.native->result ? s.native->result : basicType(BK::Void), off, s.native);
+    call = std::make_unique<NativeCall>(s.native->result ? s.native->result : basicType(BK::Void),
+                                        off, s.native);
   }
   call->args = std::move(args);
   return call;
@@ -467,7 +548,8 @@ ExprP Parser::callBuiltin(int idx, int off) {
   const NativeProc& sig = builtinSignature(idx);
   std::vector<ExprP> args = parseArgs();
   bindArgs(args, sig.params, off);
-  auto call = std::make_unique<BuiltinCall>(sig.result ? sig.result : basicType(BK::Void), off, bi.fn);
+  auto call =
+      std::make_unique<BuiltinCall>(sig.result ? sig.result : basicType(BK::Void), off, bi.fn);
   bool allConst = bi.pure;
   for (auto& a : args) allConst = allConst && a->isConst;
   call->args = std::move(args);

@@ -8,27 +8,40 @@ namespace {
 
 const QHash<QString, Tok>& keywords() {
   static const QHash<QString, Tok> k = {
-      {"and", Tok::KwAnd},       {"array", Tok::KwArray},   {"begin", Tok::KwBegin},
-      {"case", Tok::KwCase},     {"const", Tok::KwConst},   {"div", Tok::KwDiv},
-      {"do", Tok::KwDo},         {"downto", Tok::KwDownto}, {"else", Tok::KwElse},
-      {"end", Tok::KwEnd},       {"except", Tok::KwExcept}, {"finally", Tok::KwFinally},
-      {"for", Tok::KwFor},       {"function", Tok::KwFunction}, {"if", Tok::KwIf},
-      {"in", Tok::KwIn},         {"mod", Tok::KwMod},       {"not", Tok::KwNot},
-      {"of", Tok::KwOf},         {"on", Tok::KwOn},         {"or", Tok::KwOr},
-      {"procedure", Tok::KwProcedure}, {"program", Tok::KwProgram}, {"raise", Tok::KwRaise},
-      {"record", Tok::KwRecord}, {"repeat", Tok::KwRepeat}, {"set", Tok::KwSet},
-      {"shl", Tok::KwShl},       {"shr", Tok::KwShr},       {"then", Tok::KwThen},
-      {"to", Tok::KwTo},         {"try", Tok::KwTry},       {"type", Tok::KwType},
-      {"until", Tok::KwUntil},   {"uses", Tok::KwUses},     {"var", Tok::KwVar},
-      {"while", Tok::KwWhile},   {"with", Tok::KwWith},     {"xor", Tok::KwXor},
-      {"out", Tok::KwOut},       {"label", Tok::KwLabel},   {"goto", Tok::KwGoto},
+      {"and", Tok::KwAnd},         {"array", Tok::KwArray},
+      {"begin", Tok::KwBegin},     {"case", Tok::KwCase},
+      {"const", Tok::KwConst},     {"div", Tok::KwDiv},
+      {"do", Tok::KwDo},           {"downto", Tok::KwDownto},
+      {"else", Tok::KwElse},       {"end", Tok::KwEnd},
+      {"except", Tok::KwExcept},   {"finally", Tok::KwFinally},
+      {"for", Tok::KwFor},         {"function", Tok::KwFunction},
+      {"if", Tok::KwIf},           {"in", Tok::KwIn},
+      {"mod", Tok::KwMod},         {"not", Tok::KwNot},
+      {"of", Tok::KwOf},           {"on", Tok::KwOn},
+      {"or", Tok::KwOr},           {"procedure", Tok::KwProcedure},
+      {"program", Tok::KwProgram}, {"raise", Tok::KwRaise},
+      {"record", Tok::KwRecord},   {"repeat", Tok::KwRepeat},
+      {"set", Tok::KwSet},         {"shl", Tok::KwShl},
+      {"shr", Tok::KwShr},         {"then", Tok::KwThen},
+      {"to", Tok::KwTo},           {"try", Tok::KwTry},
+      {"type", Tok::KwType},       {"until", Tok::KwUntil},
+      {"uses", Tok::KwUses},       {"var", Tok::KwVar},
+      {"while", Tok::KwWhile},     {"with", Tok::KwWith},
+      {"xor", Tok::KwXor},         {"out", Tok::KwOut},
+      {"label", Tok::KwLabel},     {"goto", Tok::KwGoto},
   };
   return k;
 }
 
-bool isIdentStart(QChar c) { return c.isLetter() || c == u'_'; }
-bool isIdentPart(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isIdentStart(QChar c) {
+  return c.isLetter() || c == u'_';
+}
+bool isIdentPart(QChar c) {
+  return c.isLetterOrNumber() || c == u'_';
+}
+bool isDigit(QChar c) {
+  return c >= u'0' && c <= u'9';
+}
 int hexVal(QChar c) {
   if (isDigit(c)) return c.unicode() - '0';
   if (c >= u'a' && c <= u'f') return c.unicode() - 'a' + 10;
@@ -135,22 +148,51 @@ class Lexer {
       return true;
     };
     switch (ch.unicode()) {
-      case '+': t.t = Tok::Plus; return true;
-      case '-': t.t = Tok::Minus; return true;
-      case '*': t.t = Tok::Star; return true;
-      case '/': t.t = Tok::Slash; return true;
-      case '=': t.t = Tok::Eq; return true;
-      case '(': t.t = Tok::LParen; return true;
-      case ')': t.t = Tok::RParen; return true;
-      case '[': t.t = Tok::LBrack; return true;
-      case ']': t.t = Tok::RBrack; return true;
-      case ',': t.t = Tok::Comma; return true;
-      case ';': t.t = Tok::Semi; return true;
-      case '^': t.t = Tok::Caret; return true;
-      case '@': t.t = Tok::At; return true;
-      case ':': return two(u'=', Tok::Assign, Tok::Colon);
-      case '.': return two(u'.', Tok::DotDot, Tok::Dot);
-      case '>': return two(u'=', Tok::Ge, Tok::Gt);
+      case '+':
+        t.t = Tok::Plus;
+        return true;
+      case '-':
+        t.t = Tok::Minus;
+        return true;
+      case '*':
+        t.t = Tok::Star;
+        return true;
+      case '/':
+        t.t = Tok::Slash;
+        return true;
+      case '=':
+        t.t = Tok::Eq;
+        return true;
+      case '(':
+        t.t = Tok::LParen;
+        return true;
+      case ')':
+        t.t = Tok::RParen;
+        return true;
+      case '[':
+        t.t = Tok::LBrack;
+        return true;
+      case ']':
+        t.t = Tok::RBrack;
+        return true;
+      case ',':
+        t.t = Tok::Comma;
+        return true;
+      case ';':
+        t.t = Tok::Semi;
+        return true;
+      case '^':
+        t.t = Tok::Caret;
+        return true;
+      case '@':
+        t.t = Tok::At;
+        return true;
+      case ':':
+        return two(u'=', Tok::Assign, Tok::Colon);
+      case '.':
+        return two(u'.', Tok::DotDot, Tok::Dot);
+      case '>':
+        return two(u'=', Tok::Ge, Tok::Gt);
       case '<':
         if (at(p_) == u'>') {
           adv();
@@ -265,9 +307,12 @@ bool tokenize(const QString& src, std::vector<Token>& out, LexError& err) {
 
 QString tokName(Tok t) {
   switch (t) {
-    case Tok::Semi: return QStringLiteral("';'");
-    case Tok::Colon: return QStringLiteral("':'");
-    default: return {};
+    case Tok::Semi:
+      return QStringLiteral("';'");
+    case Tok::Colon:
+      return QStringLiteral("':'");
+    default:
+      return {};
   }
 }
 

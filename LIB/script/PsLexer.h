@@ -83,7 +83,7 @@ enum class Tok {
 
 struct Token {
   Tok t = Tok::Eof;
-  QString text;  // identifiers in lower case; string contents
+  QString text;   // identifiers in lower case; string contents
   QString shown;  // identifiers as written
   qint64 ival = 0;
   double fval = 0;

@@ -9,8 +9,12 @@
 namespace ps {
 
 namespace {
-[[noreturn]] void outOfRange() { throw PsError(QStringLiteral("Out Of Range")); }
-[[noreturn]] void divByZero() { throw PsError(QStringLiteral("Division by zero")); }
+[[noreturn]] void outOfRange() {
+  throw PsError(QStringLiteral("Out Of Range"));
+}
+[[noreturn]] void divByZero() {
+  throw PsError(QStringLiteral("Division by zero"));
+}
 }  // namespace
 
 QString exceptionText(const std::exception& e) {
@@ -55,7 +59,8 @@ int64_t StrIndexExpr::ord(Ctx& c) {
 int64_t ConvExpr::ord(Ctx& c) {
   const PsType* from = inner->type;
   switch (from->cat()) {
-    case Cat::Ord: return wrapOrd(type, inner->ord(c));
+    case Cat::Ord:
+      return wrapOrd(type, inner->ord(c));
     case Cat::Var: {
       ImpValue v = inner->var(c);
       if (type->k == BK::Boolean) return varToBool(v) ? 1 : 0;
@@ -69,18 +74,25 @@ int64_t ConvExpr::ord(Ctx& c) {
       QString s = inner->str(c);
       return s.isEmpty() ? 0 : s[0].unicode();
     }
-    case Cat::Flt: return wrapOrd(type, int64_t(inner->flt(c)));
-    default: return 0;
+    case Cat::Flt:
+      return wrapOrd(type, int64_t(inner->flt(c)));
+    default:
+      return 0;
   }
 }
 
 double ConvExpr::flt(Ctx& c) {
   switch (inner->type->cat()) {
-    case Cat::Ord: return double(inner->ord(c));
-    case Cat::Cur: return double(inner->cur(c)) / 10000.0;
-    case Cat::Var: return varToFloat(inner->var(c));
-    case Cat::Flt: return type->k == BK::Single ? double(float(inner->flt(c))) : inner->flt(c);
-    default: return 0;
+    case Cat::Ord:
+      return double(inner->ord(c));
+    case Cat::Cur:
+      return double(inner->cur(c)) / 10000.0;
+    case Cat::Var:
+      return varToFloat(inner->var(c));
+    case Cat::Flt:
+      return type->k == BK::Single ? double(float(inner->flt(c))) : inner->flt(c);
+    default:
+      return 0;
   }
 }
 
@@ -88,21 +100,29 @@ int64_t ConvExpr::cur(Ctx& c) {
   switch (inner->type->cat()) {
     case Cat::Ord: {
       int64_t v = inner->ord(c), r;
-      if (__builtin_mul_overflow(v, int64_t(10000), &r)) throw PsError(QStringLiteral("Invalid floating point operation"));
+      if (__builtin_mul_overflow(v, int64_t(10000), &r))
+        throw PsError(QStringLiteral("Invalid floating point operation"));
       return r;
     }
-    case Cat::Var: return varToCurrency(inner->var(c));
-    case Cat::Cur: return inner->cur(c);
-    default: return roundCurrency(inner->flt(c));
+    case Cat::Var:
+      return varToCurrency(inner->var(c));
+    case Cat::Cur:
+      return inner->cur(c);
+    default:
+      return roundCurrency(inner->flt(c));
   }
 }
 
 QString ConvExpr::str(Ctx& c) {
   switch (inner->type->cat()) {
-    case Cat::Ord: return QString(QChar(char16_t(inner->ord(c))));
-    case Cat::Var: return varToStr(inner->var(c));
-    case Cat::Str: return inner->str(c);
-    default: return {};
+    case Cat::Ord:
+      return QString(QChar(char16_t(inner->ord(c))));
+    case Cat::Var:
+      return varToStr(inner->var(c));
+    case Cat::Str:
+      return inner->str(c);
+    default:
+      return {};
   }
 }
 
@@ -117,11 +137,16 @@ ImpValue ConvExpr::var(Ctx& c) {
       return ImpValue::fromInt32(int32_t(v));
     }
     case Cat::Flt:
-      return from->isDate ? ImpValue::fromDateTime(inner->flt(c)) : ImpValue::fromDouble(inner->flt(c));
-    case Cat::Cur: return ImpValue::fromCurrencyRaw(inner->cur(c));
-    case Cat::Str: return ImpValue::fromText(inner->str(c));
-    case Cat::Var: return inner->var(c);
-    default: return {};
+      return from->isDate ? ImpValue::fromDateTime(inner->flt(c))
+                          : ImpValue::fromDouble(inner->flt(c));
+    case Cat::Cur:
+      return ImpValue::fromCurrencyRaw(inner->cur(c));
+    case Cat::Str:
+      return ImpValue::fromText(inner->str(c));
+    case Cat::Var:
+      return inner->var(c);
+    default:
+      return {};
   }
 }
 
@@ -131,59 +156,89 @@ namespace {
 int64_t ordArith(Op op, int64_t a, int64_t b) {
   uint64_t ua = uint64_t(a), ub = uint64_t(b);
   switch (op) {
-    case Op::Add: return int64_t(ua + ub);
-    case Op::Sub: return int64_t(ua - ub);
-    case Op::Mul: return int64_t(ua * ub);
+    case Op::Add:
+      return int64_t(ua + ub);
+    case Op::Sub:
+      return int64_t(ua - ub);
+    case Op::Mul:
+      return int64_t(ua * ub);
     case Op::Div:
       if (b == 0) divByZero();
       return b == -1 ? int64_t(0 - ua) : a / b;
     case Op::Mod:
       if (b == 0) divByZero();
       return b == -1 ? 0 : a % b;
-    case Op::And: return a & b;
-    case Op::Or: return a | b;
-    case Op::Xor: return a ^ b;
-    case Op::Shl: return int64_t(ua << (b & 63));
-    case Op::Shr: return int64_t(ua >> (b & 63));
-    default: return 0;
+    case Op::And:
+      return a & b;
+    case Op::Or:
+      return a | b;
+    case Op::Xor:
+      return a ^ b;
+    case Op::Shl:
+      return int64_t(ua << (b & 63));
+    case Op::Shr:
+      return int64_t(ua >> (b & 63));
+    default:
+      return 0;
   }
 }
 
 template <class T>
 bool cmp(Op op, const T& a, const T& b) {
   switch (op) {
-    case Op::Eq: return a == b;
-    case Op::Ne: return a != b;
-    case Op::Lt: return a < b;
-    case Op::Le: return a <= b;
-    case Op::Gt: return a > b;
-    case Op::Ge: return a >= b;
-    default: return false;
+    case Op::Eq:
+      return a == b;
+    case Op::Ne:
+      return a != b;
+    case Op::Lt:
+      return a < b;
+    case Op::Le:
+      return a <= b;
+    case Op::Gt:
+      return a > b;
+    case Op::Ge:
+      return a >= b;
+    default:
+      return false;
   }
 }
 
 VarOp toVarOp(Op op) {
   switch (op) {
-    case Op::Add: return VarOp::Add;
-    case Op::Sub: return VarOp::Sub;
-    case Op::Mul: return VarOp::Mul;
-    case Op::FDiv: return VarOp::Div;
-    case Op::Div: return VarOp::IntDiv;
-    case Op::Mod: return VarOp::Mod;
-    case Op::And: return VarOp::And;
-    case Op::Or: return VarOp::Or;
-    case Op::Xor: return VarOp::Xor;
-    case Op::Shl: return VarOp::Shl;
-    default: return VarOp::Shr;
+    case Op::Add:
+      return VarOp::Add;
+    case Op::Sub:
+      return VarOp::Sub;
+    case Op::Mul:
+      return VarOp::Mul;
+    case Op::FDiv:
+      return VarOp::Div;
+    case Op::Div:
+      return VarOp::IntDiv;
+    case Op::Mod:
+      return VarOp::Mod;
+    case Op::And:
+      return VarOp::And;
+    case Op::Or:
+      return VarOp::Or;
+    case Op::Xor:
+      return VarOp::Xor;
+    case Op::Shl:
+      return VarOp::Shl;
+    default:
+      return VarOp::Shr;
   }
 }
 }  // namespace
 
 bool BinExpr::compare(Ctx& c) {
   switch (opCat) {
-    case Cat::Ord: return cmp(op, l->ord(c), r->ord(c));
-    case Cat::Flt: return cmp(op, l->flt(c), r->flt(c));
-    case Cat::Cur: return cmp(op, l->cur(c), r->cur(c));
+    case Cat::Ord:
+      return cmp(op, l->ord(c), r->ord(c));
+    case Cat::Flt:
+      return cmp(op, l->flt(c), r->flt(c));
+    case Cat::Cur:
+      return cmp(op, l->cur(c), r->cur(c));
     case Cat::Str: {
       QString a = l->str(c), b = r->str(c);
       return cmp(op, QString::compare(a, b), 0);
@@ -198,14 +253,20 @@ bool BinExpr::compare(Ctx& c) {
     case Cat::Set: {
       SetBits a = l->set(c), b = r->set(c);
       switch (op) {
-        case Op::Eq: return a == b;
-        case Op::Ne: return a != b;
-        case Op::Le: return (a & ~b).none();
-        case Op::Ge: return (b & ~a).none();
-        default: return false;
+        case Op::Eq:
+          return a == b;
+        case Op::Ne:
+          return a != b;
+        case Op::Le:
+          return (a & ~b).none();
+        case Op::Ge:
+          return (b & ~a).none();
+        default:
+          return false;
       }
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -216,13 +277,15 @@ int64_t BinExpr::ord(Ctx& c) {
     case Op::Lt:
     case Op::Le:
     case Op::Gt:
-    case Op::Ge: return compare(c) ? 1 : 0;
+    case Op::Ge:
+      return compare(c) ? 1 : 0;
     case Op::In: {
       int64_t e = l->ord(c);
       SetBits s = r->set(c);
       return (e >= 0 && e < 256 && s.test(size_t(e))) ? 1 : 0;
     }
-    default: break;
+    default:
+      break;
   }
   if (type->k == BK::Boolean) {
     bool a = l->ord(c) != 0;
@@ -242,16 +305,21 @@ double BinExpr::flt(Ctx& c) {
     return double(cur(c)) / 10000.0;
   double a = l->flt(c), b = r->flt(c);
   switch (op) {
-    case Op::Add: return a + b;
-    case Op::Sub: return a - b;
-    case Op::Mul: return a * b;
+    case Op::Add:
+      return a + b;
+    case Op::Sub:
+      return a - b;
+    case Op::Mul:
+      return a * b;
     case Op::FDiv:
       if (b == 0) {
-        if (a == 0 || std::isnan(a)) throw PsError(QStringLiteral("Invalid floating point operation"));
+        if (a == 0 || std::isnan(a))
+          throw PsError(QStringLiteral("Invalid floating point operation"));
         throw PsError(QStringLiteral("Floating point division by zero"));
       }
       return a / b;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -263,7 +331,8 @@ QString BinExpr::str(Ctx& c) {
 
 ImpValue BinExpr::var(Ctx& c) {
   ImpValue a = l->var(c);
-  if (c.shortCircuit && a.isBool() && ((op == Op::And && !a.boolValue()) || (op == Op::Or && a.boolValue())))
+  if (c.shortCircuit && a.isBool() &&
+      ((op == Op::And && !a.boolValue()) || (op == Op::Or && a.boolValue())))
     return a;
   return varBinary(toVarOp(op), a, r->var(c));
 }
@@ -271,10 +340,14 @@ ImpValue BinExpr::var(Ctx& c) {
 SetBits BinExpr::set(Ctx& c) {
   SetBits a = l->set(c), b = r->set(c);
   switch (op) {
-    case Op::Add: return a | b;
-    case Op::Sub: return a & ~b;
-    case Op::Mul: return a & b;
-    default: return {};
+    case Op::Add:
+      return a | b;
+    case Op::Sub:
+      return a & ~b;
+    case Op::Mul:
+      return a & b;
+    default:
+      return {};
   }
 }
 
@@ -284,7 +357,9 @@ int64_t UnExpr::ord(Ctx& c) {
   return wrapOrd(type, int64_t(0 - uint64_t(v)));
 }
 
-double UnExpr::flt(Ctx& c) { return -inner->flt(c); }
+double UnExpr::flt(Ctx& c) {
+  return -inner->flt(c);
+}
 
 SetBits SetCtorExpr::set(Ctx& c) {
   SetBits s;
@@ -383,10 +458,18 @@ void ExprStmt::exec(Ctx& c) {
     return;
   }
   switch (e->type->cat()) {
-    case Cat::Ord: e->ord(c); break;
-    case Cat::Str: e->str(c); break;
-    case Cat::Var: e->var(c); break;
-    default: e->flt(c); break;
+    case Cat::Ord:
+      e->ord(c);
+      break;
+    case Cat::Str:
+      e->str(c);
+      break;
+    case Cat::Var:
+      e->var(c);
+      break;
+    default:
+      e->flt(c);
+      break;
   }
 }
 
@@ -429,7 +512,8 @@ void AssignStmt::exec(Ctx& c) {
       lhs->ref(c)->a = std::move(v);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -107,7 +107,8 @@ struct ItemExpr final : SlotExpr {
 };
 
 struct StrIndexExpr final : Expr {
-  StrIndexExpr(const PsType* t, int p, ExprP b, ExprP i) : Expr(t, p), base(std::move(b)), index(std::move(i)) {}
+  StrIndexExpr(const PsType* t, int p, ExprP b, ExprP i)
+      : Expr(t, p), base(std::move(b)), index(std::move(i)) {}
   ExprP base, index;
   int64_t ord(Ctx& c) override;
 };
@@ -122,7 +123,9 @@ struct ExcMessageExpr final : Expr {
 // ------------------------------------------------------------------ conversions
 
 struct ConvExpr final : Expr {
-  ConvExpr(const PsType* to, ExprP e) : Expr(to, e->pos), inner(std::move(e)) { isConst = inner->isConst; }
+  ConvExpr(const PsType* to, ExprP e) : Expr(to, e->pos), inner(std::move(e)) {
+    isConst = inner->isConst;
+  }
   ExprP inner;
   int64_t ord(Ctx& c) override;
   double flt(Ctx& c) override;
@@ -152,7 +155,8 @@ struct BinExpr final : Expr {
 };
 
 struct UnExpr final : Expr {
-  UnExpr(const PsType* t, int p, bool isNot, ExprP e) : Expr(t, p), notOp(isNot), inner(std::move(e)) {
+  UnExpr(const PsType* t, int p, bool isNot, ExprP e)
+      : Expr(t, p), notOp(isNot), inner(std::move(e)) {
     isConst = inner->isConst;
   }
   bool notOp;
@@ -331,7 +335,7 @@ struct TryStmt final : Stmt {
     StmtP body;
   };
   std::vector<Handler> handlers;  // on E: Exception do ...
-  StmtP exceptBody;  // plain except part, or the else of the handlers
+  StmtP exceptBody;               // plain except part, or the else of the handlers
   bool isExcept = false;
   void exec(Ctx& c) override;
 };

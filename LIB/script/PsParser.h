@@ -39,7 +39,8 @@ class Parser {
   // ---- symbols
   std::optional<Sym> find(const QString& lname) const;
   void declare(const QString& lname, const QString& shown, const Sym& s, int offset);
-  int newVar(const QString& lname, const QString& shown, const PsType* t, int offset, bool writable = true);
+  int newVar(const QString& lname, const QString& shown, const PsType* t, int offset,
+             bool writable = true);
   ExprP varNode(const Sym& s, int offset);
 
   // ---- types

@@ -130,11 +130,15 @@ QString exponentFormat(double x, int precision) {
   return r + QStringLiteral("%1").arg(std::abs(e), 3, 10, QChar(u'0'));
 }
 
-[[noreturn]] void convertError(const QString& msg) { throw PsError(msg); }
+[[noreturn]] void convertError(const QString& msg) {
+  throw PsError(msg);
+}
 
 }  // namespace
 
-QString floatToStr(double x) { return generalFormat(x, 15); }
+QString floatToStr(double x) {
+  return generalFormat(x, 15);
+}
 
 QString currToStr(int64_t raw) {
   QString r = QString::number(raw / 10000);
@@ -166,9 +170,12 @@ bool tryStrToInt(const QString& s, int64_t& out) {
   for (; i < n; ++i) {
     int dgt = -1;
     QChar c = s[i];
-    if (c >= u'0' && c <= u'9') dgt = c.unicode() - '0';
-    else if (base == 16 && c >= u'a' && c <= u'f') dgt = c.unicode() - 'a' + 10;
-    else if (base == 16 && c >= u'A' && c <= u'F') dgt = c.unicode() - 'A' + 10;
+    if (c >= u'0' && c <= u'9')
+      dgt = c.unicode() - '0';
+    else if (base == 16 && c >= u'a' && c <= u'f')
+      dgt = c.unicode() - 'a' + 10;
+    else if (base == 16 && c >= u'A' && c <= u'F')
+      dgt = c.unicode() - 'A' + 10;
     if (dgt < 0) return false;
     if (v > (UINT64_MAX - dgt) / base) return false;
     v = v * base + dgt;
@@ -223,10 +230,13 @@ double strToFloat(const QString& s) {
   return v;
 }
 
-QString boolToText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString boolToText(bool b) {
+  return b ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 int64_t roundHalfEven(double x) {
-  if (!std::isfinite(x) || std::fabs(x) > 9.2e18) throw PsError(QStringLiteral("Invalid floating point operation"));
+  if (!std::isfinite(x) || std::fabs(x) > 9.2e18)
+    throw PsError(QStringLiteral("Invalid floating point operation"));
   return static_cast<int64_t>(std::nearbyint(x));
 }
 
@@ -304,7 +314,10 @@ QString formatText(const QString& fmt, const std::vector<FmtArg>& args) {
       }
       case 'x': {
         if (a.kind != FmtArg::Int) bad();
-        QString digits = QString::number(a.i >= INT32_MIN && a.i <= INT32_MAX ? uint32_t(a.i) : uint64_t(a.i), 16).toUpper();
+        QString digits =
+            QString::number(a.i >= INT32_MIN && a.i <= INT32_MAX ? uint32_t(a.i) : uint64_t(a.i),
+                            16)
+                .toUpper();
         if (prec > digits.size()) digits = QString(prec - digits.size(), u'0') + digits;
         piece = digits;
         break;
@@ -315,12 +328,17 @@ QString formatText(const QString& fmt, const std::vector<FmtArg>& args) {
       case 'g':
       case 'm': {
         if (a.kind != FmtArg::Float) bad();
-        if (type == u'f') piece = fixedFormat(a.d, prec < 0 ? 2 : std::min(prec, 18), false);
-        else if (type == u'n') piece = fixedFormat(a.d, prec < 0 ? 2 : std::min(prec, 18), true);
+        if (type == u'f')
+          piece = fixedFormat(a.d, prec < 0 ? 2 : std::min(prec, 18), false);
+        else if (type == u'n')
+          piece = fixedFormat(a.d, prec < 0 ? 2 : std::min(prec, 18), true);
         else if (type == u'm')
-          piece = fixedFormat(a.d, prec < 0 ? 2 : std::min(prec, 18), true) + u' ' + formatSettings().currencyString;
-        else if (type == u'e') piece = exponentFormat(a.d, prec < 0 ? 15 : std::clamp(prec, 1, 18));
-        else piece = generalFormat(a.d, prec < 0 ? 15 : std::clamp(prec, 1, 18));
+          piece = fixedFormat(a.d, prec < 0 ? 2 : std::min(prec, 18), true) + u' ' +
+                  formatSettings().currencyString;
+        else if (type == u'e')
+          piece = exponentFormat(a.d, prec < 0 ? 15 : std::clamp(prec, 1, 18));
+        else
+          piece = generalFormat(a.d, prec < 0 ? 15 : std::clamp(prec, 1, 18));
         break;
       }
       case 's': {
@@ -346,17 +364,19 @@ namespace {
 constexpr qint64 kJulianOfZero = 2415019;  // 1899-12-30
 
 const QStringList& longMonths() {
-  static const QStringList m = {"janvier", "février", "mars",      "avril",   "mai",      "juin",
-                                "juillet", "août",    "septembre", "octobre", "novembre", "décembre"};
+  static const QStringList m = {"janvier",   "février", "mars",     "avril",
+                                "mai",       "juin",    "juillet",  "août",
+                                "septembre", "octobre", "novembre", "décembre"};
   return m;
 }
 const QStringList& shortMonths() {
-  static const QStringList m = {"janv.", "févr.", "mars", "avr.", "mai",  "juin",
+  static const QStringList m = {"janv.", "févr.", "mars",  "avr.", "mai",  "juin",
                                 "juil.", "août",  "sept.", "oct.", "nov.", "déc."};
   return m;
 }
 const QStringList& longDays() {
-  static const QStringList d = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
+  static const QStringList d = {"dimanche", "lundi",    "mardi", "mercredi",
+                                "jeudi",    "vendredi", "samedi"};
   return d;
 }
 const QStringList& shortDays() {
@@ -374,7 +394,8 @@ bool tryEncodeDate(int y, int m, int d, double& out) {
 }
 
 bool tryEncodeTime(int h, int n, int s, int ms, double& out) {
-  if (h < 0 || h >= 24 || n < 0 || n >= 60 || s < 0 || s >= 60 || ms < 0 || ms >= 1000) return false;
+  if (h < 0 || h >= 24 || n < 0 || n >= 60 || s < 0 || s >= 60 || ms < 0 || ms >= 1000)
+    return false;
   out = (h * 3600000.0 + n * 60000.0 + s * 1000.0 + ms) / 86400000.0;
   return true;
 }
@@ -445,10 +466,14 @@ QString formatDateTime(const QString& fmt, double dt) {
     if (lc == u'd') {
       int k = count(u'd');
       i += k;
-      if (k == 1) out += QString::number(d);
-      else if (k == 2) out += two(d);
-      else if (k == 3) out += shortDays()[dayOfWeek(dt) - 1];
-      else if (k == 4) out += longDays()[dayOfWeek(dt) - 1];
+      if (k == 1)
+        out += QString::number(d);
+      else if (k == 2)
+        out += two(d);
+      else if (k == 3)
+        out += shortDays()[dayOfWeek(dt) - 1];
+      else if (k == 4)
+        out += longDays()[dayOfWeek(dt) - 1];
       else if (depth < 2) {
         ++depth;
         out += formatDateTime(fs.shortDateFormat, dt);
@@ -458,11 +483,16 @@ QString formatDateTime(const QString& fmt, double dt) {
     } else if (lc == u'm') {
       int k = count(u'm');
       i += k;
-      if (lastWasHour && k <= 2) out += k == 1 ? QString::number(n) : two(n);
-      else if (k == 1) out += QString::number(m);
-      else if (k == 2) out += two(m);
-      else if (k == 3) out += m ? shortMonths()[m - 1] : QString();
-      else out += m ? longMonths()[m - 1] : QString();
+      if (lastWasHour && k <= 2)
+        out += k == 1 ? QString::number(n) : two(n);
+      else if (k == 1)
+        out += QString::number(m);
+      else if (k == 2)
+        out += two(m);
+      else if (k == 3)
+        out += m ? shortMonths()[m - 1] : QString();
+      else
+        out += m ? longMonths()[m - 1] : QString();
       lastWasHour = false;
     } else if (lc == u'y') {
       int k = count(u'y');
@@ -509,8 +539,12 @@ QString formatDateTime(const QString& fmt, double dt) {
   return out;
 }
 
-QString dateToStr(double dt) { return formatDateTime(formatSettings().shortDateFormat, dt); }
-QString dateTimeToStr(double dt) { return formatDateTime(QStringLiteral("c"), dt); }
+QString dateToStr(double dt) {
+  return formatDateTime(formatSettings().shortDateFormat, dt);
+}
+QString dateTimeToStr(double dt) {
+  return formatDateTime(QStringLiteral("c"), dt);
+}
 
 double strToDate(const QString& s) {
   const FormatSettings& fs = formatSettings();
@@ -540,7 +574,11 @@ double strToDate(const QString& s) {
   return r;
 }
 
-int64_t dateTimeToUnix(double dt) { return std::llround((dt - 25569.0) * 86400.0); }
-double unixToDateTime(int64_t u) { return double(u) / 86400.0 + 25569.0; }
+int64_t dateTimeToUnix(double dt) {
+  return std::llround((dt - 25569.0) * 86400.0);
+}
+double unixToDateTime(int64_t u) {
+  return double(u) / 86400.0 + 25569.0;
+}
 
 }  // namespace ps

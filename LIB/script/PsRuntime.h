@@ -26,7 +26,7 @@ bool tryStrToInt(const QString& s, int64_t& out);
 int64_t strToInt(const QString& s);  // raises "'%s' is not a valid integer value"
 bool tryStrToFloat(const QString& s, double& out);
 double strToFloat(const QString& s);  // raises "'%s' is not a valid floating point value"
-QString boolToText(bool b);  // True / False
+QString boolToText(bool b);           // True / False
 
 // One argument of Format.
 struct FmtArg {

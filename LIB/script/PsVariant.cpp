@@ -9,15 +9,24 @@ namespace ps {
 
 QString varTypeName(const ImpValue& v) {
   switch (v.kind()) {
-    case ImpValueKind::Empty: return QStringLiteral("Empty");
-    case ImpValueKind::Null: return QStringLiteral("Null");
-    case ImpValueKind::Text: return QStringLiteral("UnicodeString");
-    case ImpValueKind::Int32: return QStringLiteral("Integer");
-    case ImpValueKind::Int64: return QStringLiteral("Int64");
-    case ImpValueKind::Double: return QStringLiteral("Double");
-    case ImpValueKind::Currency: return QStringLiteral("Currency");
-    case ImpValueKind::Boolean: return QStringLiteral("Boolean");
-    case ImpValueKind::DateTime: return QStringLiteral("Date");
+    case ImpValueKind::Empty:
+      return QStringLiteral("Empty");
+    case ImpValueKind::Null:
+      return QStringLiteral("Null");
+    case ImpValueKind::Text:
+      return QStringLiteral("UnicodeString");
+    case ImpValueKind::Int32:
+      return QStringLiteral("Integer");
+    case ImpValueKind::Int64:
+      return QStringLiteral("Int64");
+    case ImpValueKind::Double:
+      return QStringLiteral("Double");
+    case ImpValueKind::Currency:
+      return QStringLiteral("Currency");
+    case ImpValueKind::Boolean:
+      return QStringLiteral("Boolean");
+    case ImpValueKind::DateTime:
+      return QStringLiteral("Date");
   }
   return {};
 }
@@ -29,15 +38,23 @@ void varCastError(const ImpValue& v, const char* target) {
 
 QString varToStr(const ImpValue& v) {
   switch (v.kind()) {
-    case ImpValueKind::Empty: return {};
-    case ImpValueKind::Null: varCastError(v, "UnicodeString");
-    case ImpValueKind::Text: return v.text();
+    case ImpValueKind::Empty:
+      return {};
+    case ImpValueKind::Null:
+      varCastError(v, "UnicodeString");
+    case ImpValueKind::Text:
+      return v.text();
     case ImpValueKind::Int32:
-    case ImpValueKind::Int64: return QString::number(v.intValue());
-    case ImpValueKind::Double: return floatToStr(v.doubleValue());
-    case ImpValueKind::Currency: return currToStr(v.currencyRaw());
-    case ImpValueKind::Boolean: return boolToText(v.boolValue());
-    case ImpValueKind::DateTime: return dateTimeToStr(v.dateTime());
+    case ImpValueKind::Int64:
+      return QString::number(v.intValue());
+    case ImpValueKind::Double:
+      return floatToStr(v.doubleValue());
+    case ImpValueKind::Currency:
+      return currToStr(v.currencyRaw());
+    case ImpValueKind::Boolean:
+      return boolToText(v.boolValue());
+    case ImpValueKind::DateTime:
+      return dateTimeToStr(v.dateTime());
   }
   return {};
 }
@@ -56,29 +73,39 @@ double textToNumber(const ImpValue& v, const char* target) {
 
 int64_t varToInt(const ImpValue& v) {
   switch (v.kind()) {
-    case ImpValueKind::Empty: return 0;
-    case ImpValueKind::Null: varCastError(v, "Integer");
+    case ImpValueKind::Empty:
+      return 0;
+    case ImpValueKind::Null:
+      varCastError(v, "Integer");
     case ImpValueKind::Text: {
       int64_t i;
       if (tryStrToInt(v.text(), i)) return i;
       return roundHalfEven(textToNumber(v, "Integer"));
     }
     case ImpValueKind::Int32:
-    case ImpValueKind::Int64: return v.intValue();
-    case ImpValueKind::Currency: return roundHalfEven(double(v.currencyRaw()) / 10000.0);
-    case ImpValueKind::Boolean: return v.boolValue() ? -1 : 0;
+    case ImpValueKind::Int64:
+      return v.intValue();
+    case ImpValueKind::Currency:
+      return roundHalfEven(double(v.currencyRaw()) / 10000.0);
+    case ImpValueKind::Boolean:
+      return v.boolValue() ? -1 : 0;
     case ImpValueKind::Double:
-    case ImpValueKind::DateTime: return roundHalfEven(v.doubleValue());
+    case ImpValueKind::DateTime:
+      return roundHalfEven(v.doubleValue());
   }
   return 0;
 }
 
 double varToFloat(const ImpValue& v) {
   switch (v.kind()) {
-    case ImpValueKind::Empty: return 0;
-    case ImpValueKind::Null: varCastError(v, "Double");
-    case ImpValueKind::Text: return textToNumber(v, "Double");
-    default: return v.asDouble();
+    case ImpValueKind::Empty:
+      return 0;
+    case ImpValueKind::Null:
+      varCastError(v, "Double");
+    case ImpValueKind::Text:
+      return textToNumber(v, "Double");
+    default:
+      return v.asDouble();
   }
 }
 
@@ -90,8 +117,10 @@ int64_t varToCurrency(const ImpValue& v) {
 
 bool varToBool(const ImpValue& v) {
   switch (v.kind()) {
-    case ImpValueKind::Empty: return false;
-    case ImpValueKind::Null: varCastError(v, "Boolean");
+    case ImpValueKind::Empty:
+      return false;
+    case ImpValueKind::Null:
+      varCastError(v, "Boolean");
     case ImpValueKind::Text: {
       if (v.text().compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0) return true;
       if (v.text().compare(QStringLiteral("false"), Qt::CaseInsensitive) == 0) return false;
@@ -99,10 +128,13 @@ bool varToBool(const ImpValue& v) {
       if (tryStrToFloat(v.text(), d)) return d != 0;
       varCastError(v, "Boolean");
     }
-    case ImpValueKind::Boolean: return v.boolValue();
+    case ImpValueKind::Boolean:
+      return v.boolValue();
     case ImpValueKind::Int32:
-    case ImpValueKind::Int64: return v.intValue() != 0;
-    default: return v.asDouble() != 0;
+    case ImpValueKind::Int64:
+      return v.intValue() != 0;
+    default:
+      return v.asDouble() != 0;
   }
 }
 
@@ -113,14 +145,18 @@ enum class NumKind { Int, Cur, Dbl, Date };
 // The kind that two operands of arithmetic meet in.
 NumKind numKind(const ImpValue& v) {
   switch (v.kind()) {
-    case ImpValueKind::Double: return NumKind::Dbl;
-    case ImpValueKind::Currency: return NumKind::Cur;
-    case ImpValueKind::DateTime: return NumKind::Date;
+    case ImpValueKind::Double:
+      return NumKind::Dbl;
+    case ImpValueKind::Currency:
+      return NumKind::Cur;
+    case ImpValueKind::DateTime:
+      return NumKind::Date;
     case ImpValueKind::Text: {
       int64_t i;
       return tryStrToInt(v.text(), i) ? NumKind::Int : NumKind::Dbl;
     }
-    default: return NumKind::Int;
+    default:
+      return NumKind::Int;
   }
 }
 
@@ -129,7 +165,9 @@ ImpValue intResult(int64_t r) {
   return ImpValue::fromInt64(r);
 }
 
-bool isBoolish(const ImpValue& v) { return v.isBool(); }
+bool isBoolish(const ImpValue& v) {
+  return v.isBool();
+}
 
 }  // namespace
 
@@ -141,14 +179,17 @@ ImpValue varBinary(VarOp op, const ImpValue& a, const ImpValue& b) {
   if (op == VarOp::And || op == VarOp::Or || op == VarOp::Xor) {
     if (isBoolish(a) && isBoolish(b)) {
       bool x = a.boolValue(), y = b.boolValue();
-      return ImpValue::fromBool(op == VarOp::And ? (x && y) : op == VarOp::Or ? (x || y) : (x != y));
+      return ImpValue::fromBool(op == VarOp::And  ? (x && y)
+                                : op == VarOp::Or ? (x || y)
+                                                  : (x != y));
     }
     int64_t x = varToInt(a), y = varToInt(b);
     return intResult(op == VarOp::And ? (x & y) : op == VarOp::Or ? (x | y) : (x ^ y));
   }
   if (op == VarOp::IntDiv || op == VarOp::Mod || op == VarOp::Shl || op == VarOp::Shr) {
     int64_t x = varToInt(a), y = varToInt(b);
-    if ((op == VarOp::IntDiv || op == VarOp::Mod) && y == 0) throw PsError(QStringLiteral("Division by zero"));
+    if ((op == VarOp::IntDiv || op == VarOp::Mod) && y == 0)
+      throw PsError(QStringLiteral("Division by zero"));
     if (op == VarOp::IntDiv) return intResult(y == -1 ? int64_t(0 - uint64_t(x)) : x / y);
     if (op == VarOp::Mod) return intResult(y == -1 ? 0 : x % y);
     if (op == VarOp::Shl) return intResult(int64_t(uint64_t(x) << (y & 63)));
@@ -181,14 +222,21 @@ ImpValue varBinary(VarOp op, const ImpValue& a, const ImpValue& b) {
 
 ImpValue varNegate(const ImpValue& a) {
   switch (a.kind()) {
-    case ImpValueKind::Null: return a;
-    case ImpValueKind::Empty: return ImpValue::fromInt32(0);
+    case ImpValueKind::Null:
+      return a;
+    case ImpValueKind::Empty:
+      return ImpValue::fromInt32(0);
     case ImpValueKind::Int32:
-    case ImpValueKind::Int64: return intResult(int64_t(0 - uint64_t(a.intValue())));
-    case ImpValueKind::Currency: return ImpValue::fromCurrencyRaw(-a.currencyRaw());
-    case ImpValueKind::DateTime: return ImpValue::fromDateTime(-a.dateTime());
-    case ImpValueKind::Boolean: return ImpValue::fromInt32(a.boolValue() ? 1 : 0);
-    default: return ImpValue::fromDouble(-varToFloat(a));
+    case ImpValueKind::Int64:
+      return intResult(int64_t(0 - uint64_t(a.intValue())));
+    case ImpValueKind::Currency:
+      return ImpValue::fromCurrencyRaw(-a.currencyRaw());
+    case ImpValueKind::DateTime:
+      return ImpValue::fromDateTime(-a.dateTime());
+    case ImpValueKind::Boolean:
+      return ImpValue::fromInt32(a.boolValue() ? 1 : 0);
+    default:
+      return ImpValue::fromDouble(-varToFloat(a));
   }
 }
 
@@ -205,10 +253,12 @@ int varCompare(const ImpValue& a, const ImpValue& b, bool& unordered) {
     return 0;
   }
   if ((a.isText() || a.isEmpty()) && (b.isText() || b.isEmpty())) {
-    int r = QString::compare(a.isEmpty() ? QString() : a.text(), b.isEmpty() ? QString() : b.text());
+    int r =
+        QString::compare(a.isEmpty() ? QString() : a.text(), b.isEmpty() ? QString() : b.text());
     return r < 0 ? -1 : r > 0 ? 1 : 0;
   }
-  if (a.isBool() && b.isBool()) return a.boolValue() == b.boolValue() ? 0 : (a.boolValue() ? -1 : 1);
+  if (a.isBool() && b.isBool())
+    return a.boolValue() == b.boolValue() ? 0 : (a.boolValue() ? -1 : 1);
   if (numKind(a) == NumKind::Int && numKind(b) == NumKind::Int && !a.isText() && !b.isText()) {
     int64_t x = varToInt(a), y = varToInt(b);
     return x < y ? -1 : x > y ? 1 : 0;

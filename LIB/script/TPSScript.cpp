@@ -22,26 +22,43 @@ QString slotText(const PsType* t, const Slot& s) {
       if (t->k == BK::Char) return QString(QChar(char16_t(s.i)));
       if (t->k == BK::Boolean) return boolToText(s.i != 0);
       return QString::number(s.i);
-    case Cat::Flt: return floatToStr(s.d);
-    case Cat::Cur: return currToStr(s.i);
-    case Cat::Str: return s.s;
-    case Cat::Var: return varToStr(s.v);
-    default: return {};
+    case Cat::Flt:
+      return floatToStr(s.d);
+    case Cat::Cur:
+      return currToStr(s.i);
+    case Cat::Str:
+      return s.s;
+    case Cat::Var:
+      return varToStr(s.v);
+    default:
+      return {};
   }
 }
 
 void setSlotText(const PsType* t, Slot& s, const QString& v) {
   switch (t->cat()) {
     case Cat::Ord:
-      if (t->k == BK::Char) s.i = v.isEmpty() ? 0 : v[0].unicode();
-      else if (t->k == BK::Boolean) s.i = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
-      else s.i = wrapOrd(t, strToInt(v));
+      if (t->k == BK::Char)
+        s.i = v.isEmpty() ? 0 : v[0].unicode();
+      else if (t->k == BK::Boolean)
+        s.i = v.compare(QStringLiteral("true"), Qt::CaseInsensitive) == 0;
+      else
+        s.i = wrapOrd(t, strToInt(v));
       break;
-    case Cat::Flt: s.d = strToFloat(v); break;
-    case Cat::Cur: s.i = roundCurrency(strToFloat(v)); break;
-    case Cat::Str: s.s = v; break;
-    case Cat::Var: s.v = ImpValue::fromText(v); break;
-    default: break;
+    case Cat::Flt:
+      s.d = strToFloat(v);
+      break;
+    case Cat::Cur:
+      s.i = roundCurrency(strToFloat(v));
+      break;
+    case Cat::Str:
+      s.s = v;
+      break;
+    case Cat::Var:
+      s.v = ImpValue::fromText(v);
+      break;
+    default:
+      break;
   }
 }
 
@@ -52,74 +69,123 @@ ImpValue slotVariant(const PsType* t, const Slot& s) {
       if (t->k == BK::Char) return ImpValue::fromText(QString(QChar(char16_t(s.i))));
       if (t->k == BK::Int64 || t->k == BK::Cardinal) return ImpValue::fromInt64(s.i);
       return ImpValue::fromInt32(int32_t(s.i));
-    case Cat::Flt: return t->isDate ? ImpValue::fromDateTime(s.d) : ImpValue::fromDouble(s.d);
-    case Cat::Cur: return ImpValue::fromCurrencyRaw(s.i);
-    case Cat::Str: return ImpValue::fromText(s.s);
-    case Cat::Var: return s.v;
-    default: return {};
+    case Cat::Flt:
+      return t->isDate ? ImpValue::fromDateTime(s.d) : ImpValue::fromDouble(s.d);
+    case Cat::Cur:
+      return ImpValue::fromCurrencyRaw(s.i);
+    case Cat::Str:
+      return ImpValue::fromText(s.s);
+    case Cat::Var:
+      return s.v;
+    default:
+      return {};
   }
 }
 
 void setSlotVariant(const PsType* t, Slot& s, const ImpValue& v) {
   switch (t->cat()) {
     case Cat::Ord:
-      if (t->k == BK::Boolean) s.i = varToBool(v);
+      if (t->k == BK::Boolean)
+        s.i = varToBool(v);
       else if (t->k == BK::Char) {
         QString x = varToStr(v);
         s.i = x.isEmpty() ? 0 : x[0].unicode();
-      } else s.i = wrapOrd(t, varToInt(v));
+      } else
+        s.i = wrapOrd(t, varToInt(v));
       break;
-    case Cat::Flt: s.d = varToFloat(v); break;
-    case Cat::Cur: s.i = varToCurrency(v); break;
-    case Cat::Str: s.s = varToStr(v); break;
-    case Cat::Var: s.v = v; break;
-    default: break;
+    case Cat::Flt:
+      s.d = varToFloat(v);
+      break;
+    case Cat::Cur:
+      s.i = varToCurrency(v);
+      break;
+    case Cat::Str:
+      s.s = varToStr(v);
+      break;
+    case Cat::Var:
+      s.v = v;
+      break;
+    default:
+      break;
   }
 }
 
 double slotReal(const PsType* t, const Slot& s) {
   switch (t->cat()) {
-    case Cat::Ord: return double(s.i);
-    case Cat::Flt: return s.d;
-    case Cat::Cur: return double(s.i) / 10000.0;
-    case Cat::Str: return strToFloat(s.s);
-    case Cat::Var: return varToFloat(s.v);
-    default: return 0;
+    case Cat::Ord:
+      return double(s.i);
+    case Cat::Flt:
+      return s.d;
+    case Cat::Cur:
+      return double(s.i) / 10000.0;
+    case Cat::Str:
+      return strToFloat(s.s);
+    case Cat::Var:
+      return varToFloat(s.v);
+    default:
+      return 0;
   }
 }
 
 int64_t slotInt(const PsType* t, const Slot& s) {
   switch (t->cat()) {
-    case Cat::Ord: return s.i;
-    case Cat::Flt: return roundHalfEven(s.d);
-    case Cat::Cur: return roundHalfEven(double(s.i) / 10000.0);
-    case Cat::Str: return strToInt(s.s);
-    case Cat::Var: return varToInt(s.v);
-    default: return 0;
+    case Cat::Ord:
+      return s.i;
+    case Cat::Flt:
+      return roundHalfEven(s.d);
+    case Cat::Cur:
+      return roundHalfEven(double(s.i) / 10000.0);
+    case Cat::Str:
+      return strToInt(s.s);
+    case Cat::Var:
+      return varToInt(s.v);
+    default:
+      return 0;
   }
 }
 
 void setSlotReal(const PsType* t, Slot& s, double v) {
   switch (t->cat()) {
-    case Cat::Ord: s.i = wrapOrd(t, roundHalfEven(v)); break;
-    case Cat::Flt: s.d = v; break;
-    case Cat::Cur: s.i = roundCurrency(v); break;
-    case Cat::Str: s.s = floatToStr(v); break;
-    case Cat::Var: s.v = ImpValue::fromDouble(v); break;
-    default: break;
+    case Cat::Ord:
+      s.i = wrapOrd(t, roundHalfEven(v));
+      break;
+    case Cat::Flt:
+      s.d = v;
+      break;
+    case Cat::Cur:
+      s.i = roundCurrency(v);
+      break;
+    case Cat::Str:
+      s.s = floatToStr(v);
+      break;
+    case Cat::Var:
+      s.v = ImpValue::fromDouble(v);
+      break;
+    default:
+      break;
   }
 }
 
 void setSlotInt(const PsType* t, Slot& s, int64_t v) {
   switch (t->cat()) {
-    case Cat::Ord: s.i = wrapOrd(t, v); break;
-    case Cat::Flt: s.d = double(v); break;
-    case Cat::Cur: s.i = v * 10000; break;
-    case Cat::Str: s.s = QString::number(v); break;
-    case Cat::Var:
-      s.v = (v >= INT32_MIN && v <= INT32_MAX) ? ImpValue::fromInt32(int32_t(v)) : ImpValue::fromInt64(v);
+    case Cat::Ord:
+      s.i = wrapOrd(t, v);
       break;
-    default: break;
+    case Cat::Flt:
+      s.d = double(v);
+      break;
+    case Cat::Cur:
+      s.i = v * 10000;
+      break;
+    case Cat::Str:
+      s.s = QString::number(v);
+      break;
+    case Cat::Var:
+      s.v = (v >= INT32_MIN && v <= INT32_MAX) ? ImpValue::fromInt32(int32_t(v))
+                                               : ImpValue::fromInt64(v);
+      break;
+    default:
+      break;
   }
 }
 
@@ -127,18 +193,42 @@ void setSlotInt(const PsType* t, Slot& s, int64_t v) {
 
 // ------------------------------------------------------------------ native call arguments
 
-int TPSCallArgs::count() const { return int(params_->size()); }
-QString TPSCallArgs::getString(int i) const { return slotText((*params_)[size_t(i)].type, *args_[i]); }
-int32_t TPSCallArgs::getInt(int i) const { return int32_t(slotInt((*params_)[size_t(i)].type, *args_[i])); }
-int64_t TPSCallArgs::getInt64(int i) const { return slotInt((*params_)[size_t(i)].type, *args_[i]); }
-double TPSCallArgs::getReal(int i) const { return slotReal((*params_)[size_t(i)].type, *args_[i]); }
-bool TPSCallArgs::getBool(int i) const { return slotInt((*params_)[size_t(i)].type, *args_[i]) != 0; }
-ImpValue TPSCallArgs::getVariant(int i) const { return slotVariant((*params_)[size_t(i)].type, *args_[i]); }
-void TPSCallArgs::setString(int i, const QString& v) { setSlotText((*params_)[size_t(i)].type, *args_[i], v); }
-void TPSCallArgs::setInt(int i, int64_t v) { setSlotInt((*params_)[size_t(i)].type, *args_[i], v); }
-void TPSCallArgs::setReal(int i, double v) { setSlotReal((*params_)[size_t(i)].type, *args_[i], v); }
-void TPSCallArgs::setBool(int i, bool v) { setSlotInt((*params_)[size_t(i)].type, *args_[i], v ? 1 : 0); }
-void TPSCallArgs::setVariant(int i, const ImpValue& v) { setSlotVariant((*params_)[size_t(i)].type, *args_[i], v); }
+int TPSCallArgs::count() const {
+  return int(params_->size());
+}
+QString TPSCallArgs::getString(int i) const {
+  return slotText((*params_)[size_t(i)].type, *args_[i]);
+}
+int32_t TPSCallArgs::getInt(int i) const {
+  return int32_t(slotInt((*params_)[size_t(i)].type, *args_[i]));
+}
+int64_t TPSCallArgs::getInt64(int i) const {
+  return slotInt((*params_)[size_t(i)].type, *args_[i]);
+}
+double TPSCallArgs::getReal(int i) const {
+  return slotReal((*params_)[size_t(i)].type, *args_[i]);
+}
+bool TPSCallArgs::getBool(int i) const {
+  return slotInt((*params_)[size_t(i)].type, *args_[i]) != 0;
+}
+ImpValue TPSCallArgs::getVariant(int i) const {
+  return slotVariant((*params_)[size_t(i)].type, *args_[i]);
+}
+void TPSCallArgs::setString(int i, const QString& v) {
+  setSlotText((*params_)[size_t(i)].type, *args_[i], v);
+}
+void TPSCallArgs::setInt(int i, int64_t v) {
+  setSlotInt((*params_)[size_t(i)].type, *args_[i], v);
+}
+void TPSCallArgs::setReal(int i, double v) {
+  setSlotReal((*params_)[size_t(i)].type, *args_[i], v);
+}
+void TPSCallArgs::setBool(int i, bool v) {
+  setSlotInt((*params_)[size_t(i)].type, *args_[i], v ? 1 : 0);
+}
+void TPSCallArgs::setVariant(int i, const ImpValue& v) {
+  setSlotVariant((*params_)[size_t(i)].type, *args_[i], v);
+}
 void TPSCallArgs::resultString(const QString& v) {
   if (resultType_) setSlotText(resultType_, *result_, v);
 }
@@ -157,28 +247,58 @@ void TPSCallArgs::resultVariant(const ImpValue& v) {
 
 // ------------------------------------------------------------------ variables
 
-Slot& TPSVariable::slot() const { return prog_->globals[size_t(index_)]; }
-const PsType* TPSVariable::type() const { return prog_->globalInfo[size_t(index_)].type; }
-QString TPSVariable::GetString() const { return slotText(type(), slot()); }
-void TPSVariable::SetString(const QString& v) { setSlotText(type(), slot(), v); }
-int32_t TPSVariable::GetInt() const { return int32_t(slotInt(type(), slot())); }
-void TPSVariable::SetInt(int32_t v) { setSlotInt(type(), slot(), v); }
-double TPSVariable::GetReal() const { return slotReal(type(), slot()); }
-void TPSVariable::SetReal(double v) { setSlotReal(type(), slot(), v); }
-ImpValue TPSVariable::GetVariant() const { return slotVariant(type(), slot()); }
-void TPSVariable::SetVariant(const ImpValue& v) { setSlotVariant(type(), slot(), v); }
-QString TPSVariable::typeName() const { return type()->name; }
+Slot& TPSVariable::slot() const {
+  return prog_->globals[size_t(index_)];
+}
+const PsType* TPSVariable::type() const {
+  return prog_->globalInfo[size_t(index_)].type;
+}
+QString TPSVariable::GetString() const {
+  return slotText(type(), slot());
+}
+void TPSVariable::SetString(const QString& v) {
+  setSlotText(type(), slot(), v);
+}
+int32_t TPSVariable::GetInt() const {
+  return int32_t(slotInt(type(), slot()));
+}
+void TPSVariable::SetInt(int32_t v) {
+  setSlotInt(type(), slot(), v);
+}
+double TPSVariable::GetReal() const {
+  return slotReal(type(), slot());
+}
+void TPSVariable::SetReal(double v) {
+  setSlotReal(type(), slot(), v);
+}
+ImpValue TPSVariable::GetVariant() const {
+  return slotVariant(type(), slot());
+}
+void TPSVariable::SetVariant(const ImpValue& v) {
+  setSlotVariant(type(), slot(), v);
+}
+QString TPSVariable::typeName() const {
+  return type()->name;
+}
 
 // ------------------------------------------------------------------ the script
 
 TPSScript::TPSScript() : prog_(std::make_unique<Program>()) {}
 TPSScript::~TPSScript() = default;
 
-int TPSScript::CompilerMessageCount() const { return int(messages_.size()); }
-const TPSCompilerMessage& TPSScript::GetCompMsg(int i) const { return messages_.at(size_t(i)); }
-QString TPSScript::CompilerErrorToStr(int i) const { return messages_.at(size_t(i)).MessageToString(); }
+int TPSScript::CompilerMessageCount() const {
+  return int(messages_.size());
+}
+const TPSCompilerMessage& TPSScript::GetCompMsg(int i) const {
+  return messages_.at(size_t(i));
+}
+QString TPSScript::CompilerErrorToStr(int i) const {
+  return messages_.at(size_t(i)).MessageToString();
+}
 
-void TPSScript::RegisterDateTimeDeclarations() { prog_->dateTime = true; }
+void TPSScript::RegisterDateTimeDeclarations() {
+  prog_->dateTime = true;
+}
 
 void TPSScript::AddFunction(TPSNativeRoutine fn, const QString& declaration) {
   auto np = std::make_unique<NativeProc>();
@@ -203,7 +323,8 @@ void TPSScript::AddFunction(TPSNativeRoutine fn, const QString& declaration) {
 TPSVariable* TPSScript::AddRegisteredVariable(const QString& name, const QString& typeName) {
   QString key = name.toLower();
   const PsType* t = basicTypeByName(typeName.toLower());
-  if (!t && typeName.compare(QStringLiteral("TDateTime"), Qt::CaseInsensitive) == 0) t = dateTimeType();
+  if (!t && typeName.compare(QStringLiteral("TDateTime"), Qt::CaseInsensitive) == 0)
+    t = dateTimeType();
   if (!t) throw std::runtime_error(QStringLiteral("Unknown type '%1'").arg(typeName).toStdString());
   if (prog_->scope.contains(key) || basicTypeByName(key))
     throw std::runtime_error(QStringLiteral("Duplicate identifier '%1'").arg(name).toStdString());
@@ -261,7 +382,8 @@ bool TPSScript::Execute() {
     c.abortFlag = &AbortRequested;
     c.shortCircuit = (CompilerOptions & icBooleanShortCircuit) != 0;
     try {
-      for (auto& [idx, e] : p.initialValues) storeInto(c, p.globalInfo[size_t(idx)].type, p.globals[size_t(idx)], *e);
+      for (auto& [idx, e] : p.initialValues)
+        storeInto(c, p.globalInfo[size_t(idx)].type, p.globals[size_t(idx)], *e);
       p.main->exec(c);
     } catch (const std::exception& e) {
       ok = false;
@@ -274,9 +396,15 @@ bool TPSScript::Execute() {
   return ok;
 }
 
-QString TPSScript::ExecErrorToString() const { return execError_; }
-int TPSScript::ExecErrorProcNo() const { return execProc_; }
-int TPSScript::ExecErrorByteCodePosition() const { return execPos_; }
+QString TPSScript::ExecErrorToString() const {
+  return execError_;
+}
+int TPSScript::ExecErrorProcNo() const {
+  return execProc_;
+}
+int TPSScript::ExecErrorByteCodePosition() const {
+  return execPos_;
+}
 
 TPSVariable* TPSScript::GetVariable(const QString& name) {
   auto it = prog_->scope.constFind(name.toLower());

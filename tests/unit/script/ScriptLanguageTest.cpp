@@ -24,7 +24,8 @@ TEST(ScriptLanguage, ProgramsPrintWhatFreePascalPrints) {
   for (const QString& name : cases) {
     SCOPED_TRACE(name.toStdString());
     const QString src = readText(dir.filePath(name));
-    QString expected = readText(dir.filePath(QString(name).replace(QStringLiteral(".pas"), QStringLiteral(".out"))));
+    QString expected = readText(
+        dir.filePath(QString(name).replace(QStringLiteral(".pas"), QStringLiteral(".out"))));
     auto r = scripttest::run(src);
     ASSERT_TRUE(r.compiled) << r.compileError.toStdString();
     EXPECT_TRUE(r.ran) << r.runError.toStdString();
