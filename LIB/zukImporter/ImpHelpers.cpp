@@ -2,8 +2,6 @@
 // of the import (after a header cell is read, after a value is read, before it is stored...).
 
 #include <QDate>
-#include <QTime>
-#include <cmath>
 
 #include "ImpConvert.h"
 #include "ImpNames.h"
