@@ -94,7 +94,6 @@ class TImporter {
   impProcessResultStatus RunFiles(bool CheckOnly, int AMaxLigne);
   void RunPasses(bool CheckOnly, int AMaxLigne);
   void PreparePass();
-  void BeginRunScripts();
   // end of run section
 
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---

@@ -77,7 +77,7 @@ TEST(Run, UserAbortStopsAfterTheLineAndSkipsLaterFiles) {
   EXPECT_EQ(h.run(), prsUserAbort);
   EXPECT_EQ(h.imp->status_action, "Interruption utilisateur ligne 3");
   EXPECT_EQ(h.imp->status_lastresult, prsUserAbort);
-  // The record open when the run stopped is not posted; b.csv is never read.
+  // The aborted line still closes F1 but fills nothing; b.csv is never read.
   EXPECT_EQ(h.events.posts, QStringList{"diff|2|code=str:F1,titre=str:A"});
   EXPECT_EQ(h.imp->currFilenumber, 1);
 }
