@@ -232,22 +232,20 @@ QString negatedPattern(const QString& APattern) {
 }  // namespace
 
 void TImporter::LoadZones(const QDomElement& ARoot) {
-  for (const QDomElement& ze :
-       nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("zone")))
-    LoadZone(ARoot, ze);
+  const ImpZoneElementIndex index(ARoot);
+  for (const QDomElement& ze : index.zones()) LoadZone(index, ze);
 }
 
-void TImporter::LoadZone(const QDomElement& ARoot, const QDomElement& AZoneElement) {
+void TImporter::LoadZone(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement) {
   auto* z = Zones.Items(Zones.Add(std::make_unique<TImpZone>()));
   z->fImporter = this;
   z->fZoneType = ztData;
   LoadZoneHeader(z, AZoneElement);
-  for (const QDomElement& fe : zoneChildren(ARoot, AZoneElement, z->fname, QStringLiteral("field")))
+  for (const QDomElement& fe : AIndex.children(AZoneElement, z->fname, QStringLiteral("field")))
     LoadZoneField(z, fe);
-  for (const QDomElement& ne :
-       zoneChildren(ARoot, AZoneElement, z->fname, QStringLiteral("newrec")))
+  for (const QDomElement& ne : AIndex.children(AZoneElement, z->fname, QStringLiteral("newrec")))
     LoadNewrec(z, ne);
-  LoadZoneScripts(ARoot, AZoneElement, z);
+  LoadZoneScripts(AIndex, AZoneElement, z);
   if (z->fNewrecConditions.Count() == 0)
     fail(QStringLiteral("Il manque une newrec condition pour la zone %s"), {z->fname});
 }

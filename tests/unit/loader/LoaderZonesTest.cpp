@@ -425,3 +425,38 @@ TEST_F(LoaderTest, ANewrecWithoutOperatorIsAnd) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, ManyZonesEachFindTheirOwnElements) {
+  // Children are found through an index of the zone elements, not by a walk per zone.
+  QString body;
+  const int count = 3000;
+  for (int i = 0; i < count; ++i)
+    body += zone({}, QStringLiteral("<field name=\"titre\" col=\"%1\"/>").arg(i + 1))
+                .replace("\"Main\"", QStringLiteral("\"z%1\"").arg(i));
+  load(doc(zones(body)));
+  ASSERT_EQ(host->imp.Zones.Count(), count);
+  EXPECT_EQ(fieldAt(count - 1, 0)->fOriginalStart, count);
+  EXPECT_EQ(zoneAt(count - 1)->fNewrecConditions.Count(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, AutoColumnsMayUseTheHeaderPatternsOfTheCloneSource) {
+  load(doc(
+      zones(zone("ghregex=\"^Z\" col=\"2\"", "<field name=\"titre\" ghregex=\"^T\" col=\"1\"/>") +
+            "<zone name=\"B\" clone=\"Main\" col=\"auto\"><field name=\"titre\" col=\"auto\" "
+            "isactivecol=\"auto\" isactiveregex=\"x\"/></zone>")));
+  EXPECT_EQ(zoneAt(1)->fStart, -1);
+  EXPECT_EQ(fieldAt(1, 0)->fOriginalStart, -1);
+  EXPECT_EQ(fieldAt(1, 0)->fIsActiveStart, -1);
+  // Attribute order on an element does not matter; a field without any pattern fails.
+  EXPECT_EQ(loadError(doc(zones(zone("col=\"auto\" ghregex=\"^Z\"")))), "<loaded>");
+  EXPECT_EQ(loadError(doc(zones(zone({}, "<field name=\"titre\" col=\"auto\"/>")))),
+            "\"ghregex\" obligatoire pour col=\"auto\", zone Main.titre");
+}
+
+}  // namespace
