@@ -138,7 +138,7 @@ class TImporter {
   // when "concat" mixes a number with a text that is not one.
   ImpValue ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, const TImpHelperList* AHelpers,
                         const ImpValue& AValue);
-  // The "code" helper: its script transforms the value through the engine-wide HelperValue.
+  // The "code" helper: its script transforms the value (RunHelperScript).
   ImpValue RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue);
   // The "tablelookup" helper: the value of the row of AHelper's table whose key is AValue.
   ImpValue TableLookup(TImpZone* AZone, const TImpHelper& AHelper, const ImpValue& AValue);
