@@ -241,6 +241,56 @@ BF(bBoolToStr) {
   o.s = a[0]->ord(c) ? QStringLiteral("-1") : QStringLiteral("0");
 }
 
+BF(bFormatFloat) {
+  UNUSED_ALL;
+  QString f = a[0]->str(c);
+  o.s = formatFloat(f, a[1]->flt(c));
+}
+BF(bSin) {
+  UNUSED_ALL;
+  o.d = std::sin(a[0]->flt(c));
+}
+BF(bCos) {
+  UNUSED_ALL;
+  o.d = std::cos(a[0]->flt(c));
+}
+BF(bPi) {
+  UNUSED_ALL;
+  o.d = M_PI;
+}
+BF(bPadL) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t n = std::min<int64_t>(a[1]->ord(c), 100'000'000);
+  o.s = s.size() < n ? QString(qsizetype(n - s.size()), u' ') + s : s;
+}
+BF(bPadR) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t n = std::min<int64_t>(a[1]->ord(c), 100'000'000);
+  o.s = s.size() < n ? s + QString(qsizetype(n - s.size()), u' ') : s;
+}
+BF(bPadZ) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t n = std::min<int64_t>(a[1]->ord(c), 100'000'000);
+  o.s = s.size() < n ? QString(qsizetype(n - s.size()), u'0') + s : s;
+}
+BF(bStrGet) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t i = a[1]->ord(c);
+  if (i < 1 || i > s.size()) throw PsError(QStringLiteral("Out Of Range"));
+  o.i = s[qsizetype(i - 1)].unicode();
+}
+BF(bStrSet) {
+  UNUSED_ALL;
+  int64_t ch = a[0]->ord(c), i = a[1]->ord(c);
+  Slot* s = a[2]->ref(c);
+  if (i < 1 || i > s->s.size()) throw PsError(QStringLiteral("Out Of Range"));
+  s->s[qsizetype(i - 1)] = QChar(char16_t(ch));
+}
+
 // dates
 [[noreturn]] void dateError() {
   throw PsError(QStringLiteral("Invalid argument to date encode"));
@@ -471,7 +521,18 @@ const BuiltinInfo kBuiltins[] = {
     {"strtoint64", "function StrToInt64(const s: string): Int64;", bStrToInt64, false, false},
     {"strtointdef", "function StrToIntDef(const s: string; def: Integer): Integer;", bStrToIntDef,
      false, false},
-    {"floattostr", "function FloatToStr(e: Extended): string;", bFloatToStr, true, false},
+    {"floattostr", "function FloatToStr(e: Extended): string;", bFloatToStr, false, false},
+    {"formatfloat", "function FormatFloat(const fmt: string; e: Extended): string;", bFormatFloat,
+     false, false},
+    {"sin", "function Sin(e: Extended): Extended;", bSin, true, false},
+    {"cos", "function Cos(e: Extended): Extended;", bCos, true, false},
+    {"pi", "function Pi: Extended;", bPi, true, false},
+    {"padl", "function Padl(const s: string; n: Integer): string;", bPadL, true, false},
+    {"padr", "function Padr(const s: string; n: Integer): string;", bPadR, true, false},
+    {"padz", "function Padz(const s: string; n: Integer): string;", bPadZ, true, false},
+    {"replicate", "function Replicate(c: Char; n: Integer): string;", bStringOfChar, false, false},
+    {"strget", "function StrGet(const s: string; i: Integer): Char;", bStrGet, false, false},
+    {"strset", "procedure StrSet(c: Char; i: Integer; var s: string);", bStrSet, false, false},
     {"strtofloat", "function StrToFloat(const s: string): Extended;", bStrToFloat, false, false},
     {"strtofloatdef", "function StrToFloatDef(const s: string; def: Extended): Extended;",
      bStrToFloatDef, false, false},

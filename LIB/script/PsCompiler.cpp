@@ -103,7 +103,7 @@ QString Parser::identifier() {
 }
 
 void Parser::enter() {
-  if (++nest_ > 120) error(QStringLiteral("Syntax error"));
+  if (++nest_ > 256) error(QStringLiteral("Syntax error"));
 }
 
 std::optional<Sym> Parser::find(const QString& n) const {

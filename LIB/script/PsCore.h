@@ -123,6 +123,9 @@ struct Ctx {
   Flow flow = Flow::Normal;
   int depth = 0;
   int maxDepth = 200;
+  // The run's stack base: calls stop before the C++ stack gets deeper than stackLimit.
+  const char* stackBase = nullptr;
+  size_t stackLimit = 2u << 20;
   uint64_t steps = 0;
   uint64_t maxSteps = 0;  // 0: no limit
   const bool* abortFlag = nullptr;
@@ -147,6 +150,7 @@ struct Expr {
   const PsType* type;
   int pos;
   bool isConst = false;
+  int height = 1;  // of the operator tree below: bounds the interpreter's recursion
 
   virtual int64_t ord(Ctx&) { return 0; }
   virtual double flt(Ctx&) { return 0; }

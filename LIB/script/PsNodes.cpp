@@ -391,7 +391,9 @@ struct FrameGuard {
 
 void ScriptCall::call(Ctx& c, Slot& out) {
   c.step();
-  if (c.depth >= c.maxDepth) throw PsError(QStringLiteral("Out Of Stack Range"));
+  char here;
+  if (c.depth >= c.maxDepth || (c.stackBase && size_t(c.stackBase - &here) > c.stackLimit))
+    throw PsError(QStringLiteral("Out Of Stack Range"));
   const size_t n = proc->localTypes.size();
   std::unique_ptr<Slot[]> locals(new Slot[n]);
   std::unique_ptr<Slot*[]> refs(proc->refCount ? new Slot*[size_t(proc->refCount)] : nullptr);

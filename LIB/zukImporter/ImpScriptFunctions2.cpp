@@ -30,11 +30,9 @@ const QRegularExpression& pattern(const QString& expression, const QString& opti
   if (it == cache.end()) {
     QRegularExpression re(expression, caseless ? QRegularExpression::CaseInsensitiveOption
                                                : QRegularExpression::DotMatchesEverythingOption);
-    if (!re.isValid())
+    if (!re.isValid())  // the regular-expression library's own message
       throw EImporterException(
-          QStringLiteral("Expression régulière incorrecte \"%1\" : %2 à la position %3")
-              .arg(expression, re.errorString())
-              .arg(re.patternErrorOffset()));
+          QStringLiteral("%1 at offset %2").arg(re.errorString()).arg(re.patternErrorOffset()));
     if (cache.size() > 1000) cache.clear();
     it = cache.insert(key, re);
   }

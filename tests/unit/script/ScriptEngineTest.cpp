@@ -254,6 +254,38 @@ TEST(ScriptRun, RunawayScriptsEndWithAnError) {
   }
 }
 
+TEST(ScriptRun, DeepRecursionStopsBeforeTheStackEnds) {
+  TPSScript s;
+  s.Script =
+      "function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := F(n - 1) + "
+      "1; end;\n"
+      "begin F(10000000); end.";
+  s.MaxDepth = 100000000;
+  s.MaxSteps = 0;
+  ASSERT_TRUE(s.Compile());
+  EXPECT_FALSE(s.Execute());
+  EXPECT_EQ(s.ExecErrorToString(), "Out Of Stack Range");
+}
+
+TEST(ScriptCompile, OversizedNestingIsACompileError) {
+  QString chain = "var i: Integer; begin i := i";
+  for (int k = 0; k < 5000; ++k) chain += " + i";
+  chain += "; end.";
+  auto r = run(chain);
+  EXPECT_FALSE(r.compiled);
+  EXPECT_TRUE(r.compileError.endsWith("Syntax error"));
+  QString parens =
+      "var i: Integer; begin i := " + QString(3000, u'(') + "1" + QString(3000, u')') + "; end.";
+  EXPECT_FALSE(run(parens).compiled);
+  QString blocks =
+      "begin " + QString("begin ").repeated(3000) + QString("end; ").repeated(3000) + "end.";
+  EXPECT_FALSE(run(blocks).compiled);
+  QString chained = "var i, j: Integer; begin i := 1; j := i";
+  for (int k = 0; k < 300; ++k) chained += " + i";
+  chained += "; Print(IntToStr(j)); end.";
+  EXPECT_EQ(run(chained).output, QStringList{"301"});
+}
+
 TEST(ScriptRun, TheHostsAbortFlagStopsTheRun) {
   TPSScript s;
   s.Script = "begin while True do Tick; end.";
