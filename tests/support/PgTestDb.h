@@ -1,0 +1,22 @@
+#pragma once
+// The PostgreSQL server of the test run (scripts/pg, started by the CTest fixture "pg"): a
+// fresh database per test program, and the schema of the application in it.
+#include <QSqlDatabase>
+#include <QString>
+
+namespace testsupport {
+QString pgDir();
+// False when pgDir() names no running server (the test then skips).
+bool pgAvailable();
+// Drops and creates the database `dbName`, then opens the connection `connName` on it as the
+// superuser. Throws std::runtime_error when the server refuses.
+QSqlDatabase openFreshDatabase(const QString& dbName, const QString& connName);
+// Opens one more connection on an existing database (a second session of a test).
+QSqlDatabase openDatabase(const QString& dbName, const QString& connName);
+// The tables and indexes of the application, as a complete start leaves them.
+void createVornelSchema(QSqlDatabase& db);
+// Runs one statement; throws with the server's message.
+void execSql(QSqlDatabase& db, const QString& sql);
+// The first column of the first row of a query, as an integer (counts in tests).
+qint64 scalarInt(QSqlDatabase& db, const QString& sql);
+}  // namespace testsupport
