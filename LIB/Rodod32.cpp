@@ -1,0 +1,191 @@
+// Toolbox: tokens and delimited fields, prefix tests, number reading that never fails, padding,
+// list joining and path tests, and the integer map.
+
+#include "Rodod32.h"
+
+#include "ImpNumberText.h"
+#include "ImpTypes.h"
+
+namespace {
+
+QString tokenOf(const QString& S, int N, const QString& seps) {
+  QString result;
+  if (S.isEmpty() || N < 1) return result;
+  int token = 1;
+  bool escaped = false;
+  for (const QChar ch : S) {
+    const bool isSep = seps.contains(ch);
+    if (escaped) {
+      escaped = false;
+      if (token != N) continue;
+      if (!isSep) result += QLatin1Char('\\');
+      result += ch;
+    } else if (ch == QLatin1Char('\\')) {
+      escaped = true;
+    } else if (isSep) {
+      ++token;
+    } else if (token == N) {
+      result += ch;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+QString GetToken(const QString& S, int N, QChar Sep) {
+  return tokenOf(S, N, QString(Sep));
+}
+
+QString GetTokenMulti(const QString& S, int N, const QString& Seps) {
+  QString seps = Seps;
+  // "$09", "$3B": one separator given by its code.
+  if (Seps.size() == 3 && Seps.at(0) == QLatin1Char('$')) {
+    const int code = StrToIntZero(Seps);
+    if (code > 0) seps = QString(QChar(static_cast<char16_t>(code)));
+  }
+  return tokenOf(S, N, seps);
+}
+
+QString icwq(const QString& S, int N, QChar Delim, QChar Quote) {
+  if (S.isEmpty()) return QString();
+  if (S.size() == 1) return S;
+  QString result;
+  int field = 1;
+  int taken = 0;
+  bool inQuotes = false;
+  bool skipNext = false;
+  const qsizetype len = S.size();
+  for (qsizetype i = 0; i < len; ++i) {
+    if (skipNext) {
+      skipNext = false;
+      continue;
+    }
+    const QChar ch = S.at(i);
+    const bool nextIsQuote = i + 1 < len && S.at(i + 1) == Quote;
+    if (ch != Quote) {
+      if (ch == Delim && !inQuotes) {
+        ++field;
+        taken = 0;
+        if (field > N) return result;
+        continue;
+      }
+      if (field == N) result += ch;
+      ++taken;
+    } else if (inQuotes) {
+      if (nextIsQuote) {
+        if (field == N) result += ch;
+        ++taken;
+        skipNext = true;
+      } else {
+        inQuotes = false;
+      }
+    } else if (taken > 0) {
+      if (field == N) result += ch;
+      ++taken;
+      if (nextIsQuote) skipNext = true;
+    } else {
+      inQuotes = true;
+    }
+  }
+  if (result == QStringLiteral("§§ERROR§§"))
+    throw EConvertError(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)")
+                            .arg(S, QString::number(N), QString(Delim), QString(Quote)));
+  return result;
+}
+
+QString StrAfterNth(const QString& S, int N, QChar C) {
+  if (N <= 0) return QString();
+  int seen = 0;
+  for (qsizetype i = 0; i < S.size(); ++i) {
+    if (S.at(i) != C) continue;
+    if (++seen == N) return S.mid(i + 1);
+  }
+  return QString();
+}
+
+bool StartsWithStr(const QString& S, const QString& Prefix) {
+  return S.startsWith(Prefix, Qt::CaseSensitive);
+}
+
+QString RepeatChar(QChar C, int N) {
+  return N <= 0 ? QString() : QString(N, C);
+}
+
+QString TwoDigits(int V) {
+  if (V >= 100) return QStringLiteral("++");
+  return QStringLiteral("%1").arg(V, 2, 10, QLatin1Char('0'));
+}
+
+int StrToIntZero(const QString& S) {
+  int32_t v = 0;
+  return impReadInt32(S, v) ? v : 0;
+}
+
+double StrToFloatZero(const QString& S) {
+  QString t = S;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  qsizetype i = 0;
+  while (i < t.size() && t.at(i) == QLatin1Char(' ')) ++i;
+  double v = 0;
+  return impReadDecimal(QStringView(t).mid(i), v) ? v : 0.0;
+}
+
+QString PadLeft(const QString& S, QChar C, int N) {
+  if (N <= 0) return QString();
+  if (S.size() >= N) return S.left(N);
+  return QString(N - S.size(), C) + S;
+}
+
+QString PadRight(const QString& S, QChar C, int N) {
+  if (N <= 0) return QString();
+  if (S.size() >= N) return S.left(N);
+  return S + QString(N - S.size(), C);
+}
+
+void AppendSep(QString& List, const QString& Sep, const QString& Item) {
+  if (List.isEmpty())
+    List = Item;
+  else
+    List += Sep + Item;
+}
+
+QString DirWithBackslash(const QString& S) {
+  if (S.isEmpty()) return QStringLiteral(".\\");
+  if (S.endsWith(QLatin1Char(':'))) return S + QStringLiteral(".\\");
+  if (S.endsWith(QLatin1Char('\\'))) return S;
+  return S + QLatin1Char('\\');
+}
+
+bool HasFileExtension(const QString& S) {
+  for (qsizetype i = S.size() - 1; i >= 0; --i) {
+    if (S.at(i) == QLatin1Char('.')) return true;
+    if (S.at(i) == QLatin1Char('\\')) return false;
+  }
+  return false;
+}
+
+int tIntegerHash::IndexOf(const QString& Name) const {
+  for (size_t i = 0; i < FList.size(); ++i)
+    if (QString::compare(FList[i].key, Name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+int tIntegerHash::GetValue(const QString& AName) const {
+  const int i = IndexOf(AName);
+  return i < 0 ? 0 : FList[static_cast<size_t>(i)].value;
+}
+
+void tIntegerHash::SetValue(const QString& AName, int AValue) {
+  const int i = IndexOf(AName);
+  if (i >= 0)
+    FList[static_cast<size_t>(i)].value = AValue;
+  else
+    FList.push_back(Entry{AName, AValue});
+}
+
+int tIntegerHash::GetIndexed(int AIndex, QString& Key) const {
+  if (AIndex < 0 || AIndex >= GetCount()) return 0;
+  Key = FList[static_cast<size_t>(AIndex)].key;
+  return FList[static_cast<size_t>(AIndex)].value;
+}

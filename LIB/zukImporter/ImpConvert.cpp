@@ -1,0 +1,223 @@
+// Conversions between the texts of filters and cells, the engine's values and texts again.
+
+#include "ImpConvert.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+#include <optional>
+
+#include "ImpDate.h"
+#include "ImpNames.h"
+#include "ImpNumberText.h"
+#include "ImpTypes.h"
+#include "Rodod32.h"
+#include "TImporter.h"
+
+namespace {
+
+std::optional<QChar>& decimalSeparatorSetting() {
+  static std::optional<QChar> sep;
+  return sep;
+}
+
+bool isBlankOrControl(QChar c) {
+  return c.unicode() <= u' ';
+}
+
+// The platform's trim: blanks and control characters at both ends.
+QString trimControls(const QString& s) {
+  qsizetype b = 0;
+  qsizetype e = s.size();
+  while (b < e && isBlankOrControl(s.at(b))) ++b;
+  while (e > b && isBlankOrControl(s.at(e - 1))) --e;
+  return s.mid(b, e - b);
+}
+
+ImpValue dateFromParts(const QString& y, const QString& m, const QString& d) {
+  double days = 0;
+  if (!tryEncodeDate(StrToIntZero(y), StrToIntZero(m), StrToIntZero(d), days))
+    throw EConvertError(QStringLiteral("Argument incorrect pour l'encodage de date"));
+  return ImpValue::fromDateTime(days);
+}
+
+}  // namespace
+
+QChar impDecimalSeparator() {
+  auto& sep = decimalSeparatorSetting();
+  if (!sep) {
+    const QString point = QLocale::system().decimalPoint();
+    sep = point.isEmpty() ? QLatin1Char('.') : point.at(0);
+  }
+  return *sep;
+}
+
+void setImpDecimalSeparator(QChar c) {
+  decimalSeparatorSetting() = c;
+}
+
+bool IsNullText(const QString& AText) {
+  return AText.size() == 4 && impAsciiLower(AText) == QLatin1String("null");
+}
+
+int ColumnLettersToIndex(const QString& AText) {
+  static const QRegularExpression letters(QStringLiteral("^[A-Z]{1,2}$"));
+  const QString up = impAsciiUpper(AText);
+  if (!letters.match(up).hasMatch()) return StrToIntZero(up);
+  int index = 0;
+  for (const QChar c : up) index = index * 26 + (c.unicode() - u'A' + 1);
+  return index;
+}
+
+ImpValue TextToFloatValue(const QString& AText) {
+  if (IsNullText(AText)) return ImpValue::null();
+  QString t = AText;
+  t.replace(QLatin1Char(','), QLatin1Char('.'));
+  t = trimControls(t);
+  double v = 0;
+  if (!impReadDecimal(t, v)) return ImpValue::null();
+  return ImpValue::fromDouble(v);
+}
+
+ImpValue TextToDateValue(const QString& AText) {
+  if (IsNullText(AText)) return ImpValue::null();
+  const QString& t = AText;
+  if (t.size() == 8 && t.startsWith(QLatin1String("20")))
+    return dateFromParts(t.mid(0, 4), t.mid(4, 2), t.mid(6, 2));
+  if (t.size() == 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-'))
+    return dateFromParts(t.mid(0, 4), t.mid(5, 2), t.mid(8, 2));
+  if (t.size() == 10 && t.at(2) == QLatin1Char('/') && t.at(5) == QLatin1Char('/'))
+    return dateFromParts(t.mid(6, 4), t.mid(3, 2), t.mid(0, 2));
+  return ImpValue::null();
+}
+
+ImpValue TextToIntegerValue(const QString& AText) {
+  if (IsNullText(AText)) return ImpValue::null();
+  int32_t v = 0;
+  if (!impReadInt32(AText, v)) return ImpValue::null();
+  return ImpValue::fromInt32(v);
+}
+
+ImpValue TextToBooleanValue(const QString& AText) {
+  if (IsNullText(AText)) return ImpValue::null();
+  static const QStringList yes = {
+      QStringLiteral("x"),   QStringLiteral("y"),   QStringLiteral("o"), QStringLiteral("true"),
+      QStringLiteral("oui"), QStringLiteral("yes"), QStringLiteral("1")};
+  return ImpValue::fromBool(yes.contains(trimControls(impAsciiLower(AText))));
+}
+
+std::pair<QString, QString> SplitDottedName(const QString& AText) {
+  const qsizetype dot = AText.indexOf(QLatin1Char('.'));
+  if (dot < 0) return {AText, QString()};
+  return {AText.left(dot), AText.mid(dot + 1)};
+}
+
+// ---------------------------------------------------------------- the importer's conversions
+
+ImpValue TImporter::TextToValue(impFieldType AType, const QString& AText) {
+  if (IsNullText(AText)) return ImpValue::null();
+  switch (AType) {
+    case iftString:
+      return ImpValue::fromText(AText);
+    case iftInteger: {
+      int32_t v = 0;
+      if (!impReadInt32(AText, v))
+        throw EConvertError(
+            QStringLiteral("'%1' n'est pas une valeur entière correcte").arg(AText));
+      return ImpValue::fromInt32(v);
+    }
+    case iftFloat:
+      return TextToFloatValue(AText);
+    case iftBoolean:
+      return TextToBooleanValue(AText);
+    case iftDate:
+      return TextToDateValue(AText);
+    case iftNull:
+      break;
+  }
+  return ImpValue();
+}
+
+impFieldType TImporter::ValueKind(const ImpValue& AValue) {
+  switch (AValue.kind()) {
+    case ImpValueKind::Text:
+      return iftString;
+    case ImpValueKind::Int32:
+    case ImpValueKind::Int64:
+      return iftInteger;
+    case ImpValueKind::Double:
+    case ImpValueKind::Currency:
+      return iftFloat;
+    case ImpValueKind::Boolean:
+      return iftBoolean;
+    case ImpValueKind::DateTime:
+      return iftDate;
+    default:
+      return iftNull;
+  }
+}
+
+namespace {
+
+// General format with 15 significant digits, as the platform writes floating-point numbers.
+QString generalFloatText(double d) {
+  if (std::isnan(d)) return QStringLiteral("NAN");
+  if (std::isinf(d)) return d > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+  if (d == 0) return QStringLiteral("0");
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(d));
+  // buf: d.dddddddddddddde[+-]xx
+  QString digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += QLatin1Char(*p);  // whatever the C locale's point
+  const int exponent = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) digits.chop(1);
+
+  const QChar sep = impDecimalSeparator();
+  QString out = d < 0 ? QStringLiteral("-") : QString();
+  if (exponent >= 15 || exponent < -5) {
+    out += digits.at(0);
+    if (digits.size() > 1) out += sep + digits.mid(1);
+    out += QLatin1Char('E');
+    if (exponent < 0) out += QLatin1Char('-');
+    out += QString::number(std::abs(exponent));
+    return out;
+  }
+  if (exponent >= 0) {
+    const int intDigits = exponent + 1;
+    if (digits.size() <= intDigits) {
+      out += digits + QString(intDigits - digits.size(), QLatin1Char('0'));
+    } else {
+      out += digits.left(intDigits) + sep + digits.mid(intDigits);
+    }
+    return out;
+  }
+  out += QLatin1Char('0') + QString(sep) + QString(-exponent - 1, QLatin1Char('0')) + digits;
+  return out;
+}
+
+}  // namespace
+
+QString TImporter::ValueToText(const ImpValue& AValue) {
+  switch (ValueKind(AValue)) {
+    case iftString:
+      return AValue.text();
+    case iftInteger:
+      return QString::number(AValue.intValue());
+    case iftFloat:
+      return generalFloatText(AValue.asDouble());
+    case iftBoolean:
+      return AValue.boolValue() ? QStringLiteral("true") : QStringLiteral("false");
+    case iftDate: {
+      int y = 0, m = 0, d = 0;
+      decodeDate(AValue.dateTime(), y, m, d);
+      return QStringLiteral("%1-%2-%3")
+          .arg(y, 4, 10, QLatin1Char('0'))
+          .arg(m, 2, 10, QLatin1Char('0'))
+          .arg(d, 2, 10, QLatin1Char('0'));
+    }
+    default:
+      return QString();
+  }
+}

@@ -1,0 +1,11 @@
+#include "ImpEngineState.h"
+
+ImpValue& impFileNameCell() {
+  static ImpValue cell;
+  return cell;
+}
+
+ImpValue& impTabNameCell() {
+  static ImpValue cell;
+  return cell;
+}

@@ -1,0 +1,178 @@
+// The importer's life and its host contract: declarations of levels, field definitions, global
+// fields and input files, and the log line.
+
+#include "TImporter.h"
+
+#include "ImpNames.h"
+#include "ImpReaders.h"
+#include "TPSScript.h"
+
+TImporter::TImporter() {
+  // "currentlinenumber" is declared on currligne before the defaults are set: the declaration
+  // resets the variable to 0, the defaults then give it -1.
+  AddGlobalField(QStringLiteral("currentlinenumber"), iftInteger, &currligne, false);
+  MaxHeader = 20;
+  csvDelim = QChar(0);
+  PossibleDelim.clear();
+  Engine = eeFileRead;
+  xlsEngine = eeCx;
+  Encoding = QStringLiteral("UTF8");
+  ReconcileLines = false;
+  RemoveNulls = false;
+  Unquote = false;
+  FirstMatchingZoneOnly = false;
+  MaxLigne = -100;
+  currligne = -1;
+  status_lastresult = prsOk;
+  zsr_lastlinenumber = -1;
+  FirstLineNumberAfterHeaders = -1;
+  SomeheadersFound = false;
+  AddLevel(nullptr, QStringLiteral("none"));
+}
+
+TImporter::~TImporter() {
+  zsr.reset();
+  mmt.reset();
+  rwsheet = nullptr;
+  rwxls.reset();
+  dxsheet = nullptr;
+  dxxls.reset();
+  sl.clear();
+  Options.Clear();
+  GlobalFields.Clear();
+  FieldDefs.Clear();
+  Transformers.Clear();
+  SubZones.Clear();
+  Levels.Clear();
+  Zones.Clear();
+  Tables.Clear();
+  LookupTables.Clear();
+  FFilenames.clear();
+  OnBOFProg.reset();
+  OnEOFProg.reset();
+  // Zones and helpers only pointed at these; they go last.
+  CompiledScripts.clear();
+}
+
+TImpLevel* TImporter::AddLevel(TImpLevel* AParent, const QString& AName) {
+  for (const auto& l : Levels)
+    if (l->fname == AName)
+      throw EImporterException(QStringLiteral("Le niveau \"%1\" existe déjà").arg(AName));
+  auto level = std::make_unique<TImpLevel>();
+  level->fname = AName;
+  level->fParent = AParent;
+  TImpLevel* result = level.get();
+  Levels.Add(std::move(level));
+  return result;
+}
+
+namespace {
+
+std::unique_ptr<TImpFieldDef> newFieldDef(const TImpFieldDefList& defs, TImpLevel* ALevel,
+                                          const QString& AName, impFieldType AType,
+                                          int AMaxLength) {
+  const QString name = impAsciiLower(AName);
+  for (const auto& d : defs)
+    if (d->fname == name) throw EImporterException(QStringLiteral("Champ %1 dupliqué").arg(name));
+  auto def = std::make_unique<TImpFieldDef>();
+  def->flevel = ALevel;
+  def->fname = name;
+  def->ftype = AType;
+  def->fMaxLength = AMaxLength;
+  return def;
+}
+
+void resetVariantCell(ImpValue& cell, impFieldType type) {
+  switch (type) {
+    case iftString:
+      cell = ImpValue::fromText(QString());
+      break;
+    case iftInteger:
+    case iftDate:
+      cell = ImpValue::fromInt32(0);
+      break;
+    case iftFloat:
+      cell = ImpValue::fromCurrencyRaw(0);
+      break;
+    case iftBoolean:
+      cell = ImpValue::fromBool(false);
+      break;
+    case iftNull:
+      cell = ImpValue::null();
+      break;
+  }
+}
+
+void resetPlainVariable(void* var, impFieldType type) {
+  switch (type) {
+    case iftString:
+      static_cast<QString*>(var)->clear();
+      break;
+    case iftInteger:
+      *static_cast<int32_t*>(var) = 0;
+      break;
+    case iftFloat:
+    case iftDate:
+      *static_cast<double*>(var) = 0.0;
+      break;
+    case iftBoolean:
+      *static_cast<bool*>(var) = false;
+      break;
+    case iftNull:
+      break;
+  }
+}
+
+}  // namespace
+
+TImpFieldDef* TImporter::AddFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType,
+                                     ImpValue* ALink, int AMaxLength) {
+  auto def = newFieldDef(FieldDefs, ALevel, AName, AType, AMaxLength);
+  def->fFieldLink = ALink;
+  TImpFieldDef* result = def.get();
+  FieldDefs.Add(std::move(def));
+  return result;
+}
+
+TImpFieldDef* TImporter::AddFieldDef(TImpLevel* ALevel, const QString& AName, impFieldType AType,
+                                     const QString& AFieldName, int AMaxLength) {
+  auto def = newFieldDef(FieldDefs, ALevel, AName, AType, AMaxLength);
+  def->fFieldName = AFieldName;
+  TImpFieldDef* result = def.get();
+  FieldDefs.Add(std::move(def));
+  return result;
+}
+
+TImpGlobalField* TImporter::AddGlobalField(const QString& AName, impFieldType AType, void* ALink,
+                                           bool IsVariant) {
+  const QString name = impAsciiLower(AName);
+  for (const auto& g : GlobalFields)
+    if (impAsciiLower(g->fname) == name)
+      throw EImporterException(QStringLiteral("Champ global %1 dupliqué").arg(name));
+  auto field = std::make_unique<TImpGlobalField>();
+  field->fname = name;
+  field->ftype = AType;
+  field->fValuePtr = ALink;
+  field->IsVariant = IsVariant;
+  if (ALink) {
+    if (IsVariant)
+      resetVariantCell(*static_cast<ImpValue*>(ALink), AType);
+    else
+      resetPlainVariable(ALink, AType);
+  }
+  TImpGlobalField* result = field.get();
+  GlobalFields.Add(std::move(field));
+  return result;
+}
+
+void TImporter::ResetFileNames() {
+  FFilenames.clear();
+}
+
+void TImporter::AddFileName(const QString& AFileName) {
+  FFilenames.append(AFileName);
+}
+
+void TImporter::Log(const QString& AMessage, bool IsDebug, int AIndent) {
+  if (OnLog) OnLog(this, AMessage, IsDebug, AIndent);
+}
