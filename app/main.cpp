@@ -1,12 +1,19 @@
-// Program block: placeholder window until the real start-up lands.
+// Program block of Vornel.
+#include "shell/Messages.h"
+#include "shell/Startup.h"
+
 #include <QApplication>
-#include <QLabel>
+
+#include <exception>
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Vornel"));
-  QLabel label(QStringLiteral("Vornel"));
-  label.resize(400, 200);
-  label.show();
-  return QApplication::exec();
+  QStringList arguments = QApplication::arguments();
+  arguments.removeFirst();
+  try {
+    return RunVornel(app, arguments);
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+    return 1;
+  }
 }

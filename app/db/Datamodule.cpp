@@ -1,0 +1,131 @@
+#include "db/Datamodule.h"
+
+#include "db/PgNative.h"
+#include "shell/Messages.h"
+#include "shell/zukInfo.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <stdexcept>
+
+const QString AppVersion = QStringLiteral("1.011");
+TDM* DM = nullptr;
+
+namespace {
+QString errorMessage(const QSqlError& e) {
+  return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+}
+
+// A table name is "schema.table" or a bare table of the configured schema.
+std::pair<QString, QString> splitTableName(const QString& name) {
+  const int dot = name.indexOf(QLatin1Char('.'));
+  if (dot < 0) return {PgConnectSettings.Schema, name};
+  return {name.left(dot), name.mid(dot + 1)};
+}
+
+QList<TImageList::Entry> vornelImages() {
+  return {{0, "audio-x-generic", QStyle::SP_MediaVolume},
+          {1, "video-x-generic", QStyle::SP_MediaPlay},
+          {2, "system-users", QStyle::SP_DirHomeIcon},
+          {3, "network-wireless", QStyle::SP_DriveNetIcon},
+          {4, "document-open", QStyle::SP_DialogOpenButton},
+          {9, "preferences-system", QStyle::SP_FileDialogDetailedView}};
+}
+}  // namespace
+
+TDM::TDM(QObject* parent) : QObject(parent), ilVornel(QSize(16, 16), 14, vornelImages()) {
+  setObjectName(QStringLiteral("DM"));
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName());
+  Q_UNUSED(db);
+}
+
+TDM::~TDM() {
+  {
+    QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+    if (db.isOpen()) db.close();
+  }
+  QSqlDatabase::removeDatabase(connectionName());
+  if (DM == this) DM = nullptr;
+}
+
+QSqlDatabase TDM::PgConnection1() const {
+  return QSqlDatabase::database(connectionName(), false);
+}
+
+void TDM::info(const QString& line) {
+  InfoLines << line;
+  if (FInfo) FInfo->NewInfo(line);
+}
+
+void TDM::exec(const QString& sql) {
+  QSqlQuery q(PgConnection1());
+  if (!q.exec(sql)) throw std::runtime_error(errorMessage(q.lastError()).toUtf8().toStdString());
+}
+
+bool TDM::TableExists(const QString& name) {
+  const auto [schema, table] = splitTableName(name);
+  QSqlQuery q(PgConnection1());
+  q.prepare(QStringLiteral(
+      "SELECT COUNT(*) cnt FROM information_schema.tables WHERE table_schema ILIKE :schemaname AND "
+      "table_type='BASE TABLE' AND table_name ILIKE :tablename"));
+  q.bindValue(QStringLiteral(":schemaname"), schema);
+  q.bindValue(QStringLiteral(":tablename"), table);
+  if (!q.exec() || !q.next())
+    throw std::runtime_error(errorMessage(q.lastError()).toUtf8().toStdString());
+  return q.value(0).toLongLong() > 0;
+}
+
+bool TDM::CheckTable(const QString& name) {
+  info(QStringLiteral("Mise à jour de ") + name);
+  CurrentTable = name;
+  return TableExists(name);
+}
+
+bool TDM::ColumnExists(const QString& column) {
+  const auto [schema, table] = splitTableName(CurrentTable);
+  QSqlQuery q(PgConnection1());
+  q.prepare(QStringLiteral(
+      "SELECT COUNT(*) cnt FROM information_schema.columns WHERE table_schema ILIKE :schemaname "
+      "AND table_name ILIKE :tablename AND column_name ILIKE :columnname"));
+  q.bindValue(QStringLiteral(":schemaname"), schema);
+  q.bindValue(QStringLiteral(":tablename"), table);
+  q.bindValue(QStringLiteral(":columnname"), column);
+  if (!q.exec() || !q.next())
+    throw std::runtime_error(errorMessage(q.lastError()).toUtf8().toStdString());
+  return q.value(0).toLongLong() > 0;
+}
+
+// Table, column and type are constants of this unit, never text from outside.
+void TDM::AddColumn(const QString& column, const QString& type) {
+  if (ColumnExists(column)) return;
+  QSqlQuery q(PgConnection1());
+  if (!q.exec(QStringLiteral("ALTER TABLE ") + CurrentTable + QStringLiteral(" ADD COLUMN ") +
+              column + QLatin1Char(' ') + type))
+    ShowMessage(CurrentTable + QStringLiteral(" : AddColumn(") + column + QLatin1Char(',') + type +
+                QStringLiteral(") : ") + errorMessage(q.lastError()));
+}
+
+void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) {
+  QSqlQuery q(PgConnection1());
+  q.prepare(QStringLiteral("select 'x' from pg_class where relkind='i' and relname ILIKE ?"));
+  q.addBindValue(name);
+  if (!q.exec()) throw std::runtime_error(errorMessage(q.lastError()).toUtf8().toStdString());
+  if (q.next()) return;
+  QSqlQuery create(PgConnection1());
+  const QString sql = QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE ") : QString()) +
+                      QStringLiteral("INDEX ") + name + QStringLiteral(" ON ") + CurrentTable +
+                      QLatin1Char('(') + columns + QLatin1Char(')');
+  if (!create.exec(sql))
+    ShowMessage(CurrentTable + QStringLiteral(" : CreateIndex(") + name + QLatin1Char(',') +
+                columns + QStringLiteral(") : ") + errorMessage(create.lastError()));
+}
+
+bool TDM::setRole(const QString& role, QString& errorText) {
+  QSqlQuery q(PgConnection1());
+  if (q.exec(QStringLiteral("SET ROLE ") + quoteIdentifier(PgConnection1(), role))) return true;
+  errorText = errorMessage(q.lastError());
+  return false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The main data module: the program's one PostgreSQL connection, its TLS set-up, the schema that
+// every start creates or completes under the owner role, the skin controller and the screens'
+// image list.
+#include "db/Periodes.h"
+#include "db/zukPgConnect.h"
+#include "shell/Skins.h"
+#include "shell/zukGlyphs.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+
+extern const QString AppVersion;  // "1.011"
+
+class TDM : public QObject {
+  Q_OBJECT
+
+ public:
+  // The Qt name of the program's connection.
+  static QString connectionName() { return QStringLiteral("vornel"); }
+
+  explicit TDM(QObject* parent = nullptr);
+  ~TDM() override;
+  TDM(const TDM&) = delete;
+  TDM& operator=(const TDM&) = delete;
+
+  // Sets the defaults, reads the arguments (without the program's name), prepares TLS, connects,
+  // then creates or completes the schema under the owner role.
+  void DataModuleCreate(const QStringList& arguments);
+
+  QSqlDatabase PgConnection1() const;
+  bool TableExists(const QString& name);
+  // True when the connection or the owner role failed and the program must end.
+  bool terminateRequested() const { return TerminateRequested; }
+  // Every progress line reported during creation, in order (the splash shows the same lines).
+  const QStringList& infoLines() const { return InfoLines; }
+
+  TPgConnect& pgConnect() { return PgConnect; }
+  TSkinController dxSkinController1;
+  TImageList ilVornel;
+
+ private:
+  bool CheckTable(const QString& name);
+  bool ColumnExists(const QString& column);
+  void AddColumn(const QString& column, const QString& type);
+  void CreateIndex(const QString& name, const QString& columns, bool unique);
+  void RunSchemaSteps();
+  void exec(const QString& sql);
+  bool setRole(const QString& role, QString& errorText);
+  void info(const QString& line);
+
+  TPgConnect PgConnect;
+  QString CurrentTable;
+  QStringList InfoLines;
+  bool TerminateRequested = false;
+};
+
+// The data module while the program runs (set by the program block).
+extern TDM* DM;

@@ -1,0 +1,357 @@
+#include "db/zukPgConnect.h"
+
+#include "db/PgNative.h"
+#include "shell/zukAskPassword.h"
+#include "shell/Messages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <libpq-fe.h>
+#include <openssl/bio.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <stdexcept>
+#include <sys/stat.h>
+
+TPgConnectSettings PgConnectSettings;
+
+namespace {
+const QString kCertName = QStringLiteral("clientcert");
+const QString kCaCertName = QStringLiteral("cacert");
+
+// libpq asks for the key's pass phrase through one process-wide hook; it reads the phrase that
+// the connection being opened has checked, and nothing else.
+const QByteArray* gPassPhrase = nullptr;
+
+int keyPassHook(char* buf, int size, PGconn*) {
+  if (!gPassPhrase || size <= 0) return 0;
+  const int n = std::min<int>(int(gPassPhrase->size()), size - 1);
+  memcpy(buf, gPassPhrase->constData(), size_t(n));
+  buf[n] = '\0';
+  return n;
+}
+
+int opensslPassCallback(char* buf, int size, int, void* userdata) {
+  const QByteArray* phrase = static_cast<const QByteArray*>(userdata);
+  if (phrase->isEmpty() || size <= 0) return 0;  // an encrypted key never opens without a phrase
+  const int n = std::min<int>(int(phrase->size()), size);
+  memcpy(buf, phrase->constData(), size_t(n));
+  return n;
+}
+
+void wipe(QByteArray& secret) {
+  if (!secret.isEmpty()) OPENSSL_cleanse(secret.data(), size_t(secret.size()));
+  secret.clear();
+}
+
+bool isRelative(const QString& path) {
+  return QDir::isRelativePath(path);
+}
+
+// Qt turns every ';' of its connect options into a space, so such a path cannot reach libpq.
+void checkOptionPath(const QString& path) {
+  if (path.contains(QLatin1Char(';')))
+    throw std::runtime_error(
+        QStringLiteral("le chemin \"%1\" contient un ';'").arg(path).toUtf8().toStdString());
+}
+}  // namespace
+
+QString PgHelpText() {
+  const char* lines[] = {"db=<Database name>",
+                         "srv=<Server name or address>",
+                         "user=<User name>",
+                         "schema=<Schema name>",
+                         "owner=<Role name for DDL>",
+                         "pwd=<Passwrd>",
+                         "root=<root-ca.crt>",
+                         "ssl=<prefix>",
+                         "backup=<filename_%DATE%>",
+                         "sslmode=VERIFYCA|REQUIRE|PREFER|ALLOW|VERIFYFULL",
+                         "nocrl"};
+  QString text;
+  for (const char* line : lines) text += QLatin1String(line) + QLatin1String("\r\n");
+  return text;
+}
+
+QString sslModeKeyword(int mode) {
+  switch (mode) {
+    case smRequire:
+      return QStringLiteral("require");
+    case smPrefer:
+      return QStringLiteral("prefer");
+    case smAllow:
+      return QStringLiteral("allow");
+    case smVerifyCA:
+      return QStringLiteral("verify-ca");
+    case smVerifyFull:
+      return QStringLiteral("verify-full");
+    default:
+      return QStringLiteral("disable");
+  }
+}
+
+QString& TPgConnect::CurrentDir() {
+  static QString dir = QDir::currentPath() + QLatin1Char('/');
+  return dir;
+}
+
+TPgConnect::TPgConnect() {
+  CurrentDir();
+}
+
+TPgConnect::~TPgConnect() {
+  wipe(KeyPassPhrase);
+  if (gPassPhrase == &KeyPassPhrase) gPassPhrase = nullptr;
+}
+
+QSqlDatabase TPgConnect::connection() const {
+  return QSqlDatabase::database(ConnectionName, false);
+}
+
+void TPgConnect::InitPgConnect(const QString& connectionName, const QString& applicationName) {
+  ConnectionName = connectionName;
+  ApplicationName = applicationName;
+}
+
+void TPgConnect::ParseCommandLine(const QStringList& arguments) {
+  TPgConnectSettings& s = PgConnectSettings;
+  s.SslMode = smRequire;
+  s.NoCrl = false;
+  auto valueAfter = [](const QString& arg, const char* prefix) {
+    return arg.mid(int(qstrlen(prefix)));
+  };
+  for (const QString& arg : arguments) {
+    const QString lower = arg.toLower();
+    auto starts = [&](const char* prefix) { return lower.startsWith(QLatin1String(prefix)); };
+    if (starts("db=")) {
+      s.Database = valueAfter(arg, "db=");
+    } else if (starts("srv=")) {
+      s.Server = valueAfter(arg, "srv=");
+    } else if (starts("user=")) {
+      s.User = valueAfter(arg, "user=").remove(QLatin1Char('.'));
+    } else if (starts("port=")) {
+      bool ok = false;
+      const int port = valueAfter(arg, "port=").toInt(&ok);
+      s.Port = ok ? port : 0;
+    } else if (starts("owner=")) {
+      s.Owner = valueAfter(arg, "owner=");
+    } else if (starts("nocrl")) {
+      s.NoCrl = true;
+    } else if (starts("pwd=")) {
+      s.Password = valueAfter(arg, "pwd=");
+    } else if (starts("schema=")) {
+      s.Schema = valueAfter(arg, "schema=");
+    } else if (starts("ssl=")) {
+      s.SslPrefix = valueAfter(arg, "ssl=");
+    } else if (starts("sslmode=")) {
+      const QString mode = valueAfter(arg, "sslmode=").toUpper();
+      static const std::pair<const char*, int> modes[] = {{"REQUIRE", smRequire},
+                                                          {"PREFER", smPrefer},
+                                                          {"ALLOW", smAllow},
+                                                          {"VERIFYCA", smVerifyCA},
+                                                          {"VERIFYFULL", smVerifyFull}};
+      for (const auto& [name, value] : modes)
+        if (mode == QLatin1String(name)) s.SslMode = value;
+    } else if (starts("root=")) {
+      s.RootCA = valueAfter(arg, "root=");
+    } else if (arg == QLatin1String("/?") || lower == QLatin1String("/help")) {
+      ShowMessage(PgHelpText());
+    }
+  }
+  DisableCRLValidation = s.NoCrl;
+  if (ConnectionName.isEmpty()) return;
+  QSqlDatabase db = connection();
+  db.setHostName(s.Server);
+  db.setDatabaseName(s.Database);
+  db.setUserName(s.User);
+  db.setPassword(s.Password);
+  db.setPort(s.Port);
+}
+
+void TPgConnect::checkKeyFileMode(const QString& keyFile) const {
+  struct stat st {};
+  if (::stat(QFile::encodeName(keyFile).constData(), &st) != 0) return;
+  // libpq refuses a key that others may read; say so before the connect fails obscurely.
+  const bool open = st.st_uid == 0 ? (st.st_mode & (S_IWGRP | S_IXGRP | S_IRWXO))
+                                   : (st.st_mode & (S_IRWXG | S_IRWXO));
+  if (open)
+    throw std::runtime_error(
+        QStringLiteral("la clé privée \"%1\" est lisible par d'autres (droits 0600 attendus)")
+            .arg(keyFile)
+            .toUtf8()
+            .toStdString());
+}
+
+bool TPgConnect::LoadClientCertificate(const QString& passPhrase) {
+  const TPgConnectSettings& s = PgConnectSettings;
+  const QByteArray crtFile = QFile::encodeName(s.SslPrefix + QStringLiteral(".crt"));
+  const QByteArray keyFile = QFile::encodeName(s.SslPrefix + QStringLiteral(".key"));
+  QByteArray phrase = passPhrase.toUtf8();
+  bool ok = false;
+  X509* cert = nullptr;
+  EVP_PKEY* key = nullptr;
+  if (BIO* bio = BIO_new_file(crtFile.constData(), "r")) {
+    cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+  }
+  if (cert) {
+    if (BIO* bio = BIO_new_file(keyFile.constData(), "r")) {
+      key = PEM_read_bio_PrivateKey(bio, nullptr, opensslPassCallback, &phrase);
+      BIO_free(bio);
+    }
+  }
+  ok = cert && key && X509_check_private_key(cert, key) == 1;
+  EVP_PKEY_free(key);
+  X509_free(cert);
+  ERR_clear_error();
+  if (!ok) {
+    Storage.clientcert.clear();
+    Storage.clientkey.clear();
+    wipe(phrase);
+    return false;
+  }
+  Storage.clientcert = QFile::decodeName(crtFile);
+  Storage.clientkey = QFile::decodeName(keyFile);
+  wipe(KeyPassPhrase);
+  KeyPassPhrase = phrase;
+  wipe(phrase);
+  return true;
+}
+
+void TPgConnect::SetupSSL() {
+  TPgConnectSettings& s = PgConnectSettings;
+  try {
+    if (isRelative(s.RootCA)) s.RootCA = CurrentDir() + s.RootCA;
+    if (!s.SslPrefix.isEmpty()) {
+      if (isRelative(s.SslPrefix)) s.SslPrefix = CurrentDir() + s.SslPrefix;
+      if (!QFileInfo::exists(s.RootCA)) {
+        ShowMessage(QStringLiteral("Certificat de la CA non trouvé : %1").arg(s.RootCA));
+        s.SslPrefix.clear();
+        return;
+      }
+      if (!QFileInfo::exists(s.SslPrefix + QStringLiteral(".crt"))) {
+        ShowMessage(QStringLiteral("Certificat personnel non trouvé : %1.crt").arg(s.SslPrefix));
+        s.SslPrefix.clear();
+        return;
+      }
+      checkOptionPath(s.RootCA);
+      checkOptionPath(s.SslPrefix);
+      Storage.clear();
+      Storage.cacert = s.RootCA;
+      bool ok = false;
+      const QString keyFile = s.SslPrefix + QStringLiteral(".key");
+      if (QFileInfo::exists(keyFile)) {
+        checkKeyFileMode(keyFile);
+        ok = LoadClientCertificate(QString());
+        while (!ok) {
+          QString answer =
+              AskPassword
+                  ? AskPassword(QStringLiteral("Déchiffrer votre clé privée"),
+                                QStringLiteral("Entrez le mot de passe de votre clé privée"))
+                  : ::AskPassword(QStringLiteral("Déchiffrer votre clé privée"),
+                                  QStringLiteral("Entrez le mot de passe de votre clé privée"));
+          if (answer.isEmpty()) break;
+          ok = LoadClientCertificate(answer);
+          answer.fill(QChar(0));
+        }
+      } else {
+        ShowMessage(QStringLiteral("Clé privée \"%1.key\" non trouvée").arg(s.SslPrefix));
+        s.SslPrefix.clear();
+        ok = false;
+      }
+      if (ok) {
+        ConnSslMode = s.SslMode;
+        UseTls = true;
+      }
+    } else if (s.SslMode != smRequire) {
+      if (QFileInfo::exists(s.RootCA)) {
+        checkOptionPath(s.RootCA);
+        Storage.clear();
+        Storage.cacert = s.RootCA;
+        ConnSslMode = s.SslMode;
+        UseTls = true;
+      } else {
+        ShowMessage(QStringLiteral("Certificat de la CA non trouvé : %1").arg(s.RootCA));
+      }
+    }
+  } catch (const std::exception& e) {
+    ShowMessage(QStringLiteral("Erreur: %1").arg(QString::fromUtf8(e.what())));
+  }
+}
+
+QString TPgConnect::connectOptions() const {
+  QStringList options;
+  auto add = [&](const char* key, const QString& value) {
+    options << QLatin1String(key) + QLatin1Char('=') + conninfoValue(value);
+  };
+  if (!ApplicationName.isEmpty()) add("application_name", ApplicationName);
+  add("connect_timeout", QStringLiteral("15"));
+  if (!UseTls) {
+    add("sslmode", sslModeKeyword(smDisable));
+    return options.join(QLatin1Char(';'));
+  }
+  add("sslmode", sslModeKeyword(ConnSslMode));
+  if (!Storage.cacert.isEmpty()) add("sslrootcert", Storage.cacert);
+  if (!Storage.clientcert.isEmpty()) {
+    add("sslcert", Storage.clientcert);
+    add("sslkey", Storage.clientkey);
+  }
+  if (!DisableCRLValidation && !Storage.cacert.isEmpty()) {
+    // The CA's revocation list, when one is delivered beside it (rootca.crt -> rootca.crl).
+    const QFileInfo ca(Storage.cacert);
+    const QString crl =
+        ca.path() + QLatin1Char('/') + ca.completeBaseName() + QStringLiteral(".crl");
+    if (QFileInfo::exists(crl) && !crl.contains(QLatin1Char(';'))) add("sslcrl", crl);
+  }
+  return options.join(QLatin1Char(';'));
+}
+
+bool TPgConnect::ConnectDatabase(QString& errorText) {
+  QSqlDatabase db = connection();
+  db.setConnectOptions(connectOptions());
+  Connecting = true;
+  gPassPhrase = &KeyPassPhrase;
+  PQsetSSLKeyPassHook_OpenSSL(keyPassHook);
+  const bool opened = db.open();
+  // libpq has read the key during the handshake: the phrase is no longer needed anywhere.
+  PQsetSSLKeyPassHook_OpenSSL(nullptr);
+  gPassPhrase = nullptr;
+  wipe(KeyPassPhrase);
+  if (!opened) {
+    errorText = db.lastError().text();
+    return false;
+  }
+  try {
+    AfterConnect();
+    Connecting = false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT set_config('search_path', ?, false)"));
+    q.addBindValue(quoteIdentifier(db, PgConnectSettings.Schema));
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toUtf8().toStdString());
+  } catch (const std::exception& e) {
+    errorText = QString::fromUtf8(e.what());
+    db.close();
+    return false;
+  }
+  return true;
+}
+
+void TPgConnect::AfterConnect() {
+  if (!Connecting) ShowMessage(QStringLiteral("Reconnect !"));
+  QSqlQuery q(connection());
+  const std::pair<const char*, QString> settings[] = {{"myvars.owner", PgConnectSettings.Owner},
+                                                      {"myvars.schema", PgConnectSettings.Schema}};
+  for (const auto& [name, value] : settings) {
+    q.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
+    q.addBindValue(QString::fromLatin1(name));
+    q.addBindValue(value);
+    if (!q.exec()) throw std::runtime_error(q.lastError().text().toUtf8().toStdString());
+  }
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Prepares and opens the program's one PostgreSQL connection: settings from defaults and the
+// command line, TLS through libpq (CA, client certificate, key pass phrase), connect, and the two
+// connection-wide settings stored after every connect.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// SSL modes in the order the settings number them.
+enum TSSLMode {
+  smDisable = 0,
+  smRequire = 1,
+  smPrefer = 2,
+  smAllow = 3,
+  smVerifyCA = 4,
+  smVerifyFull = 5
+};
+
+struct TPgConnectSettings {
+  QString Server;
+  QString Database;
+  QString User;
+  QString Owner;
+  // Empty unless "pwd=" gives one: libpq then takes it from its own sources (PGPASSWORD,
+  // ~/.pgpass, a service file), so no password is built into the program.
+  QString Password;
+  QString Schema;
+  int Port = 5432;
+  QString SslPrefix;
+  QString RootCA = QStringLiteral("rootca.crt");
+  int SslMode = smRequire;
+  bool NoCrl = false;
+};
+
+// The one set of connection settings of the program.
+extern TPgConnectSettings PgConnectSettings;
+
+// Where the TLS files of the connection stand once SetupSSL has accepted them (the in-memory
+// certificate storage of the connection): the CA alone, or the CA and the client's pair.
+struct TCertStorage {
+  QString cacert;
+  QString clientcert;
+  QString clientkey;
+  void clear() { *this = TCertStorage{}; }
+};
+
+QString PgHelpText();
+// libpq's sslmode keyword for one of our modes.
+QString sslModeKeyword(int mode);
+
+class TPgConnect {
+ public:
+  // Asks for the key's pass phrase: caption, prompt; an empty answer gives up.
+  using AskPasswordFn = std::function<QString(const QString& caption, const QString& prompt)>;
+
+  TPgConnect();
+  ~TPgConnect();
+  TPgConnect(const TPgConnect&) = delete;
+  TPgConnect& operator=(const TPgConnect&) = delete;
+
+  // Stores the connection (by its Qt connection name) and the application name sent at connect.
+  void InitPgConnect(const QString& connectionName, const QString& applicationName);
+  // Reads the arguments (without the program's own name) into PgConnectSettings and applies them.
+  void ParseCommandLine(const QStringList& arguments);
+  // Prepares TLS from SslPrefix, RootCA and SslMode; never raises, its errors become messages.
+  void SetupSSL();
+  // Opens the connection; on failure false with the error's message in errorText.
+  bool ConnectDatabase(QString& errorText);
+  // Runs after every successful opening: stores "myvars.owner" and "myvars.schema".
+  void AfterConnect();
+
+  // Tests and the data module see what SetupSSL chose.
+  const TCertStorage& storage() const { return Storage; }
+  int connectionSslMode() const { return ConnSslMode; }
+  bool usesTls() const { return UseTls; }
+  bool disableCrlValidation() const { return DisableCRLValidation; }
+  bool connecting() const { return Connecting; }
+  // The libpq options handed to Qt (never a secret among them).
+  QString connectOptions() const;
+  void setAskPassword(AskPasswordFn fn) { AskPassword = std::move(fn); }
+  // The folder relative certificate paths are taken from (the current folder at start).
+  static QString& CurrentDir();
+
+ private:
+  bool LoadClientCertificate(const QString& passPhrase);
+  QSqlDatabase connection() const;
+  void checkKeyFileMode(const QString& keyFile) const;
+
+  QString ConnectionName;
+  QString ApplicationName;
+  TCertStorage Storage;
+  int ConnSslMode = smDisable;
+  bool UseTls = false;
+  bool DisableCRLValidation = false;
+  bool Connecting = false;
+  // The pass phrase that opened the key: kept in memory only until libpq has read the key.
+  QByteArray KeyPassPhrase;
+  AskPasswordFn AskPassword;
+};

@@ -1,0 +1,161 @@
+#include "shell/Main.h"
+
+#include "db/Datamodule.h"
+#include "screens/CalculetteRepart.h"
+#include "screens/Configuration.h"
+#include "screens/ImportDiffusionsSACEM.h"
+#include "screens/ImportValeursSeconde.h"
+#include "screens/ListeAnnonceurs.h"
+#include "screens/ListeDiffuseurs.h"
+#include "screens/ListeFilms.h"
+#include "screens/ListeImports.h"
+#include "shell/Ribbon.h"
+#include "shell/ShowUniqueForm.h"
+#include "shell/Skins.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+TFMain* FMain = nullptr;
+
+namespace {
+TSkinController& privateSkinController() {
+  static TSkinController controller;
+  return controller;
+}
+
+const TImageList& actionImages(TDM* dm) {
+  static const TImageList none(QSize(16, 16), 0, {});
+  return dm ? dm->ilVornel : none;
+}
+}  // namespace
+
+TFMain::TFMain(TDM* dm, QWidget* parent) : QMainWindow(parent), Dm(dm) {
+  setObjectName(QStringLiteral("FMain"));
+  setWindowTitle(QStringLiteral("Vornel"));
+  MdiArea = new QMdiArea(this);
+  MdiArea->setObjectName(QStringLiteral("MdiArea"));
+  setCentralWidget(MdiArea);
+  setScreenArea(MdiArea);
+  buildActions();
+  buildRibbon();
+  resize(1024, 720);
+}
+
+TFMain::~TFMain() {
+  if (FMain == this) FMain = nullptr;
+}
+
+TSkinController& TFMain::skinController() {
+  return Dm ? Dm->dxSkinController1 : privateSkinController();
+}
+
+void TFMain::buildActions() {
+  const TImageList& images = actionImages(Dm);
+  auto make = [&](const char* name, const QString& caption, int image) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QLatin1String(name));
+    if (image >= 0) a->setIcon(images.icon(image));
+    return a;
+  };
+  aListeAnnonceurs = make("aListeAnnonceurs", QStringLiteral("Annonceurs"), 2);
+  aListeDiffuseurs = make("aListeDiffuseurs", QStringLiteral("Diffuseurs"), 3);
+  aListeFilms = make("aListeFilms", QStringLiteral("Films"), 1);
+  aListeOeuvres = make("aListeOeuvres", QStringLiteral("Oeuvres"), 0);
+  aImportDiffusionsSacem =
+      make("aImportDiffusionsSacem", QStringLiteral("Import diffusions Sacem"), 4);
+  aListeImports = make("aListeImports", QStringLiteral("Liste des imports"), -1);
+  aConfiguration = make("aConfiguration", QStringLiteral("Configuration"), 9);
+  aImportValeursSeconde =
+      make("aImportValeursSeconde", QStringLiteral("Import des valeurs à la seconde SACEM"), -1);
+  aCalculetteRepart = make("aCalculetteRepart", QStringLiteral("Réparts"), -1);
+
+  // Works have no screen: the action stays without a handler, so its buttons are disabled.
+  aListeOeuvres->setEnabled(false);
+  connect(aListeAnnonceurs, &QAction::triggered, this, [] { ShowUniqueForm<TFListeAnnonceurs>(); });
+  connect(aListeDiffuseurs, &QAction::triggered, this, [] { ShowUniqueForm<TFListeDiffuseurs>(); });
+  connect(aListeFilms, &QAction::triggered, this, [] { ShowUniqueForm<TFListeFilms>(); });
+  connect(aImportDiffusionsSacem, &QAction::triggered, this,
+          [] { ShowUniqueForm<TFImportDiffusionsSacem>(); });
+  connect(aListeImports, &QAction::triggered, this, [] { ShowUniqueForm<TFListeImports>(); });
+  connect(aConfiguration, &QAction::triggered, this, [] { ShowUniqueForm<TFConfiguration>(); });
+  connect(aImportValeursSeconde, &QAction::triggered, this,
+          [this] { aImportValeursSecondeExecute(); });
+  connect(aCalculetteRepart, &QAction::triggered, this, [] { ShowUniqueForm<TFCalcRepart>(); });
+}
+
+void TFMain::buildRibbon() {
+  dxRibbon1 = new TRibbon(this);
+  dxRibbon1->setColorSchemeName(kDefaultColorScheme);
+  setMenuWidget(dxRibbon1);
+  for (QAction* a : {aListeAnnonceurs, aListeDiffuseurs, aListeFilms, aListeOeuvres})
+    dxRibbon1->quickAccessBar()->addAction(a);
+
+  QWidget* tab = dxRibbon1->addTab(QStringLiteral("Fonctions principales"));
+  tab->setObjectName(QStringLiteral("dxRibbon1Tab1"));
+  TRibbonGroup* tables = dxRibbon1->addGroup(tab, QStringLiteral("Tables"));
+  tables->setObjectName(QStringLiteral("dxBarManager1Bar2"));
+  for (QAction* a : {aListeAnnonceurs, aListeDiffuseurs, aListeFilms, aListeOeuvres})
+    tables->addLargeButton(a);
+
+  TRibbonGroup* tools = dxRibbon1->addGroup(tab, QStringLiteral("Utilitaires"));
+  tools->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+  auto* imports = new QMenu(this);
+  imports->addAction(aListeImports);
+  imports->addSeparator();
+  imports->addAction(aImportDiffusionsSacem);
+  imports->addAction(aImportValeursSeconde);
+  ImportsMenuButton =
+      tools->addMenuButton(QStringLiteral("Imports"), actionImages(Dm).icon(4), imports);
+  tools->beginBlock();
+  tools->addLargeButton(aConfiguration);
+  tools->addLargeButton(aCalculetteRepart);
+
+  dxSkinChooserGalleryItem1 = new TRibbonGallery(QStringLiteral("Thème"), 3, tools);
+  dxSkinChooserGalleryItem1->setObjectName(QStringLiteral("dxSkinChooserGalleryItem1"));
+  QStringList names;
+  for (const TSkin& s : availableSkins()) names << s.name;
+  dxSkinChooserGalleryItem1->setItems(names);
+  dxSkinChooserGalleryItem1->setCurrent(skinController().SkinName());
+  tools->addWidget(dxSkinChooserGalleryItem1);
+  connect(dxSkinChooserGalleryItem1, &TRibbonGallery::itemChosen, this,
+          &TFMain::dxSkinChooserGalleryItem1SkinChanged);
+}
+
+void TFMain::aImportValeursSecondeExecute() {
+  // A new modal window on each click, kept until the main window goes.
+  auto* form = new TFImportValeursSeconde(this);
+  form->exec();
+}
+
+void TFMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (Shown) return;
+  Shown = true;
+  FormShow();
+}
+
+void TFMain::FormShow() {
+  setWindowTitle(QStringLiteral("Vornel ") + AppVersion);
+  QSettings s = vornelSettings();
+  // A first start has no key yet: the designed skin stays.
+  if (!s.contains(QStringLiteral("SkinName")) && s.allKeys().isEmpty()) return;
+  skinController().setSkinName(s.value(QStringLiteral("SkinName")).toString());
+  dxRibbon1->setColorSchemeName(skinController().SkinName());
+  dxSkinChooserGalleryItem1->setCurrent(skinController().SkinName());
+}
+
+void TFMain::dxSkinChooserGalleryItem1SkinChanged(const QString& skinName) {
+  skinController().NativeStyle = false;
+  skinController().setSkinName(skinName);
+  dxRibbon1->setColorSchemeName(skinName);
+  QSettings s = vornelSettings();
+  s.setValue(QStringLiteral("SkinName"), skinName);
+}
+
+QString TFMain::currentSkinName() const {
+  return const_cast<TFMain*>(this)->skinController().SkinName();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// A small ribbon: a quick access bar over tabs of captioned groups of tool buttons, and a gallery
+// of skins.
+#include <QFrame>
+#include <QWidget>
+
+class QAction;
+class QGridLayout;
+class QHBoxLayout;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QVBoxLayout;
+
+class TRibbonGroup : public QFrame {
+  Q_OBJECT
+
+ public:
+  TRibbonGroup(const QString& caption, QWidget* parent);
+  QString caption() const;
+  QToolButton* addLargeButton(QAction* action);
+  QToolButton* addSmallButton(QAction* action);
+  QToolButton* addMenuButton(const QString& caption, const QIcon& icon, QMenu* menu);
+  // Starts a new column of small buttons or a new block of large ones.
+  void beginBlock();
+  void addWidget(QWidget* w);
+
+ private:
+  QVBoxLayout* currentColumn();
+  QHBoxLayout* Row;
+  QVBoxLayout* Column = nullptr;
+  class QLabel* Caption;
+};
+
+// A grid of checkable buttons, one per item; a click selects the item.
+class TRibbonGallery : public QWidget {
+  Q_OBJECT
+
+ public:
+  TRibbonGallery(const QString& caption, int columns, QWidget* parent);
+  void setItems(const QStringList& items);
+  QStringList items() const;
+  void setCurrent(const QString& item);
+  QString current() const;
+  QToolButton* button(const QString& item) const;
+  QString caption() const;
+
+ signals:
+  void itemChosen(const QString& item);
+
+ private:
+  QGridLayout* Grid;
+  class QLabel* Caption;
+  int Columns;
+  QList<QToolButton*> Buttons;
+};
+
+class TRibbon : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TRibbon(QWidget* parent);
+  QToolBar* quickAccessBar() const { return QuickAccess; }
+  QWidget* addTab(const QString& caption);
+  TRibbonGroup* addGroup(QWidget* tab, const QString& caption);
+  QTabWidget* tabs() const { return Tabs; }
+  // The colour scheme follows the skin; it only tints the ribbon's background.
+  void setColorSchemeName(const QString& name);
+  QString colorSchemeName() const { return ColorScheme; }
+
+ private:
+  QToolBar* QuickAccess;
+  QTabWidget* Tabs;
+  QString ColorScheme;
+};

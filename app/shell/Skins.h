@@ -1,0 +1,36 @@
+#pragma once
+// Skins: a Qt style with a palette, chosen by name and kept in the settings ("SkinName").
+#include <QPalette>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+// The program's settings: organisation "Zuk", application "Vornel" (HKCU\Software\Zuk\Vornel on
+// Windows, a file under the user's configuration folder elsewhere).
+QSettings vornelSettings();
+
+// The skin a start uses when none was chosen yet, and the ribbon's colour scheme then.
+extern const QString kDefaultSkin;
+extern const QString kDefaultColorScheme;
+
+struct TSkin {
+  QString name;
+  QString style;  // a key of QStyleFactory
+  QPalette palette;
+};
+
+// The skins offered by the gallery, in its order.
+const QList<TSkin>& availableSkins();
+const TSkin* findSkin(const QString& name);
+
+// Applies skins to the whole application. A name that is no skin is kept as given (the look
+// stays as it was).
+class TSkinController {
+ public:
+  QString SkinName() const { return Name; }
+  void setSkinName(const QString& name);
+  bool NativeStyle = false;
+
+ private:
+  QString Name = kDefaultSkin;
+};

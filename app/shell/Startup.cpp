@@ -1,0 +1,52 @@
+#include "shell/Startup.h"
+
+#include "db/Datamodule.h"
+#include "shell/Main.h"
+#include "shell/zukGlyphs.h"
+#include "shell/zukInfo.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <memory>
+
+int RunVornel(QApplication& app, const QStringList& arguments) {
+  QApplication::setApplicationName(QStringLiteral("Vornel"));
+  QApplication::setOrganizationName(QStringLiteral("Zuk"));
+
+  FInfo = new TFInfo();
+  FInfo->LCopyright->setText(ProgramNotice());
+  FInfo->setGradientEndColor(QColor(103, 114, 211));
+  FInfo->show();
+
+  auto glyphModule = std::make_unique<TDMGlyphs>();
+  auto dataModule = std::make_unique<TDM>();
+  std::unique_ptr<TFMain> mainWindow;
+  try {
+    DMGlyphs = glyphModule.get();
+    DM = dataModule.get();
+    DM->DataModuleCreate(arguments);
+    mainWindow = std::make_unique<TFMain>(DM);
+    FMain = mainWindow.get();
+  } catch (...) {
+    delete FInfo;
+    FInfo = nullptr;
+    throw;
+  }
+  delete FInfo;
+  FInfo = nullptr;
+
+  // No connection or no owner role: the window shows and the loop ends at once.
+  if (DM->terminateRequested()) QTimer::singleShot(0, &app, &QCoreApplication::quit);
+  mainWindow->showMaximized();
+  const int code = QApplication::exec();
+
+  mainWindow.reset();
+  FMain = nullptr;
+  DM = nullptr;
+  dataModule.reset();
+  DMGlyphs = nullptr;
+  glyphModule.reset();
+  return code;
+}

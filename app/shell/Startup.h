@@ -1,0 +1,9 @@
+#pragma once
+// The program block: splash, data modules, main window, message loop.
+#include <QStringList>
+
+class QApplication;
+
+// Runs the program with its arguments (without the program's own name); returns the exit code of
+// the message loop.
+int RunVornel(QApplication& app, const QStringList& arguments);

@@ -1,0 +1,16 @@
+#include "shell/Template.h"
+
+#include "shell/PropsStore.h"
+
+#include <QVBoxLayout>
+
+TFTemplate::TFTemplate(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("FTemplate"));
+  setWindowTitle(QStringLiteral("FTemplate"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  resize(643, 267);
+  dxLayoutControl1 = new QVBoxLayout(this);
+  dxLayoutControl1->setObjectName(QStringLiteral("dxLayoutControl1"));
+  dxLayoutControl1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  Props1 = new TPropsStore(this);
+}

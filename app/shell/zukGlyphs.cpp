@@ -1,0 +1,51 @@
+#include "shell/zukGlyphs.h"
+
+#include <QApplication>
+#include <QDir>
+
+TDMGlyphs* DMGlyphs = nullptr;
+
+void useIconTheme() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+    if (QDir(QStringLiteral("/usr/share/icons/Adwaita")).exists())
+      QIcon::setThemeName(QStringLiteral("Adwaita"));
+  }
+}
+
+TImageList::TImageList(QSize size, int count, QList<Entry> entries)
+    : Size(size), Count(count), Entries(std::move(entries)) {}
+
+QIcon TImageList::icon(int index) const {
+  useIconTheme();
+  for (const Entry& e : Entries) {
+    if (e.index != index) continue;
+    QIcon themed = QIcon::fromTheme(QLatin1String(e.themeName));
+    if (!themed.isNull()) return themed;
+    return QApplication::style()->standardIcon(e.fallback);
+  }
+  return QIcon();
+}
+
+namespace {
+QList<TImageList::Entry> generalEntries() {
+  return {{0, "emblem-ok-symbolic", QStyle::SP_DialogOkButton},
+          {1, "process-stop-symbolic", QStyle::SP_DialogCancelButton},
+          {11, "dialog-password-symbolic", QStyle::SP_MessageBoxQuestion},
+          {112, "edit-clear-symbolic", QStyle::SP_LineEditClearButton}};
+}
+}  // namespace
+
+TDMGlyphs::TDMGlyphs()
+    : ilGeneral(QSize(16, 16), 131, generalEntries()),
+      ilLarge(QSize(24, 24), 131, generalEntries()) {}
+
+TDMGlyphs& glyphs() {
+  if (!DMGlyphs) {
+    static TDMGlyphs fallback;
+    return fallback;
+  }
+  return *DMGlyphs;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Image lists of the program: pictures from the system's freely usable icon theme (Adwaita),
+// falling back to Qt's standard icons when the theme lacks one.
+#include <QIcon>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStyle>
+
+// A list of images by index; an index the list has no picture for gives a null icon.
+class TImageList {
+ public:
+  struct Entry {
+    int index;
+    const char* themeName;
+    QStyle::StandardPixmap fallback;
+  };
+  TImageList(QSize size, int count, QList<Entry> entries);
+  QIcon icon(int index) const;
+  int count() const { return Count; }
+  QSize size() const { return Size; }
+
+ private:
+  QSize Size;
+  int Count;
+  QList<Entry> Entries;
+};
+
+// The glyph module: images only. OK and Cancel are 0 and 1 of ilGeneral, the password glyph is 11
+// of ilLarge, the "clear" button of editors 112 of ilGeneral.
+class TDMGlyphs {
+ public:
+  TDMGlyphs();
+  TImageList ilGeneral;
+  TImageList ilLarge;
+};
+
+// Created by the program block before the data module; tests create their own.
+extern TDMGlyphs* DMGlyphs;
+// The glyph module, created on first use when the program block has not made one.
+TDMGlyphs& glyphs();
+// Selects the bundled icon theme once, so every image list draws from it.
+void useIconTheme();

@@ -1,0 +1,110 @@
+#include "shell/zukInfo.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+
+TFInfo* FInfo = nullptr;
+
+QString ProgramNotice() {
+  return QStringLiteral("Vornel — droits musicaux des films publicitaires");
+}
+
+TFInfo::TFInfo(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), EndColor(126, 233, 155) {
+  setObjectName(QStringLiteral("FInfo"));
+  setWindowTitle(QStringLiteral("Information"));
+  setFixedSize(612, 428);
+
+  LProgName = new QLabel(this);
+  LProgName->setObjectName(QStringLiteral("LProgName"));
+  QFont big(QStringLiteral("Arial"));
+  big.setPixelSize(40);
+  big.setBold(true);
+  LProgName->setFont(big);
+  LProgName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  LProgName->setGeometry(200, 12, 396, 56);
+
+  m = new QPlainTextEdit(this);
+  m->setObjectName(QStringLiteral("m"));
+  m->setReadOnly(true);
+  m->setFrameShape(QFrame::NoFrame);
+  m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m->setGeometry(189, 80, 407, 320);
+
+  LCopyright = new QLabel(this);
+  LCopyright->setObjectName(QStringLiteral("LCopyright"));
+  LCopyright->setWordWrap(true);
+  LCopyright->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+  LCopyright->setGeometry(6, 371, 178, 49);
+
+  Label1 = new QLabel(this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  QFont bold = font();
+  bold.setPixelSize(16);
+  bold.setBold(true);
+  Label1->setFont(bold);
+  Label1->hide();
+
+  LVersion = new QLabel(this);
+  LVersion->setObjectName(QStringLiteral("LVersion"));
+  LVersion->setGeometry(6, 300, 178, 20);
+  LDbName = new QLabel(this);
+  LDbName->setObjectName(QStringLiteral("LDbName"));
+  LDbName->setGeometry(6, 322, 178, 20);
+  pb = new QProgressBar(this);
+  pb->setObjectName(QStringLiteral("pb"));
+  pb->hide();
+  ILogo = new QLabel(this);
+  ILogo->setObjectName(QStringLiteral("ILogo"));
+  ILogo->setGeometry(12, 80, 165, 140);
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->geometry().center() - rect().center());
+  FormCreate();
+}
+
+void TFInfo::FormCreate() {
+  LastInfo.clear();
+  Label1->clear();
+  LDbName->clear();
+  LVersion->clear();
+  LCopyright->clear();
+  LProgName->setText(QApplication::applicationName());
+  m->clear();
+}
+
+void TFInfo::NewInfo(const QString& s) {
+  UpdateInfo(s);
+}
+
+void TFInfo::UpdateInfo(const QString& s) {
+  LastInfo = s;
+  m->appendPlainText(LastInfo);
+  Label1->setText(s);
+  QApplication::processEvents();
+}
+
+void TFInfo::setGradientEndColor(const QColor& c) {
+  EndColor = c;
+  update();
+}
+
+QStringList TFInfo::lines() const {
+  QStringList all = m->toPlainText().split(QLatin1Char('\n'));
+  if (m->document()->isEmpty()) all.clear();
+  return all;
+}
+
+void TFInfo::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QLinearGradient g(0, 0, 0, height());
+  g.setColorAt(0, Qt::white);
+  g.setColorAt(1, EndColor);
+  p.fillRect(rect(), g);
+}

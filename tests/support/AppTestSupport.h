@@ -1,0 +1,93 @@
+#pragma once
+// Helpers of the application's tests: the test run's PostgreSQL cluster, scratch databases,
+// recorded message boxes, private settings, screenshots and test certificates.
+#include "shell/Messages.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+namespace testsupport {
+
+// The cluster of the test run (scripts/pg start $VORNEL_PG_DIR).
+QString pgDir();
+int pgPort();
+QString pgPassword();
+// A port on which nothing listens.
+int closedPort();
+
+// A new empty database, dropped at the end. libpq finds the password in PGPASSWORD, so the
+// program's arguments never carry it.
+class ScratchDatabase {
+ public:
+  explicit ScratchDatabase(const QString& prefix = QStringLiteral("t"));
+  ~ScratchDatabase();
+  ScratchDatabase(const ScratchDatabase&) = delete;
+  ScratchDatabase& operator=(const ScratchDatabase&) = delete;
+
+  QString name() const { return Name; }
+  // An open superuser connection to the scratch database (for set-up and checks).
+  QSqlDatabase db() const;
+  // Runs statements on db(); a failing one fails the test.
+  void exec(const QString& sql) const;
+  QStringList column(const QString& sql) const;
+  QString scalar(const QString& sql) const;
+  // srv=, port= and db= for the program.
+  QStringList args() const;
+
+ private:
+  QString Name;
+  QString ConnName;
+};
+
+// Records message boxes instead of showing them; confirmations answer `answer`.
+class MessageRecorder {
+ public:
+  explicit MessageRecorder(bool answer = true);
+  ~MessageRecorder();
+  std::vector<std::pair<MessageKind, QString>> messages;
+  QStringList texts() const;
+
+ private:
+  MessageHook Previous;
+};
+
+// Points QSettings("Zuk", "Vornel") at a private folder for the test's life.
+class PrivateSettings {
+ public:
+  PrivateSettings();
+  ~PrivateSettings();
+  QString folder() const { return Dir.path(); }
+
+ private:
+  QTemporaryDir Dir;
+};
+
+// Saves a picture of the widget under $VORNEL_BINARY_DIR/screenshots/<name>.png; returns the path.
+QString saveScreenshot(QWidget* widget, const QString& name);
+
+// Certificates made for a test: a CA, a server certificate for localhost and 127.0.0.1, a client
+// certificate with an encrypted key ("client") and one with a plain key ("plain").
+struct TestCertificates {
+  QString dir;
+  QString passPhrase;
+  QString caCrt() const { return dir + QStringLiteral("/rootca.crt"); }
+  QString serverCrt() const { return dir + QStringLiteral("/server.crt"); }
+  QString serverKey() const { return dir + QStringLiteral("/server.key"); }
+  QString clientPrefix() const { return dir + QStringLiteral("/client"); }
+  QString plainPrefix() const { return dir + QStringLiteral("/plain"); }
+};
+// Makes them in dir once (kept when already there); the client's CN is `user`.
+TestCertificates makeTestCertificates(const QString& dir, const QString& user);
+
+// Runs a program; true when it exits with 0. Its output goes to `output` when given.
+bool runProgram(const QString& program, const QStringList& args, QString* output = nullptr);
+
+}  // namespace testsupport

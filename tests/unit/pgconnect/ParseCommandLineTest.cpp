@@ -1,0 +1,86 @@
+#include "AppTestSupport.h"
+#include "db/zukPgConnect.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::MessageRecorder;
+
+namespace {
+TPgConnectSettings parse(const QStringList& args, MessageRecorder* rec = nullptr) {
+  PgConnectSettings = TPgConnectSettings{};
+  PgConnectSettings.SslMode = smVerifyFull;  // the parser itself resets it
+  PgConnectSettings.NoCrl = true;
+  TPgConnect c;
+  std::unique_ptr<MessageRecorder> own;
+  if (!rec) own = std::make_unique<MessageRecorder>();
+  c.ParseCommandLine(args);
+  EXPECT_EQ(c.disableCrlValidation(), PgConnectSettings.NoCrl);
+  return PgConnectSettings;
+}
+
+TEST(ParseCommandLine, PrefixesAreCaseInsensitiveAndValuesKeepTheirCase) {
+  const auto s = parse({"DB=Test", "Srv=Db.Example", "USER=j.dupont", "Port=6543", "owner=Mon\"Rôle",
+                        "pwd=P;w d", "schema=Ventes", "ssl=certs/moi", "root=/etc/ca.crt"});
+  EXPECT_EQ(s.Database, "Test");
+  EXPECT_EQ(s.Server, "Db.Example");
+  EXPECT_EQ(s.User, "jdupont");
+  EXPECT_EQ(s.Port, 6543);
+  EXPECT_EQ(s.Owner, "Mon\"Rôle");
+  EXPECT_EQ(s.Password, "P;w d");
+  EXPECT_EQ(s.Schema, "Ventes");
+  EXPECT_EQ(s.SslPrefix, "certs/moi");
+  EXPECT_EQ(s.RootCA, "/etc/ca.crt");
+  EXPECT_EQ(s.SslMode, smRequire);
+  EXPECT_FALSE(s.NoCrl);
+}
+
+TEST(ParseCommandLine, SslModesAndTheirOutOfTableValues) {
+  struct Case {
+    QStringList args;
+    int mode;
+  } cases[] = {
+      {{}, smRequire},
+      {{"SSLMODE=prefer"}, smPrefer},
+      {{"sslmode=ALLOW"}, smAllow},
+      {{"sslmode=verifyca"}, smVerifyCA},
+      {{"sslmode=VerifyFull"}, smVerifyFull},
+      {{"sslmode=disable"}, smRequire},
+      {{"sslmode=verify-ca"}, smRequire},
+      {{"sslmode=PREFER", "sslmode=bogus"}, smPrefer},
+      {{"sslmode=PREFER", "sslmode=REQUIRE"}, smRequire},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    EXPECT_EQ(parse(c.args).SslMode, c.mode);
+  }
+}
+
+TEST(ParseCommandLine, OddArguments) {
+  auto s = parse({"nocrlfoo", "port=abc", "backup=x_%DATE%", "whatever", "db=a", "db=b"});
+  EXPECT_TRUE(s.NoCrl);
+  EXPECT_EQ(s.Port, 0);
+  EXPECT_EQ(s.Database, "b");
+  EXPECT_TRUE(s.SslPrefix.isEmpty());
+  // "ssl=" and "sslmode=" do not take each other's arguments.
+  s = parse({"ssl=me", "sslmode=VERIFYCA"});
+  EXPECT_EQ(s.SslPrefix, "me");
+  EXPECT_EQ(s.SslMode, smVerifyCA);
+}
+
+TEST(ParseCommandLine, HelpIsShownAndParsingGoesOn) {
+  for (const QString& help : {QStringLiteral("/?"), QStringLiteral("/HELP"), QStringLiteral("/help")}) {
+    MessageRecorder rec;
+    const auto s = parse({"db=first", help, "db=after"}, &rec);
+    ASSERT_EQ(rec.messages.size(), 1u) << help.toStdString();
+    EXPECT_EQ(rec.messages[0].second, PgHelpText());
+    EXPECT_EQ(s.Database, "after");
+  }
+  const QString help = PgHelpText();
+  EXPECT_TRUE(help.startsWith("db=<Database name>\r\nsrv=<Server name or address>\r\n"));
+  EXPECT_TRUE(help.endsWith("sslmode=VERIFYCA|REQUIRE|PREFER|ALLOW|VERIFYFULL\r\nnocrl\r\n"));
+  EXPECT_EQ(help.count("\r\n"), 11);
+  MessageRecorder rec;
+  parse({"/?x", "help"}, &rec);
+  EXPECT_TRUE(rec.messages.empty());
+}
+}  // namespace
