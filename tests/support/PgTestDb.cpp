@@ -19,9 +19,7 @@ QString readTrimmed(const QString& path) {
 
 }  // namespace
 
-// The folder of the test run's server: VORNEL_PG_DIR, else the build tree's pgtest beside the
-// tests folder that holds this program.
-QString pgDir() {
+QString pgServerDir() {
   const QString dir = qEnvironmentVariable("VORNEL_PG_DIR");
   if (!dir.isEmpty()) return dir;
   return QCoreApplication::applicationDirPath() + QStringLiteral("/../pgtest");
@@ -30,7 +28,7 @@ QString pgDir() {
 namespace {
 
 QSqlDatabase connect(const QString& dbName, const QString& connName) {
-  const QString dir = pgDir();
+  const QString dir = pgServerDir();
   if (QSqlDatabase::contains(connName)) QSqlDatabase::removeDatabase(connName);
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connName);
   db.setHostName(QStringLiteral("127.0.0.1"));
@@ -45,7 +43,7 @@ QSqlDatabase connect(const QString& dbName, const QString& connName) {
 }  // namespace
 
 bool pgAvailable() {
-  const QString dir = pgDir();
+  const QString dir = pgServerDir();
   return QFile::exists(dir + QStringLiteral("/port")) &&
          QFile::exists(dir + QStringLiteral("/password"));
 }
@@ -77,45 +75,6 @@ QSqlDatabase openFreshDatabase(const QString& dbName, const QString& connName) {
 
 QSqlDatabase openDatabase(const QString& dbName, const QString& connName) {
   return connect(dbName, connName);
-}
-
-void createVornelSchema(QSqlDatabase& db) {
-  const QStringList ddl = {
-      "CREATE TABLE Imports (idimport SERIAL PRIMARY KEY, created TIMESTAMP WITHOUT TIME ZONE "
-      "DEFAULT now(), nom VARCHAR(100), fichier TEXT)",
-      "CREATE TABLE Annonceurs (idannonceur SERIAL PRIMARY KEY, created TIMESTAMP WITHOUT TIME "
-      "ZONE DEFAULT now(), idimport INTEGER REFERENCES imports(idimport), NomOriginal "
-      "VARCHAR(100), Nom VARCHAR(100), observe BOOLEAN DEFAULT FALSE)",
-      "CREATE TABLE Diffuseurs (iddiffuseur SERIAL PRIMARY KEY, created TIMESTAMP WITHOUT TIME "
-      "ZONE DEFAULT now(), idimport INTEGER REFERENCES imports(idimport), Nom VARCHAR(100))",
-      "CREATE TABLE LibellesDiffuseurs (idlibellediffuseur SERIAL PRIMARY KEY, created TIMESTAMP "
-      "WITHOUT TIME ZONE DEFAULT now(), iddiffuseur INTEGER REFERENCES diffuseurs(iddiffuseur), "
-      "libelle VARCHAR(100))",
-      "CREATE TABLE CodesRubriquesDiffuseurs (idcoderubriquediffuseur SERIAL PRIMARY KEY, created "
-      "TIMESTAMP WITHOUT TIME ZONE DEFAULT now(), iddiffuseur INTEGER REFERENCES "
-      "diffuseurs(iddiffuseur), coderubrique VARCHAR(20))",
-      "CREATE TABLE Films (idfilm SERIAL PRIMARY KEY, created TIMESTAMP WITHOUT TIME ZONE DEFAULT "
-      "now(), idimport INTEGER REFERENCES imports(idimport), idannonceur INTEGER REFERENCES "
-      "Annonceurs(idannonceur), titresacem VARCHAR(100), duree INTEGER, documented BOOLEAN "
-      "DEFAULT FALSE, documentesacem BOOLEAN NOT NULL)",
-      "CREATE TABLE CodesFilms (idcodefilm SERIAL PRIMARY KEY, created TIMESTAMP WITHOUT TIME "
-      "ZONE DEFAULT now(), idimport INTEGER REFERENCES imports(idimport), idfilm INTEGER "
-      "REFERENCES Films(idfilm), codetype VARCHAR(15), code VARCHAR(100))",
-      "CREATE INDEX ix_codesfilms_idfilm ON CodesFilms(idfilm)",
-      "CREATE TABLE Diffusions (iddiffusion SERIAL PRIMARY KEY, created TIMESTAMP WITHOUT TIME "
-      "ZONE DEFAULT now(), idimport INTEGER REFERENCES imports(idimport), iddiffuseur INTEGER "
-      "REFERENCES diffuseurs(iddiffuseur), idannonceur INTEGER REFERENCES "
-      "annonceurs(idannonceur), idfilm INTEGER REFERENCES films(idfilm), periode INTEGER, "
-      "coeffhoraire FLOAT, nbdiffusions INTEGER, titreproduitdiffuseur VARCHAR(200), "
-      "titrefilmdiffuseur VARCHAR(200), nomdiffuseur VARCHAR(200))",
-      "CREATE INDEX ix_diffusions_idfilm ON Diffusions(idfilm)",
-      "CREATE TABLE ValeursSeconde (idvaleurseconde SERIAL PRIMARY KEY, created TIMESTAMP "
-      "WITHOUT TIME ZONE DEFAULT now(), iddiffuseur INTEGER REFERENCES diffuseurs(iddiffuseur), "
-      "periode INTEGER NOT NULL, dep FLOAT, drm FLOAT, idimport INTEGER REFERENCES "
-      "imports(idimport), coderubrique VARCHAR(20))",
-      "CREATE UNIQUE INDEX ix_vs_unique ON ValeursSeconde(periode,iddiffuseur)",
-  };
-  for (const QString& s : ddl) execSql(db, s);
 }
 
 }  // namespace testsupport

@@ -5,16 +5,16 @@
 #include <QString>
 
 namespace testsupport {
-QString pgDir();
-// False when pgDir() names no running server (the test then skips).
+// The folder of the test run's server: VORNEL_PG_DIR, else the build tree's pgtest beside the
+// tests folder that holds this program.
+QString pgServerDir();
+// False when pgServerDir() names no running server (the test then skips).
 bool pgAvailable();
 // Drops and creates the database `dbName`, then opens the connection `connName` on it as the
 // superuser. Throws std::runtime_error when the server refuses.
 QSqlDatabase openFreshDatabase(const QString& dbName, const QString& connName);
 // Opens one more connection on an existing database (a second session of a test).
 QSqlDatabase openDatabase(const QString& dbName, const QString& connName);
-// The tables and indexes of the application, as a complete start leaves them.
-void createVornelSchema(QSqlDatabase& db);
 // Runs one statement; throws with the server's message.
 void execSql(QSqlDatabase& db, const QString& sql);
 // The first column of the first row of a query, as an integer (counts in tests).

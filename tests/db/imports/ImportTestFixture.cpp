@@ -3,7 +3,11 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "AppTestSupport.h"
 #include "TestSupport.h"
+#include "db/Datamodule.h"
+
+#include <stdexcept>
 
 using namespace testsupport;
 
@@ -11,8 +15,19 @@ QSqlDatabase ImportDbTest::db;
 
 void ImportDbTest::SetUpTestSuite() {
   if (!pgAvailable() || db.isOpen()) return;
-  db = openFreshDatabase(QStringLiteral("vornel_imports_test"), QStringLiteral("imports_test"));
-  createVornelSchema(db);
+  openFreshDatabase(QStringLiteral("vornel_imports_test"), QStringLiteral("imports_setup"));
+  QSqlDatabase::removeDatabase(QStringLiteral("imports_setup"));
+  // The program's own start: its connection and the schema it creates.
+  qputenv("VORNEL_PG_DIR", pgServerDir().toUtf8());
+  qputenv("PGPASSWORD", pgPassword().toUtf8());
+  static MessageRecorder schemaMessages;
+  static TDM dm;
+  DM = &dm;
+  dm.DataModuleCreate({QStringLiteral("srv=127.0.0.1"), QStringLiteral("port=%1").arg(pgPort()),
+                       QStringLiteral("db=vornel_imports_test")});
+  if (dm.terminateRequested() || !schemaMessages.messages.empty())
+    throw std::runtime_error(schemaMessages.texts().join('\n').toStdString());
+  db = dm.PgConnection1();
 }
 
 void ImportDbTest::SetUp() {
