@@ -36,10 +36,10 @@ class OdsReader {
 void OdsReader::run() {
   const QString part = QStringLiteral("content.xml");
   QXmlStreamReader x(zip_.read(part));
-  while (!x.atEnd()) {
-    if (!x.readNextStartElement()) continue;
+  while (impNextStart(x)) {
     if (x.name() == QLatin1String("table") && x.prefix() == QLatin1String("table")) {
-      ImpSheet* sheet = book_.addSheet(x.attributes().value(QLatin1String("table:name")).toString());
+      ImpSheet* sheet =
+          book_.addSheet(x.attributes().value(QLatin1String("table:name")).toString());
       readTable(x, sheet);
     }
   }
@@ -56,7 +56,8 @@ void OdsReader::readTable(QXmlStreamReader& x, ImpSheet* sheet) {
     ++depth;
     if (x.name() != QLatin1String("table-row")) {
       // Row groups and header rows hold rows; shapes, columns and the rest hold no cell.
-      if (x.name() != QLatin1String("table-row-group") && x.name() != QLatin1String("table-header-rows") &&
+      if (x.name() != QLatin1String("table-row-group") &&
+          x.name() != QLatin1String("table-header-rows") &&
           x.name() != QLatin1String("table-rows")) {
         x.skipCurrentElement();
         --depth;
@@ -75,19 +76,22 @@ void OdsReader::readRow(QXmlStreamReader& x, ImpSheet* sheet, int row, int repea
   rowCells_.clear();
   int col = 0;
   while (x.readNextStartElement()) {
-    const bool cellElement = x.name() == QLatin1String("table-cell") || x.name() == QLatin1String("covered-table-cell");
+    const bool cellElement =
+        x.name() == QLatin1String("table-cell") || x.name() == QLatin1String("covered-table-cell");
     if (!cellElement) {
       x.skipCurrentElement();
       continue;
     }
     const auto a = x.attributes();
-    const int colRepeat = std::max(1, a.value(QLatin1String("table:number-columns-repeated")).toInt());
+    const int colRepeat =
+        std::max(1, a.value(QLatin1String("table:number-columns-repeated")).toInt());
     const QStringView type = a.value(QLatin1String("office:value-type"));
     const bool formula = a.hasAttribute(QLatin1String("table:formula"));
     const QString text = readCellText(x);
     ImpCell c;
     ImpCellKind kind = ImpCellKind::Blank;
-    if (type == QLatin1String("float") || type == QLatin1String("currency") || type == QLatin1String("percentage")) {
+    if (type == QLatin1String("float") || type == QLatin1String("currency") ||
+        type == QLatin1String("percentage")) {
       kind = ImpCellKind::Number;
       c.num = a.value(QLatin1String("office:value")).toDouble();
       if (type == QLatin1String("percentage")) c.style = percentFmt_;
@@ -104,6 +108,8 @@ void OdsReader::readRow(QXmlStreamReader& x, ImpSheet* sheet, int row, int repea
       kind = ImpCellKind::Boolean;
       const auto v = a.value(QLatin1String("office:boolean-value"));
       c.num = v == QLatin1String("true") || v == QLatin1String("1") ? 1 : 0;
+    } else if (a.value(QLatin1String("calcext:value-type")) == QLatin1String("error")) {
+      kind = ImpCellKind::Error;
     } else if (type == QLatin1String("string")) {
       kind = ImpCellKind::String;
     } else if (formula && text.startsWith(QLatin1Char('#'))) {
@@ -149,7 +155,8 @@ QString OdsReader::readCellText(QXmlStreamReader& x) {
       if (n == QLatin1String("p") && depth == 2) {
         if (paragraphs++ > 0) out += QLatin1Char('\n');
       } else if (n == QLatin1String("s")) {
-        const int count = std::clamp(x.attributes().value(QLatin1String("text:c")).toInt(), 1, 10000);
+        const int count =
+            std::clamp(x.attributes().value(QLatin1String("text:c")).toInt(), 1, 10000);
         out += QString(count, QLatin1Char(' '));
       } else if (n == QLatin1String("tab")) {
         out += QLatin1Char('\t');

@@ -21,7 +21,8 @@ class ImpOle2File {
     uint32_t start = 0;
     uint64_t size = 0;
   };
-  QByteArray chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini) const;
+  QByteArray chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size,
+                   bool mini) const;
   const uchar* sector(uint32_t id) const;
 
   QByteArray data_;

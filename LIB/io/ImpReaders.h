@@ -55,7 +55,8 @@ class ImpWorkbook;
 
 class ImpSheet {
  public:
-  explicit ImpSheet(const ImpWorkbook* owner, QString name) : book_(owner), name_(std::move(name)) {}
+  explicit ImpSheet(const ImpWorkbook* owner, QString name)
+      : book_(owner), name_(std::move(name)) {}
   ImpSheet(const ImpSheet&) = delete;
   ImpSheet& operator=(const ImpSheet&) = delete;
 

@@ -14,29 +14,45 @@ const QByteArray kUtf16BeBom("\xFE\xFF", 2);
 
 ImpTextEncoding codePage(int n) {
   switch (n) {
-    case 0: return {QStringLiteral("windows-1252"), {}};
-    case 1200: return {QStringLiteral("UTF-16LE"), kUtf16LeBom};
-    case 1201: return {QStringLiteral("UTF-16BE"), kUtf16BeBom};
-    case 65000: return {QStringLiteral("UTF-7"), {}};
-    case 65001: return {QStringLiteral("UTF-8"), kUtf8Bom};
-    case 20127: return {QStringLiteral("US-ASCII"), {}};
-    case 28591: return {QStringLiteral("ISO-8859-1"), {}};
-    case 932: return {QStringLiteral("Shift_JIS"), {}};
-    case 936: return {QStringLiteral("GBK"), {}};
-    case 949: return {QStringLiteral("EUC-KR"), {}};
-    case 950: return {QStringLiteral("Big5"), {}};
-    case 10000: return {QStringLiteral("macintosh"), {}};
-    default: break;
+    case 0:
+      return {QStringLiteral("windows-1252"), {}};
+    case 1200:
+      return {QStringLiteral("UTF-16LE"), kUtf16LeBom};
+    case 1201:
+      return {QStringLiteral("UTF-16BE"), kUtf16BeBom};
+    case 65000:
+      return {QStringLiteral("UTF-7"), {}};
+    case 65001:
+      return {QStringLiteral("UTF-8"), kUtf8Bom};
+    case 20127:
+      return {QStringLiteral("US-ASCII"), {}};
+    case 28591:
+      return {QStringLiteral("ISO-8859-1"), {}};
+    case 932:
+      return {QStringLiteral("Shift_JIS"), {}};
+    case 936:
+      return {QStringLiteral("GBK"), {}};
+    case 949:
+      return {QStringLiteral("EUC-KR"), {}};
+    case 950:
+      return {QStringLiteral("Big5"), {}};
+    case 10000:
+      return {QStringLiteral("macintosh"), {}};
+    default:
+      break;
   }
   if (n > 28591 && n <= 28606) return {QStringLiteral("ISO-8859-%1").arg(n - 28590), {}};
-  for (const QString& pattern : {QStringLiteral("windows-%1"), QStringLiteral("cp%1"), QStringLiteral("IBM%1")}) {
+  for (const QString& pattern :
+       {QStringLiteral("windows-%1"), QStringLiteral("cp%1"), QStringLiteral("IBM%1")}) {
     const QString name = pattern.arg(n);
     if (QStringDecoder(name.toLatin1().constData()).isValid()) return {name, {}};
   }
   throw EConvertError(QStringLiteral("Invalid code page"));
 }
 
-bool isBreak(char c) { return c == '\r' || c == '\n'; }
+bool isBreak(char c) {
+  return c == '\r' || c == '\n';
+}
 
 }  // namespace
 
@@ -85,9 +101,11 @@ bool ImpMappedText::open(const QString& fileName) {
     const void* hit = nullptr;
     // Find the next CR or LF; LF is by far the commoner, so scan for it and check for a CR.
     const char* from = data_ + pos;
-    const char* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(size_ - pos)));
+    const char* lf =
+        static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(size_ - pos)));
     const char* end = lf ? lf : data_ + size_;
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
+    const char* cr =
+        static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(end - from)));
     hit = cr ? cr : lf;
     if (!hit) break;
     const char* brk = static_cast<const char*>(hit);
@@ -110,10 +128,12 @@ QString ImpMappedText::line(int i) const {
 
 // ---------------------------------------------------------------- forward-only stream
 
-ImpStreamReader::ImpStreamReader(const QString& fileName, const ImpTextEncoding& enc, int bufferSize)
+ImpStreamReader::ImpStreamReader(const QString& fileName, const ImpTextEncoding& enc,
+                                 int bufferSize)
     : file_(fileName), enc_(enc), bufferSize_(bufferSize) {
   if (!file_.open(QIODevice::ReadOnly))
-    throw EConvertError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_.errorString()));
+    throw EConvertError(
+        QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file_.errorString()));
   rewind();
 }
 

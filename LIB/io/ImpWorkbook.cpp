@@ -8,8 +8,12 @@ namespace {
 size_t gMaxCells = 16'000'000;
 }
 
-size_t ImpWorkbook::maxCells() { return gMaxCells; }
-void ImpWorkbook::setMaxCells(size_t n) { gMaxCells = n; }
+size_t ImpWorkbook::maxCells() {
+  return gMaxCells;
+}
+void ImpWorkbook::setMaxCells(size_t n) {
+  gMaxCells = n;
+}
 
 const ImpSheet::Row* ImpSheet::findRow(int row) const {
   if (row < 0 || rows_.empty()) return nullptr;
@@ -20,7 +24,9 @@ const ImpSheet::Row* ImpSheet::findRow(int row) const {
   return it != rows_.end() && it->index == row ? &*it : nullptr;
 }
 
-bool ImpSheet::rowExists(int row) const { return findRow(row) != nullptr; }
+bool ImpSheet::rowExists(int row) const {
+  return findRow(row) != nullptr;
+}
 
 const ImpCell* ImpSheet::cell(int row, int col) const {
   const Row* r = findRow(row);
@@ -63,9 +69,13 @@ void ImpSheet::addCell(int row, const ImpCell& c) {
   lastCol_ = std::max(lastCol_, static_cast<int>(c.col));
 }
 
-QString ImpSheet::stringValue(const ImpCell& c) const { return book_->string(c.str); }
+QString ImpSheet::stringValue(const ImpCell& c) const {
+  return book_->string(c.str);
+}
 
-const ImpNumberFormat& ImpSheet::format(const ImpCell& c) const { return book_->format(c.style); }
+const ImpNumberFormat& ImpSheet::format(const ImpCell& c) const {
+  return book_->format(c.style);
+}
 
 double ImpSheet::dateSerial(const ImpCell& c) const {
   return book_->date1904() ? c.num + 1462 : c.num;
@@ -77,8 +87,11 @@ QString ImpSheet::text(const ImpCell& c) const {
     case ImpCellKind::Error:
       return book_->string(c.str);
     case ImpCellKind::Boolean:
+      if (c.str != 0) return book_->string(c.str);
       return c.num != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case ImpCellKind::Number:
+      // An OpenDocument file stores the text it shows; the other formats leave it to us.
+      if (c.str != 0) return book_->string(c.str);
       return impFormatNumber(c.num, format(c), book_->date1904());
     default:
       return QString();
@@ -98,7 +111,8 @@ ImpSheet* ImpWorkbook::sheet(int index) const {
 
 uint32_t ImpWorkbook::addString(const QString& s) {
   if (s.isEmpty()) return 0;
-  if (strings_.size() >= gMaxCells) throw EReadError(QStringLiteral("Too many strings in workbook"));
+  if (strings_.size() >= gMaxCells)
+    throw EReadError(QStringLiteral("Too many strings in workbook"));
   strings_.push_back(s);
   return static_cast<uint32_t>(strings_.size() - 1);
 }
@@ -137,7 +151,8 @@ std::unique_ptr<ImpWorkbook> ImpWorkbook::load(const QString& fileName) {
   if (!f.open(QIODevice::ReadOnly))
     throw EReadError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
   // Workbooks are read whole; a file above 1 GiB is no statement.
-  if (f.size() > (qint64(1) << 30)) throw EReadError(QStringLiteral("File too large: %1").arg(fileName));
+  if (f.size() > (qint64(1) << 30))
+    throw EReadError(QStringLiteral("File too large: %1").arg(fileName));
   const QByteArray data = f.readAll();
   if (data.startsWith("PK\x03\x04")) return loadZip(data);
   if (data.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return loadXls(data);

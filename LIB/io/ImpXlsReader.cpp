@@ -10,8 +10,12 @@
 
 namespace {
 
-uint16_t u16(const uchar* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t u32(const uchar* p) { return u16(p) | (static_cast<uint32_t>(u16(p + 2)) << 16); }
+uint16_t u16(const uchar* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t u32(const uchar* p) {
+  return u16(p) | (static_cast<uint32_t>(u16(p + 2)) << 16);
+}
 double f64(const uchar* p) {
   uint64_t bits = 0;
   for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
@@ -33,18 +37,28 @@ double rkValue(uint32_t rk) {
 
 QString errorText(int code) {
   switch (code) {
-    case 0x00: return QStringLiteral("#NULL!");
-    case 0x07: return QStringLiteral("#DIV/0!");
-    case 0x0F: return QStringLiteral("#VALUE!");
-    case 0x17: return QStringLiteral("#REF!");
-    case 0x1D: return QStringLiteral("#NAME?");
-    case 0x24: return QStringLiteral("#NUM!");
-    case 0x2A: return QStringLiteral("#N/A");
-    default: return QStringLiteral("#ERR!");
+    case 0x00:
+      return QStringLiteral("#NULL!");
+    case 0x07:
+      return QStringLiteral("#DIV/0!");
+    case 0x0F:
+      return QStringLiteral("#VALUE!");
+    case 0x17:
+      return QStringLiteral("#REF!");
+    case 0x1D:
+      return QStringLiteral("#NAME?");
+    case 0x24:
+      return QStringLiteral("#NUM!");
+    case 0x2A:
+      return QStringLiteral("#N/A");
+    default:
+      return QStringLiteral("#ERR!");
   }
 }
 
-[[noreturn]] void damaged(const QString& what) { throw EReadError(QStringLiteral("Damaged Excel workbook: %1").arg(what)); }
+[[noreturn]] void damaged(const QString& what) {
+  throw EReadError(QStringLiteral("Damaged Excel workbook: %1").arg(what));
+}
 
 // A record and the CONTINUE records that follow it, read as one sequence of bytes; a string
 // whose characters cross into a CONTINUE record starts there with a new option byte.
@@ -119,7 +133,8 @@ class XlsReader {
  public:
   XlsReader(const QByteArray& data, ImpWorkbook& book) : book_(book) {
     ImpOle2File ole(data);
-    if (!ole.readStream(QStringLiteral("Workbook"), stream_) && !ole.readStream(QStringLiteral("Book"), stream_))
+    if (!ole.readStream(QStringLiteral("Workbook"), stream_) &&
+        !ole.readStream(QStringLiteral("Book"), stream_))
       throw EReadError(QStringLiteral("Not an Excel workbook: no Workbook stream"));
     p_ = reinterpret_cast<const uchar*>(stream_.constData());
     n_ = static_cast<size_t>(stream_.size());
@@ -186,7 +201,8 @@ RecordReader XlsReader::continued(const Rec& r, size_t& after) const {
 
 QString XlsReader::byteString(const uchar* p, size_t n) const {
   const QByteArray bytes(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
-  QStringDecoder dec(codepage_ == 65001 ? "UTF-8" : QByteArray("cp") + QByteArray::number(codepage_));
+  QStringDecoder dec(codepage_ == 65001 ? "UTF-8"
+                                        : QByteArray("cp") + QByteArray::number(codepage_));
   if (!dec.isValid()) return QString::fromLatin1(bytes);
   return dec(bytes);
 }
@@ -211,9 +227,11 @@ void XlsReader::run() {
 void XlsReader::readGlobals() {
   Rec r;
   size_t at = 0;
-  if (!record(0, r) || (r.type & 0xFF) != 0x09 || r.len < 4) throw EReadError(QStringLiteral("Not an Excel workbook: no BOF record"));
+  if (!record(0, r) || (r.type & 0xFF) != 0x09 || r.len < 4)
+    throw EReadError(QStringLiteral("Not an Excel workbook: no BOF record"));
   const uint16_t version = u16(r.data);
-  if (version != 0x0600 && version != 0x0500) throw EReadError(QStringLiteral("Unsupported Excel file version (before Excel 95)"));
+  if (version != 0x0600 && version != 0x0500)
+    throw EReadError(QStringLiteral("Unsupported Excel file version (before Excel 95)"));
   biff8_ = version == 0x0600;
   at = r.next;
   while (record(at, r)) {
@@ -228,7 +246,8 @@ void XlsReader::readGlobals() {
         if (r.len >= 2) book_.setDate1904(u16(r.data) == 1);
         break;
       case 0x0042:
-        if (r.len >= 2) codepage_ = u16(r.data) == 1200 ? 1252 : (u16(r.data) == 0x8000 ? 10000 : u16(r.data));
+        if (r.len >= 2)
+          codepage_ = u16(r.data) == 1200 ? 1252 : (u16(r.data) == 0x8000 ? 10000 : u16(r.data));
         break;
       case 0x041E:  // FORMAT
         if (r.len >= 3) {
@@ -251,7 +270,8 @@ void XlsReader::readGlobals() {
         RecordReader rr = continued(r, next);
         rr.skip(4);
         const uint32_t unique = rr.dword();
-        for (uint32_t i = 0; i < unique && rr.remaining() > 0; ++i) sst_.push_back(book_.addString(rr.unicodeString(true)));
+        for (uint32_t i = 0; i < unique && rr.remaining() > 0; ++i)
+          sst_.push_back(book_.addString(rr.unicodeString(true)));
         break;
       }
       default:
@@ -264,7 +284,8 @@ void XlsReader::readGlobals() {
 
 void XlsReader::readSheet(size_t offset, ImpSheet* sheet) {
   Rec r;
-  if (!record(offset, r) || (r.type & 0xFF) != 0x09) damaged(QStringLiteral("sheet without BOF record"));
+  if (!record(offset, r) || (r.type & 0xFF) != 0x09)
+    damaged(QStringLiteral("sheet without BOF record"));
   size_t at = r.next;
   int depth = 0;  // charts and other sub-streams nested inside the sheet
   bool pendingString = false;
@@ -287,7 +308,8 @@ void XlsReader::readSheet(size_t offset, ImpSheet* sheet) {
       // inside a sub-stream: nothing of ours
     } else if (r.type == 0x0207 && pendingString) {  // STRING: text result of the formula before it
       RecordReader rr = continued(r, next);
-      pending.str = book_.addString(biff8_ ? rr.unicodeString(true) : byteString(d + 2, std::min<size_t>(r.len - 2, u16(d))));
+      pending.str = book_.addString(
+          biff8_ ? rr.unicodeString(true) : byteString(d + 2, std::min<size_t>(r.len - 2, u16(d))));
       sheet->addCell(pendingRow, pending);
       pendingString = false;
     } else if (r.len >= 6) {

@@ -37,7 +37,8 @@ QString resolvePart(const QString& baseFolder, const QString& target) {
 }
 
 QString relsPathFor(const QString& part) {
-  return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) + QStringLiteral(".rels");
+  return folderOf(part) + QStringLiteral("_rels/") + part.mid(folderOf(part).size()) +
+         QStringLiteral(".rels");
 }
 
 QHash<QString, Rel> readRels(const ImpZip& zip, const QString& part) {
@@ -45,11 +46,12 @@ QHash<QString, Rel> readRels(const ImpZip& zip, const QString& part) {
   const QString path = relsPathFor(part);
   if (!zip.has(path)) return rels;
   QXmlStreamReader x(zip.read(path));
-  while (!x.atEnd()) {
-    if (!x.readNextStartElement() || x.name() != QLatin1String("Relationship")) continue;
+  while (impNextStart(x)) {
+    if (x.name() != QLatin1String("Relationship")) continue;
     const auto a = x.attributes();
-    rels.insert(a.value(QLatin1String("Id")).toString(),
-                {a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
+    rels.insert(
+        a.value(QLatin1String("Id")).toString(),
+        {a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
   }
   impCheckXml(x, path);
   return rels;
@@ -97,12 +99,15 @@ class XlsxReader {
 void XlsxReader::run() {
   QString workbookPart = QStringLiteral("xl/workbook.xml");
   for (const Rel& r : readRels(zip_, QString()))
-    if (r.type.endsWith(QLatin1String("/officeDocument"))) workbookPart = resolvePart(QString(), r.target);
-  if (!zip_.has(workbookPart)) throw EReadError(QStringLiteral("Not a workbook: no workbook part in the zip archive"));
+    if (r.type.endsWith(QLatin1String("/officeDocument")))
+      workbookPart = resolvePart(QString(), r.target);
+  if (!zip_.has(workbookPart))
+    throw EReadError(QStringLiteral("Not a workbook: no workbook part in the zip archive"));
   const auto rels = readRels(zip_, workbookPart);
   const QString base = folderOf(workbookPart);
   for (const Rel& r : rels) {
-    if (r.type.endsWith(QLatin1String("/sharedStrings"))) readSharedStrings(resolvePart(base, r.target));
+    if (r.type.endsWith(QLatin1String("/sharedStrings")))
+      readSharedStrings(resolvePart(base, r.target));
     if (r.type.endsWith(QLatin1String("/styles"))) readStyles(resolvePart(base, r.target));
   }
   struct SheetRef {
@@ -110,8 +115,7 @@ void XlsxReader::run() {
   };
   std::vector<SheetRef> refs;
   QXmlStreamReader x(zip_.read(workbookPart));
-  while (!x.atEnd()) {
-    if (!x.readNextStartElement()) continue;
+  while (impNextStart(x)) {
     if (x.name() == QLatin1String("workbookPr")) {
       const auto v = x.attributes().value(QLatin1String("date1904"));
       book_.setDate1904(v == QLatin1String("1") || v == QLatin1String("true"));
@@ -134,9 +138,8 @@ void XlsxReader::run() {
 void XlsxReader::readSharedStrings(const QString& part) {
   if (!zip_.has(part)) return;
   QXmlStreamReader x(zip_.read(part));
-  while (!x.atEnd()) {
-    if (x.readNextStartElement() && x.name() == QLatin1String("si")) sst_.push_back(book_.addString(readRichText(x)));
-  }
+  while (impNextStart(x))
+    if (x.name() == QLatin1String("si")) sst_.push_back(book_.addString(readRichText(x)));
   impCheckXml(x, part);
 }
 
@@ -151,7 +154,8 @@ void XlsxReader::readStyles(const QString& part) {
     if (!x.isStartElement()) continue;
     const auto a = x.attributes();
     if (x.name() == QLatin1String("numFmt")) {
-      custom.insert(a.value(QLatin1String("numFmtId")).toInt(), a.value(QLatin1String("formatCode")).toString());
+      custom.insert(a.value(QLatin1String("numFmtId")).toInt(),
+                    a.value(QLatin1String("formatCode")).toString());
     } else if (x.name() == QLatin1String("cellXfs")) {
       inCellXfs = true;
     } else if (inCellXfs && x.name() == QLatin1String("xf")) {
@@ -178,7 +182,8 @@ void XlsxReader::readSheet(const QString& part, ImpSheet* sheet) {
     } else if (x.name() == QLatin1String("row")) {
       const auto r = x.attributes().value(QLatin1String("r"));
       row = r.isEmpty() ? row + 1 : r.toInt() - 1;
-      if (row < 0 || row >= kMaxRows) throw EReadError(QStringLiteral("Row number out of range in %1").arg(part));
+      if (row < 0 || row >= kMaxRows)
+        throw EReadError(QStringLiteral("Row number out of range in %1").arg(part));
       nextCol = 0;
     } else if (x.name() == QLatin1String("c")) {
       if (row < 0) row = 0;
@@ -197,7 +202,8 @@ void XlsxReader::readCell(QXmlStreamReader& x, int row, int& nextCol, ImpSheet* 
     if (!impParseCellRef(ref, col, cellRow) || cellRow != row)
       throw EReadError(QStringLiteral("Bad cell reference \"%1\"").arg(ref.toString()));
   }
-  if (col >= kMaxCols) throw EReadError(QStringLiteral("Column out of range: %1").arg(ref.toString()));
+  if (col >= kMaxCols)
+    throw EReadError(QStringLiteral("Column out of range: %1").arg(ref.toString()));
   nextCol = col + 1;
   const QStringView t = a.value(QLatin1String("t"));
   ImpCell c;

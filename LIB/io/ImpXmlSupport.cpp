@@ -15,6 +15,12 @@ void impCheckXml(const QXmlStreamReader& x, const QString& part) {
                          .arg(x.errorString()));
 }
 
+bool impNextStart(QXmlStreamReader& x) {
+  while (!x.atEnd())
+    if (x.readNext() == QXmlStreamReader::StartElement) return true;
+  return false;
+}
+
 bool impParseCellRef(QStringView ref, int& col, int& row) {
   qsizetype i = 0;
   int c = 0;
@@ -43,7 +49,8 @@ double impIsoToSerial(const QString& text) {
     const auto m = duration.match(t);
     if (!m.hasMatch()) return 0;
     const double secs = m.captured(1).toDouble() * 86400 + m.captured(2).toDouble() * 3600 +
-                        m.captured(3).toDouble() * 60 + QString(m.captured(4)).replace(',', '.').toDouble();
+                        m.captured(3).toDouble() * 60 +
+                        QString(m.captured(4)).replace(',', '.').toDouble();
     return (t.startsWith(QLatin1Char('-')) ? -secs : secs) / 86400.0;
   }
   const QDate base(1899, 12, 30);

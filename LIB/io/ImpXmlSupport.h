@@ -7,6 +7,9 @@
 
 class ImpWorkbook;
 
+// Reads on to the next start element anywhere below; false at the end of the document (or at an
+// error, which impCheckXml reports).
+bool impNextStart(QXmlStreamReader& x);
 // Throws EReadError when the reader stopped on malformed XML.
 void impCheckXml(const QXmlStreamReader& x, const QString& part);
 // "B12" -> column 1, row 11; false for anything else.

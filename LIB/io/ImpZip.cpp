@@ -8,7 +8,8 @@
 ImpZip::ImpZip(const QByteArray& data) : data_(data) {
   zip_error_t err;
   zip_error_init(&err);
-  zip_source_t* src = zip_source_buffer_create(data_.constData(), static_cast<zip_uint64_t>(data_.size()), 0, &err);
+  zip_source_t* src =
+      zip_source_buffer_create(data_.constData(), static_cast<zip_uint64_t>(data_.size()), 0, &err);
   if (src) {
     archive_ = zip_open_from_source(src, ZIP_RDONLY, &err);
     if (!archive_) zip_source_free(src);

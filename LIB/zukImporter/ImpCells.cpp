@@ -11,24 +11,56 @@
 namespace {
 
 // The cell types of the two workbook engines, as the typed readers see them.
-enum class XlsRwType { None, Blank, Boolean, Error, String, Float, FloatFormula, StringFormula, BooleanFormula, ErrorFormula };
-enum class CxType { None, Blank, Boolean, Error, Currency, Float, DateTime, Integer, String, Formula };
+enum class XlsRwType {
+  None,
+  Blank,
+  Boolean,
+  Error,
+  String,
+  Float,
+  FloatFormula,
+  StringFormula,
+  BooleanFormula,
+  ErrorFormula
+};
+enum class CxType {
+  None,
+  Blank,
+  Boolean,
+  Error,
+  Currency,
+  Float,
+  DateTime,
+  Integer,
+  String,
+  Formula
+};
 
 XlsRwType xlsRwType(const ImpCell* c) {
   if (!c) return XlsRwType::None;
   switch (c->kind) {
-    case ImpCellKind::Blank: return XlsRwType::Blank;
-    case ImpCellKind::Boolean: return XlsRwType::Boolean;
-    case ImpCellKind::Error: return XlsRwType::Error;
-    case ImpCellKind::Number: return XlsRwType::Float;
-    case ImpCellKind::String: return XlsRwType::String;
+    case ImpCellKind::Blank:
+      return XlsRwType::Blank;
+    case ImpCellKind::Boolean:
+      return XlsRwType::Boolean;
+    case ImpCellKind::Error:
+      return XlsRwType::Error;
+    case ImpCellKind::Number:
+      return XlsRwType::Float;
+    case ImpCellKind::String:
+      return XlsRwType::String;
     case ImpCellKind::Formula:
       switch (c->result) {
-        case ImpCellKind::Number: return XlsRwType::FloatFormula;
-        case ImpCellKind::String: return XlsRwType::StringFormula;
-        case ImpCellKind::Boolean: return XlsRwType::BooleanFormula;
-        case ImpCellKind::Error: return XlsRwType::ErrorFormula;
-        default: return XlsRwType::Blank;  // a formula without a stored result shows nothing
+        case ImpCellKind::Number:
+          return XlsRwType::FloatFormula;
+        case ImpCellKind::String:
+          return XlsRwType::StringFormula;
+        case ImpCellKind::Boolean:
+          return XlsRwType::BooleanFormula;
+        case ImpCellKind::Error:
+          return XlsRwType::ErrorFormula;
+        default:
+          return XlsRwType::Blank;  // a formula without a stored result shows nothing
       }
   }
   return XlsRwType::None;
@@ -39,12 +71,18 @@ XlsRwType xlsRwType(const ImpCell* c) {
 CxType cxType(const ImpSheet* sheet, const ImpCell* c) {
   if (!sheet || !c) return CxType::None;
   switch (c->valueKind()) {
-    case ImpCellKind::Blank: return CxType::Blank;
-    case ImpCellKind::Boolean: return CxType::Boolean;
-    case ImpCellKind::Error: return CxType::Error;
-    case ImpCellKind::String: return CxType::String;
-    case ImpCellKind::Number: return sheet->format(*c).date ? CxType::DateTime : CxType::Float;
-    case ImpCellKind::Formula: break;
+    case ImpCellKind::Blank:
+      return CxType::Blank;
+    case ImpCellKind::Boolean:
+      return CxType::Boolean;
+    case ImpCellKind::Error:
+      return CxType::Error;
+    case ImpCellKind::String:
+      return CxType::String;
+    case ImpCellKind::Number:
+      return sheet->format(*c).date ? CxType::DateTime : CxType::Float;
+    case ImpCellKind::Formula:
+      break;
   }
   return CxType::None;
 }
@@ -59,15 +97,21 @@ enum class Want { Float, Integer, Date, Boolean };
 
 ImpValue convertText(Want w, const QString& text) {
   switch (w) {
-    case Want::Float: return TextToFloatValue(text);
-    case Want::Integer: return TextToIntegerValue(text);
-    case Want::Date: return TextToDateValue(text);
-    case Want::Boolean: return TextToBooleanValue(text);
+    case Want::Float:
+      return TextToFloatValue(text);
+    case Want::Integer:
+      return TextToIntegerValue(text);
+    case Want::Date:
+      return TextToDateValue(text);
+    case Want::Boolean:
+      return TextToBooleanValue(text);
   }
   return ImpValue::null();
 }
 
-ImpValue nothing(Want w) { return w == Want::Boolean ? ImpValue::fromBool(false) : ImpValue::null(); }
+ImpValue nothing(Want w) {
+  return w == Want::Boolean ? ImpValue::fromBool(false) : ImpValue::null();
+}
 
 // The helpers of a moment applied to a header or activation cell. The value helpers live in
 // their own unit; this bridge compiles before they do and uses them as soon as they are there.
@@ -83,7 +127,8 @@ QString applyHelpersTo(Importer& imp, TImpZone* zone, impHelpersWhen when, TImpH
 }  // namespace
 
 QString TImporter::UnquoteCell(const QString& AText) const {
-  if (!Unquote || AText.size() <= 1 || !AText.startsWith(QLatin1Char('"')) || !AText.endsWith(QLatin1Char('"')))
+  if (!Unquote || AText.size() <= 1 || !AText.startsWith(QLatin1Char('"')) ||
+      !AText.endsWith(QLatin1Char('"')))
     return AText;
   return AText.size() == 2 ? QString() : AText.mid(1, AText.size() - 2);
 }
@@ -122,9 +167,14 @@ ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool Kee
     QString text = UnquoteCell(icwq(line, Start, csvDelim, strsep));
     if (Engine == eeFileRead) {
       if (OnLog)
-        Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4").arg(Start).arg(Length).arg(RowDelta).arg(text),
+        Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
+                .arg(Start)
+                .arg(Length)
+                .arg(RowDelta)
+                .arg(text),
             true, 0);
-      if (ReconcileLines) text.replace(QChar(1), KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
+      if (ReconcileLines)
+        text.replace(QChar(1), KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
     }
     return ImpValue::fromText(text);
   }
@@ -157,10 +207,14 @@ ImpValue readTyped(TImporter& imp, Want w, int Start, int Length) {
       case XlsRwType::FloatFormula:
         switch (w) {
           case Want::Float:
-            return ImpValue::fromDouble(sheet->format(*c).code.contains(QLatin1Char('%')) ? c->num * 100 : c->num);
-          case Want::Integer: return ImpValue::fromDouble(std::trunc(c->num));
-          case Want::Date: return ImpValue::fromDouble(sheet->dateSerial(*c));
-          case Want::Boolean: return ImpValue::fromBool(false);
+            return ImpValue::fromDouble(
+                sheet->format(*c).code.contains(QLatin1Char('%')) ? c->num * 100 : c->num);
+          case Want::Integer:
+            return ImpValue::fromDouble(std::trunc(c->num));
+          case Want::Date:
+            return ImpValue::fromDouble(sheet->dateSerial(*c));
+          case Want::Boolean:
+            return ImpValue::fromBool(false);
         }
         break;
       case XlsRwType::Boolean:
@@ -176,10 +230,14 @@ ImpValue readTyped(TImporter& imp, Want w, int Start, int Length) {
   switch (cxType(sheet, c)) {
     case CxType::Float:
       switch (w) {
-        case Want::Float: return ImpValue::fromDouble(sheet->format(*c).percent ? c->num * 100 : c->num);
-        case Want::Integer: return truncToInt64(c->num);
-        case Want::Date: return ImpValue::fromDouble(c->num);
-        case Want::Boolean: return ImpValue::fromBool(false);
+        case Want::Float:
+          return ImpValue::fromDouble(sheet->format(*c).percent ? c->num * 100 : c->num);
+        case Want::Integer:
+          return truncToInt64(c->num);
+        case Want::Date:
+          return ImpValue::fromDouble(c->num);
+        case Want::Boolean:
+          return ImpValue::fromBool(false);
       }
       break;
     case CxType::DateTime:
@@ -196,13 +254,21 @@ ImpValue readTyped(TImporter& imp, Want w, int Start, int Length) {
 
 }  // namespace
 
-ImpValue TImporter::GetFloatAtPos(int Start, int Length) { return readTyped(*this, Want::Float, Start, Length); }
-ImpValue TImporter::GetIntegerAtPos(int Start, int Length) { return readTyped(*this, Want::Integer, Start, Length); }
-ImpValue TImporter::GetDateAtPos(int Start, int Length) { return readTyped(*this, Want::Date, Start, Length); }
-ImpValue TImporter::GetBooleanAtPos(int Start, int Length) { return readTyped(*this, Want::Boolean, Start, Length); }
+ImpValue TImporter::GetFloatAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Float, Start, Length);
+}
+ImpValue TImporter::GetIntegerAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Integer, Start, Length);
+}
+ImpValue TImporter::GetDateAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Date, Start, Length);
+}
+ImpValue TImporter::GetBooleanAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Boolean, Start, Length);
+}
 
-bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
-                           impHelpersWhen AWhen, TImpHelperList* AHelpers) {
+bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length,
+                           int RowDelta, impHelpersWhen AWhen, TImpHelperList* AHelpers) {
   QString pattern = APattern;
   bool negate = false;
   bool ci = false;

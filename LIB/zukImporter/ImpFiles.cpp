@@ -14,7 +14,9 @@ ImpInputCache& cacheOf(TImporter& imp) {
   return *imp.InputCache;
 }
 
-bool isWorkbookEngine(impEngine e) { return e == eeXlsRW || e == eeCx || e == eeAuto; }
+bool isWorkbookEngine(impEngine e) {
+  return e == eeXlsRW || e == eeCx || e == eeAuto;
+}
 
 QString asciiUpper(const QString& s) {
   QString out = s;
@@ -65,7 +67,8 @@ QString impRegexReplace(const QString& text, const QRegularExpression& re, const
       if (n.isDigit()) {
         qsizetype j = i + 1;
         int group = 0;
-        while (j < repl.size() && repl[j].isDigit() && group * 10 + repl[j].digitValue() <= re.captureCount()) {
+        while (j < repl.size() && repl[j].isDigit() &&
+               group * 10 + repl[j].digitValue() <= re.captureCount()) {
           group = group * 10 + repl[j].digitValue();
           ++j;
         }
@@ -79,8 +82,10 @@ QString impRegexReplace(const QString& text, const QRegularExpression& re, const
         out += m.captured(0);
         ++i;
       } else if ((n == QLatin1Char('{') || n == QLatin1Char('<')) &&
-                 repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2) > 0) {
-        const qsizetype end = repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2);
+                 repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2) >
+                     0) {
+        const qsizetype end =
+            repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2);
         const QString name = repl.mid(i + 2, end - i - 2);
         bool isNumber = false;
         const int g = name.toInt(&isNumber);
@@ -103,7 +108,8 @@ QString impRegexReplace(const QString& text, const QRegularExpression& re, const
 void TImporter::OpenFile(const QString& AFileName) {
   ImpInputCache& cache = cacheOf(*this);
   // Engine holds the previous file's engine unless the filter set it anew since.
-  const impEngine filterEngine = cache.opened && Engine == cache.fileEngine ? cache.filterEngine : Engine;
+  const impEngine filterEngine =
+      cache.opened && Engine == cache.fileEngine ? cache.filterEngine : Engine;
   cache.opened = true;
   cache.filterEngine = filterEngine;
   cache.haveLast = false;
@@ -112,7 +118,8 @@ void TImporter::OpenFile(const QString& AFileName) {
   RealFileType = FileType;
   impEngine engine = filterEngine;
   if (FileType != ftExcel) {
-    if (ext == QLatin1String("XLSX") || ext == QLatin1String("XLS") || ext == QLatin1String("XLTX")) {
+    if (ext == QLatin1String("XLSX") || ext == QLatin1String("XLS") ||
+        ext == QLatin1String("XLTX")) {
       RealFileType = ftExcel;
       engine = xlsEngine;
     } else if (ext == QLatin1String("ODS")) {
@@ -152,10 +159,10 @@ void TImporter::OpenFile(const QString& AFileName) {
         status_lastresult = prsFileLoadError;
         status_lasterror = e.message();
         Engine = cache.fileEngine = eeXlsRW;
-        throw EImporterException(
-            QStringLiteral("XLS readfile : no filter suitable : cx=%1, xlsrw=%2. \\nTry opening the file in Excel "
-                           "and save it from there")
-                .arg(e.message(), e.message()));
+        throw EImporterException(QStringLiteral("XLS readfile : no filter suitable : cx=%1, "
+                                                "xlsrw=%2. \\nTry opening the file in Excel "
+                                                "and save it from there")
+                                     .arg(e.message(), e.message()));
       }
     }
     return;
@@ -177,7 +184,8 @@ void TImporter::OpenFile(const QString& AFileName) {
     {
       QByteArray body = bytes;
       if (!enc.bom.isEmpty() && body.startsWith(enc.bom)) body.remove(0, enc.bom.size());
-      QStringDecoder dec(enc.icuName.toLatin1().constData(), QStringConverter::Flag::ConvertInitialBom);
+      QStringDecoder dec(enc.icuName.toLatin1().constData(),
+                         QStringConverter::Flag::ConvertInitialBom);
       const QString text = dec(body);
       // A UTF-8 file with bytes that are not UTF-8 "decodes to nothing": the plain loading
       // below then reads it in the ANSI code page.
@@ -189,7 +197,8 @@ void TImporter::OpenFile(const QString& AFileName) {
       QFile again(AFileName);
       if (!again.open(QIODevice::ReadOnly)) {
         status_lastresult = prsFileLoadError;
-        status_lasterror = QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, again.errorString());
+        status_lasterror =
+            QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, again.errorString());
         return;
       }
       plainLoad(again.readAll(), sl);
@@ -213,7 +222,8 @@ void TImporter::OpenFile(const QString& AFileName) {
       csvDelim = DetectCsvDelimiter(line, PossibleDelim);
     }
     if (engine == eeStreamReader) zsr->rewind();
-    if (csvDelim != QChar(0) && OnLog) Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(csvDelim), true, 0);
+    if (csvDelim != QChar(0) && OnLog)
+      Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(csvDelim), true, 0);
   }
   MaxSheetIndex = 0;
 }
@@ -276,7 +286,8 @@ QString TImporter::ApplyTransformers(const QString& ALine) {
   }
   QString line = ALine;
   for (const auto& t : Transformers) {
-    const bool takesPart = AllGlobalHeadersFound ? t->ASection != istHeaders : t->ASection != istBody;
+    const bool takesPart =
+        AllGlobalHeadersFound ? t->ASection != istHeaders : t->ASection != istBody;
     if (!takesPart || t->AFind.isEmpty()) continue;
     QString find = t->AFind;
     bool negate = false;
@@ -322,7 +333,9 @@ QChar TImporter::DetectCsvDelimiter(const QString& ALine, const QString& ACandid
   return best;
 }
 
-void TImporter::DeleteNullChars(QString& ALine) { ALine.remove(QChar(0)); }
+void TImporter::DeleteNullChars(QString& ALine) {
+  ALine.remove(QChar(0));
+}
 
 QString TImporter::ReconcileCsvLines(const QString& AText) {
   QString out;

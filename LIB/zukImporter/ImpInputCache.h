@@ -27,9 +27,10 @@ struct ImpInputCache {
     auto it = patterns.find(key);
     if (it == patterns.end()) {
       if (patterns.size() > 4096) patterns.clear();
-      it = patterns.insert(key, QRegularExpression(text, caseInsensitive
-                                                             ? QRegularExpression::CaseInsensitiveOption
-                                                             : QRegularExpression::DotMatchesEverythingOption));
+      it = patterns.insert(
+          key, QRegularExpression(text, caseInsensitive
+                                            ? QRegularExpression::CaseInsensitiveOption
+                                            : QRegularExpression::DotMatchesEverythingOption));
     }
     return *it;
   }
