@@ -1,5 +1,8 @@
 #include "PgTestDb.h"
 
+#include "AppTestSupport.h"
+#include "db/Datamodule.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSqlError>
@@ -75,6 +78,23 @@ QSqlDatabase openFreshDatabase(const QString& dbName, const QString& connName) {
 
 QSqlDatabase openDatabase(const QString& dbName, const QString& connName) {
   return connect(dbName, connName);
+}
+
+TDM& startDataModule(const QString& dbName) {
+  static TDM* dm = nullptr;
+  if (dm) return *dm;
+  openFreshDatabase(dbName, QStringLiteral("setup_") + dbName);
+  QSqlDatabase::removeDatabase(QStringLiteral("setup_") + dbName);
+  qputenv("VORNEL_PG_DIR", pgServerDir().toUtf8());
+  qputenv("PGPASSWORD", pgPassword().toUtf8());
+  MessageRecorder messages;
+  dm = new TDM;
+  DM = dm;
+  dm->DataModuleCreate({QStringLiteral("srv=127.0.0.1"), QStringLiteral("port=%1").arg(pgPort()),
+                        QStringLiteral("db=") + dbName});
+  if (dm->terminateRequested() || !messages.messages.empty())
+    throw std::runtime_error(messages.texts().join('\n').toStdString());
+  return *dm;
 }
 
 }  // namespace testsupport

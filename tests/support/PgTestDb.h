@@ -4,6 +4,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class TDM;
+
 namespace testsupport {
 // The folder of the test run's server: VORNEL_PG_DIR, else the build tree's pgtest beside the
 // tests folder that holds this program.
@@ -15,6 +17,10 @@ bool pgAvailable();
 QSqlDatabase openFreshDatabase(const QString& dbName, const QString& connName);
 // Opens one more connection on an existing database (a second session of a test).
 QSqlDatabase openDatabase(const QString& dbName, const QString& connName);
+// Starts the program's data module on a fresh database `dbName`, as the program block does
+// (connection, schema under the owner role), and makes it DM; it lives until the program ends.
+// Throws std::runtime_error with the messages the start showed when it failed.
+TDM& startDataModule(const QString& dbName);
 // Runs one statement; throws with the server's message.
 void execSql(QSqlDatabase& db, const QString& sql);
 // The first column of the first row of a query, as an integer (counts in tests).

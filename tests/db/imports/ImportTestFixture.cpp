@@ -15,19 +15,8 @@ QSqlDatabase ImportDbTest::db;
 
 void ImportDbTest::SetUpTestSuite() {
   if (!pgAvailable() || db.isOpen()) return;
-  openFreshDatabase(QStringLiteral("vornel_imports_test"), QStringLiteral("imports_setup"));
-  QSqlDatabase::removeDatabase(QStringLiteral("imports_setup"));
   // The program's own start: its connection and the schema it creates.
-  qputenv("VORNEL_PG_DIR", pgServerDir().toUtf8());
-  qputenv("PGPASSWORD", pgPassword().toUtf8());
-  static MessageRecorder schemaMessages;
-  static TDM dm;
-  DM = &dm;
-  dm.DataModuleCreate({QStringLiteral("srv=127.0.0.1"), QStringLiteral("port=%1").arg(pgPort()),
-                       QStringLiteral("db=vornel_imports_test")});
-  if (dm.terminateRequested() || !schemaMessages.messages.empty())
-    throw std::runtime_error(schemaMessages.texts().join('\n').toStdString());
-  db = dm.PgConnection1();
+  db = startDataModule(QStringLiteral("vornel_imports_test")).PgConnection1();
 }
 
 void ImportDbTest::SetUp() {
