@@ -2,14 +2,14 @@
 // of the import (after a header cell is read, after a value is read, before it is stored...).
 
 #include <QDate>
-#include <QTime>
-#include <cmath>
 
 #include "ImpConvert.h"
+#include "ImpNames.h"
 #include "ImpVariantOps.h"
 #include "ImpRegexCache.h"
 #include "Rodod32.h"
 #include "SsExpEval.h"
+#include "TPSScript.h"
 #include "TImporter.h"
 
 namespace {
@@ -30,21 +30,9 @@ QString withZoneGroup(const QString& text, const TImpZone* zone) {
   static const QString kZg = QStringLiteral("%zg%");
   if (!text.contains(kZg)) return text;
   QString r = text;
-  // The identifier comes from a header cell: it is put in as it stands, never read as a
-  // replacement pattern.
+  // The identifier is put in as it stands; in a helper's replacement text it then takes part in
+  // the expansion of group references like the rest of that text.
   return r.replace(kZg, zone ? zone->fActiveZoneGroupIdentifier : QString());
-}
-
-QString asciiLower(QString s) {
-  for (QChar& c : s)
-    if (c.unicode() >= 'A' && c.unicode() <= 'Z') c = QChar(c.unicode() + 32);
-  return s;
-}
-
-QString asciiUpper(QString s) {
-  for (QChar& c : s)
-    if (c.unicode() >= 'a' && c.unicode() <= 'z') c = QChar(c.unicode() - 32);
-  return s;
 }
 
 const QString& zoneName(const TImpZone* zone) {
@@ -225,10 +213,10 @@ ImpValue TImporter::ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen,
         applyRegexElse(v, h, AZone);
         break;
       case htLower:
-        if (v.isText()) v = ImpValue::fromText(asciiLower(v.text()));
+        if (v.isText()) v = ImpValue::fromText(impAsciiLower(v.text()));
         break;
       case htUpper:
-        if (v.isText()) v = ImpValue::fromText(asciiUpper(v.text()));
+        if (v.isText()) v = ImpValue::fromText(impAsciiUpper(v.text()));
         break;
       case htTrim:
         if (v.isText()) v = ImpValue::fromText(trimBlanks(v.text()));
@@ -303,7 +291,7 @@ ImpValue TImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
     }
   if (!table || !table->vt) return AValue;
   const TImpMemTable& vt = *table->vt;
-  const QString prefix = asciiLower(AHelper.fTable) + u'.';
+  const QString prefix = impAsciiLower(AHelper.fTable) + u'.';
   const int keyCol = impRequireColumn(vt, prefix + AHelper.fKeyField);
   for (const auto& row : vt.Rows) {
     if (static_cast<size_t>(keyCol) >= row.size()) continue;
@@ -317,9 +305,38 @@ ImpValue TImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
   return AValue;
 }
 
-// Code helper scripts need the script engine, which is not in this tree yet: until it is, a
-// "code" helper leaves the value as it is (as a helper without a compiled script does).
+namespace {
+
+// The value a "code" script transforms, handed to and taken from its variable "value" by the
+// execution hooks. One import runs at a time, so one cell serves the process.
+ImpValue& codeHelperValue() {
+  static ImpValue v;
+  return v;
+}
+
+void helperValueIntoScript(TPSScript* s) {
+  if (TPSVariable* v = s->GetVariable(QStringLiteral("value"))) v->SetVariant(codeHelperValue());
+}
+
+void helperValueFromScript(TPSScript* s) {
+  if (TPSVariable* v = s->GetVariable(QStringLiteral("value"))) codeHelperValue() = v->GetVariant();
+}
+
+}  // namespace
+
 ImpValue TImporter::RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue) {
-  if (!AHelper.OnHlpProg) return AValue;
-  return AValue;
+  TPSScript* script = AHelper.OnHlpProg;
+  if (!script) return AValue;
+  codeHelperValue() = AValue;
+  script->OnExecute = helperValueIntoScript;
+  script->OnAfterExecute = helperValueFromScript;
+  // A failed run is reported and the value is what "value" held when the script stopped.
+  if (!script->Execute())
+    Log(QStringLiteral("%1 at %2.%3")
+            .arg(script->ExecErrorToString(), QString::number(script->ExecErrorProcNo()),
+                 QString::number(script->ExecErrorByteCodePosition())),
+        false, 0);
+  ImpValue result = codeHelperValue();
+  codeHelperValue() = ImpValue();
+  return result;
 }

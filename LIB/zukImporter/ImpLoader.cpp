@@ -99,7 +99,7 @@ bool sectionOf(const QString& AWord, impSectionType& ASection) {
 // The encoding token after "fileread." or "stream.": the names the text readers know are kept,
 // anything else (a character-set name, nothing at all) means UTF-8.
 QString encodingOf(const QString& AEngineValue) {
-  const QString token = asciiUpper(GetToken(AEngineValue, 2, u'.'));
+  const QString token = impAsciiUpper(GetToken(AEngineValue, 2, u'.'));
   if (token == u"UNICODE" || token == u"ANSI" || token == u"ASCII" ||
       token.startsWith(QStringLiteral("CP")))
     return token;
@@ -107,7 +107,7 @@ QString encodingOf(const QString& AEngineValue) {
 }
 
 impEngine workbookEngine(const QDomElement& AFilter, const QString& AAttr) {
-  const QString v = asciiLower(AFilter.attribute(AAttr));
+  const QString v = impAsciiLower(AFilter.attribute(AAttr));
   if (v == u"xlsrw") return eeXlsRW;
   if (v == u"auto") return eeAuto;
   return eeCx;
@@ -184,7 +184,7 @@ void TImporter::LoadOptions(const QDomElement& ARoot) {
     opt->fname = oe.attribute(QStringLiteral("name"));
     if (!oe.hasAttribute(QStringLiteral("type")))
       fail(QStringLiteral("Chaque option doit avoir un \"type\""));
-    const QString type = asciiLower(oe.attribute(QStringLiteral("type")));
+    const QString type = impAsciiLower(oe.attribute(QStringLiteral("type")));
     if (!lookupValueType(type, opt->ftype))
       fail(QStringLiteral("type \"%s\" inconnue pour l'option %s"), {type, opt->fname});
 
@@ -208,7 +208,7 @@ void TImporter::LoadTransformers(const QDomElement& ARoot) {
     auto* tr = Transformers.Items(Transformers.Add(std::make_unique<TImpTransformer>()));
     if (!te.hasAttribute(QStringLiteral("section")))
       fail(QStringLiteral("Chaque transformer doit avoir une \"section\""));
-    if (!sectionOf(asciiUpper(te.attribute(QStringLiteral("section"))), tr->ASection))
+    if (!sectionOf(impAsciiUpper(te.attribute(QStringLiteral("section"))), tr->ASection))
       fail(QStringLiteral("La section d'un transformer doit être HEADER, BODY ou HEADER+BODY"));
     if (!te.hasAttribute(QStringLiteral("find")))
       fail(QStringLiteral("Le transformer doit avoir un \"find\""));
@@ -216,7 +216,7 @@ void TImporter::LoadTransformers(const QDomElement& ARoot) {
 
     tr->Action = itaNone;
     if (te.hasAttribute(QStringLiteral("action"))) {
-      const QString action = asciiLower(te.attribute(QStringLiteral("action")));
+      const QString action = impAsciiLower(te.attribute(QStringLiteral("action")));
       if (action != u"skipline")
         fail(QStringLiteral("Transformer : Action inconnue : %s"), {action});
       tr->Action = itaSkipLine;
@@ -235,7 +235,7 @@ namespace {
 
 // "engine" of a text filter (csv or fix); returns false when the value names no text reader.
 bool textEngine(const QString& AValue, impEngine& AEngine, QString& AEncoding) {
-  const QString v = asciiLower(AValue);
+  const QString v = impAsciiLower(AValue);
   const QString first = GetToken(v, 1, u'.');
   if (first == u"fileread") {
     AEngine = eeFileRead;
@@ -274,7 +274,7 @@ void TImporter::LoadReaderSettings(const QDomElement& ARoot) {
   if (fe.isNull()) return;
   if (!fe.hasAttribute(QStringLiteral("type")))
     fail(QStringLiteral("Type de fichier non défini : <filter type=\"???\">"));
-  const QString type = asciiLower(fe.attribute(QStringLiteral("type")));
+  const QString type = impAsciiLower(fe.attribute(QStringLiteral("type")));
   const bool hasEngine = fe.hasAttribute(QStringLiteral("engine"));
   const QString engine = fe.attribute(QStringLiteral("engine"));
 

@@ -201,15 +201,15 @@ void TImporter::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
     fail(QStringLiteral("Helper.when \"%s\" inconnu pour %s"), {when, label});
 }
 
-void TImporter::LoadZoneScripts(const QDomElement& ARoot, const QDomElement& AZoneElement,
+void TImporter::LoadZoneScripts(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement,
                                 TImpZone* AZone) {
   // The first element counts; a clone without one keeps its source's script.
-  const auto onPost = zoneChildren(ARoot, AZoneElement, AZone->fname, QStringLiteral("onpost"));
+  const auto onPost = AIndex.children(AZoneElement, AZone->fname, QStringLiteral("onpost"));
   if (!onPost.empty())
     AZone->OnPostProg =
         CompileSharedScript(QStringLiteral("la zone ") + AZone->fname + QStringLiteral(".OnPost"),
                             onPost.front().text());
-  const auto onOpen = zoneChildren(ARoot, AZoneElement, AZone->fname, QStringLiteral("onopen"));
+  const auto onOpen = AIndex.children(AZoneElement, AZone->fname, QStringLiteral("onopen"));
   if (!onOpen.empty())
     AZone->OnOpenProg =
         CompileSharedScript(QStringLiteral("la zone ") + AZone->fname + QStringLiteral(".OnOpen"),

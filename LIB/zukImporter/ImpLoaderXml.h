@@ -7,8 +7,10 @@
 #include <QDomElement>
 #include <QString>
 #include <initializer_list>
+#include <map>
 #include <vector>
 
+#include "ImpNames.h"
 #include "ImpTypes.h"
 #include "Rodod32.h"
 
@@ -31,23 +33,42 @@ inline std::vector<QDomElement> nestedElements(const QDomElement& ARoot, const Q
   return out;
 }
 
-// The ATag children of every "zone" element (under any "zones") that carries the name AName:
-// the elements a zone of that name owns. They are matched by comparing the attribute text, so a
-// name holding quotes, brackets or slashes is only a name. AZoneElement is the element being read;
-// written without "name", it owns nothing.
-inline std::vector<QDomElement> zoneChildren(const QDomElement& ARoot,
-                                             const QDomElement& AZoneElement, const QString& AName,
-                                             const QString& ATag) {
-  std::vector<QDomElement> out;
-  const QString nameAttr = QStringLiteral("name");
-  if (!AZoneElement.hasAttribute(nameAttr)) return out;
-  for (const QDomElement& ze :
-       nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("zone"))) {
-    if (!ze.hasAttribute(nameAttr) || ze.attribute(nameAttr) != AName) continue;
-    for (const QDomElement& c : childElements(ze, ATag)) out.push_back(c);
+}  // namespace imploader
+
+// The "zone" elements under every "zones", by the text of their "name" attribute, in document
+// order. A zone owns the children of every element that carries its name; elements are matched by
+// comparing the attribute text, so a name holding quotes, brackets or slashes is only a name.
+class ImpZoneElementIndex {
+ public:
+  explicit ImpZoneElementIndex(const QDomElement& ARoot) {
+    const QString nameAttr = QStringLiteral("name");
+    for (const QDomElement& ze :
+         imploader::nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("zone"))) {
+      all_.push_back(ze);
+      if (ze.hasAttribute(nameAttr)) byName_[ze.attribute(nameAttr)].push_back(ze);
+    }
   }
-  return out;
-}
+  const std::vector<QDomElement>& zones() const { return all_; }
+
+  // The ATag children that the zone named AName owns; AZoneElement is the element being read:
+  // written without "name", it owns nothing.
+  std::vector<QDomElement> children(const QDomElement& AZoneElement, const QString& AName,
+                                    const QString& ATag) const {
+    std::vector<QDomElement> out;
+    if (!AZoneElement.hasAttribute(QStringLiteral("name"))) return out;
+    const auto it = byName_.find(AName);
+    if (it == byName_.end()) return out;
+    for (const QDomElement& ze : it->second)
+      for (const QDomElement& c : imploader::childElements(ze, ATag)) out.push_back(c);
+    return out;
+  }
+
+ private:
+  std::vector<QDomElement> all_;
+  std::map<QString, std::vector<QDomElement>> byName_;
+};
+
+namespace imploader {
 
 // A flag is on when its value reads as a number above 0 ("yes" and "true" read as 0).
 inline bool flagValue(const QString& AValue) {
@@ -57,20 +78,6 @@ inline bool flagValue(const QString& AValue) {
 // Sets ATarget from the flag AName when the element carries it; an absent flag changes nothing.
 inline void readFlag(const QDomElement& AElement, const QString& AName, bool& ATarget) {
   if (AElement.hasAttribute(AName)) ATarget = flagValue(AElement.attribute(AName));
-}
-
-// Words of a filter are ASCII: only A-Z and a-z change case, as the filter format expects.
-inline QString asciiLower(const QString& AText) {
-  QString s = AText;
-  for (QChar& c : s)
-    if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + 32);
-  return s;
-}
-inline QString asciiUpper(const QString& AText) {
-  QString s = AText;
-  for (QChar& c : s)
-    if (c >= u'a' && c <= u'z') c = QChar(c.unicode() - 32);
-  return s;
 }
 
 // Fills each "%s" of APattern with the next argument, in one pass, so that an argument holding

@@ -232,22 +232,20 @@ QString negatedPattern(const QString& APattern) {
 }  // namespace
 
 void TImporter::LoadZones(const QDomElement& ARoot) {
-  for (const QDomElement& ze :
-       nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("zone")))
-    LoadZone(ARoot, ze);
+  const ImpZoneElementIndex index(ARoot);
+  for (const QDomElement& ze : index.zones()) LoadZone(index, ze);
 }
 
-void TImporter::LoadZone(const QDomElement& ARoot, const QDomElement& AZoneElement) {
+void TImporter::LoadZone(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement) {
   auto* z = Zones.Items(Zones.Add(std::make_unique<TImpZone>()));
   z->fImporter = this;
   z->fZoneType = ztData;
   LoadZoneHeader(z, AZoneElement);
-  for (const QDomElement& fe : zoneChildren(ARoot, AZoneElement, z->fname, QStringLiteral("field")))
+  for (const QDomElement& fe : AIndex.children(AZoneElement, z->fname, QStringLiteral("field")))
     LoadZoneField(z, fe);
-  for (const QDomElement& ne :
-       zoneChildren(ARoot, AZoneElement, z->fname, QStringLiteral("newrec")))
+  for (const QDomElement& ne : AIndex.children(AZoneElement, z->fname, QStringLiteral("newrec")))
     LoadNewrec(z, ne);
-  LoadZoneScripts(ARoot, AZoneElement, z);
+  LoadZoneScripts(AIndex, AZoneElement, z);
   if (z->fNewrecConditions.Count() == 0)
     fail(QStringLiteral("Il manque une newrec condition pour la zone %s"), {z->fname});
 }
@@ -344,7 +342,7 @@ void TImporter::LoadZoneField(TImpZone* AZone, const QDomElement& fe) {
     readFlag(fe, QStringLiteral("clearhelpers"), clearHelpers);
     if (clearHelpers) f->fHelpers->Clear();
   } else {
-    f = NewZoneField(AZone, fe, name.toLower());
+    f = NewZoneField(AZone, fe, impAsciiLower(name));
   }
   LoadFieldAttributes(f, fe);
   for (const QDomElement& he : childElements(fe, QStringLiteral("helper"))) LoadHelper(f, he);
@@ -357,7 +355,7 @@ TImpZoneField* TImporter::NewZoneField(TImpZone* AZone, const QDomElement& fe,
   if (AZone->fZoneType == ztTable) {
     if (!fe.hasAttribute(QStringLiteral("type")))
       fail(QStringLiteral("Zone %s : manque un type pour le champ %s"), {zn, AFieldName});
-    const QString type = asciiLower(fe.attribute(QStringLiteral("type")));
+    const QString type = impAsciiLower(fe.attribute(QStringLiteral("type")));
     impFieldType ft = iftString;
     if (!tableFieldTypeOf(type, ft))
       fail(QStringLiteral("Zone %s : type inconnu \"%s\" pour le champ %s"),
@@ -367,7 +365,7 @@ TImpZoneField* TImporter::NewZoneField(TImpZone* AZone, const QDomElement& fe,
       maxLength = StrToIntZero(fe.attribute(QStringLiteral("length")));
       if (maxLength == 0) maxLength = 200;
     }
-    field->fFieldDef = AddFieldDef(nullptr, zn.toLower() + u'.' + AFieldName, ft,
+    field->fFieldDef = AddFieldDef(nullptr, impAsciiLower(zn) + u'.' + AFieldName, ft,
                                    static_cast<ImpValue*>(nullptr), maxLength);
   }
 
@@ -522,7 +520,7 @@ void TImporter::LoadNewrec(TImpZone* AZone, const QDomElement& ne) {
       if (!ce.hasAttribute(QStringLiteral("field")))
         fail(QStringLiteral("Il manque un attribut \"field\" à une newrec condition, zone %s"),
              {zn});
-      const QString fieldName = ce.attribute(QStringLiteral("field")).toLower();
+      const QString fieldName = impAsciiLower(ce.attribute(QStringLiteral("field")));
       for (const auto& f : *AZone->fFields)
         if (f->fFieldDef->fname == fieldName) {
           c->fField = f.get();

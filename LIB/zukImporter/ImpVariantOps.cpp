@@ -34,6 +34,8 @@ QString typeName(ImpValueKind k) {
 }
 
 QString dateTimeText(double days) {
+  // Far outside the calendar (a script's arithmetic): the day count itself.
+  if (!(std::fabs(days) < 3.0e6)) return QString::number(days, 'g', 15);
   const double whole = std::trunc(days);
   const double frac = std::fabs(days - whole);
   const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
@@ -74,11 +76,16 @@ ImpValue numericAdd(const ImpValue& a, const ImpValue& b) {
     return ImpValue::fromDateTime(a.asDouble() + b.asDouble());
   if (hasKind(a, b, ImpValueKind::Double)) return ImpValue::fromDouble(a.asDouble() + b.asDouble());
   if (hasKind(a, b, ImpValueKind::Currency)) {
-    auto raw = [](const ImpValue& v) {
-      return v.kind() == ImpValueKind::Currency ? v.currencyRaw() : v.intValue() * 10000;
+    // Counts of ten-thousandths; past the currency range the sum is a double.
+    auto raw = [](const ImpValue& v, int64_t& out) {
+      if (v.kind() == ImpValueKind::Currency) {
+        out = v.currencyRaw();
+        return true;
+      }
+      return !__builtin_mul_overflow(v.intValue(), int64_t{10000}, &out);
     };
-    int64_t sum = 0;
-    if (__builtin_add_overflow(raw(a), raw(b), &sum))
+    int64_t ra = 0, rb = 0, sum = 0;
+    if (!raw(a, ra) || !raw(b, rb) || __builtin_add_overflow(ra, rb, &sum))
       return ImpValue::fromDouble(a.asDouble() + b.asDouble());
     return ImpValue::fromCurrencyRaw(sum);
   }

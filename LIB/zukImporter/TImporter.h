@@ -18,6 +18,7 @@ class ImpMappedText;
 class ImpStreamReader;
 class TPSScript;
 class QDomElement;
+class ImpZoneElementIndex;
 
 class TImporter {
  public:
@@ -49,7 +50,7 @@ class TImporter {
   void LoadTransformers(const QDomElement& ARoot);
   void LoadReaderSettings(const QDomElement& ARoot);
   void LoadZones(const QDomElement& ARoot);
-  void LoadZone(const QDomElement& ARoot, const QDomElement& AZoneElement);
+  void LoadZone(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement);
   void LoadZoneHeader(TImpZone* AZone, const QDomElement& AZoneElement);
   void LoadZoneField(TImpZone* AZone, const QDomElement& AFieldElement);
   TImpZoneField* NewZoneField(TImpZone* AZone, const QDomElement& AFieldElement,
@@ -57,7 +58,8 @@ class TImporter {
   void LoadFieldAttributes(TImpZoneField* AField, const QDomElement& AFieldElement);
   void LoadNewrec(TImpZone* AZone, const QDomElement& ANewrecElement);
   void LoadHelper(TImpZoneField* AField, const QDomElement& AHelperElement);
-  void LoadZoneScripts(const QDomElement& ARoot, const QDomElement& AZoneElement, TImpZone* AZone);
+  void LoadZoneScripts(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement,
+                       TImpZone* AZone);
   void LoadFileScripts(const QDomElement& ARoot);
   void PostProcessZones();
   // The one door through which the loader compiles a script element.

@@ -1,6 +1,7 @@
 #include "db/Datamodule.h"
 
 #include "db/PgNative.h"
+#include "Rodod32.h"
 #include "shell/Messages.h"
 #include "shell/zukInfo.h"
 
@@ -21,22 +22,23 @@ QString errorMessage(const QSqlError& e) {
 
 // A table name is "schema.table" or a bare table of the configured schema.
 std::pair<QString, QString> splitTableName(const QString& name) {
-  const int dot = name.indexOf(QLatin1Char('.'));
-  if (dot < 0) return {PgConnectSettings.Schema, name};
-  return {name.left(dot), name.mid(dot + 1)};
+  if (!name.contains(QLatin1Char('.'))) return {PgConnectSettings.Schema, name};
+  return {GetToken(name, 1, QLatin1Char('.')), StrAfterNth(name, 1, QLatin1Char('.'))};
 }
 
-QList<TImageList::Entry> vornelImages() {
-  return {{0, "audio-x-generic", QStyle::SP_MediaVolume},
-          {1, "video-x-generic", QStyle::SP_MediaPlay},
-          {2, "system-users", QStyle::SP_DirHomeIcon},
-          {3, "network-wireless", QStyle::SP_DriveNetIcon},
-          {4, "document-open", QStyle::SP_DialogOpenButton},
-          {9, "preferences-system", QStyle::SP_FileDialogDetailedView}};
-}
 }  // namespace
 
-TDM::TDM(QObject* parent) : QObject(parent), ilVornel(QSize(16, 16), 14, vornelImages()) {
+TImageList vornelImageList() {
+  return TImageList(QSize(16, 16), 14,
+                    {{0, "audio-x-generic", QStyle::SP_MediaVolume},
+                     {1, "video-x-generic", QStyle::SP_MediaPlay},
+                     {2, "system-users", QStyle::SP_DirHomeIcon},
+                     {3, "network-wireless", QStyle::SP_DriveNetIcon},
+                     {4, "document-open", QStyle::SP_DialogOpenButton},
+                     {9, "preferences-system", QStyle::SP_FileDialogDetailedView}});
+}
+
+TDM::TDM(QObject* parent) : QObject(parent), ilVornel(vornelImageList()) {
   setObjectName(QStringLiteral("DM"));
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName());
   Q_UNUSED(db);

@@ -1,5 +1,7 @@
 #include "db/Periodes.h"
 
+#include "Rodod32.h"
+
 namespace {
 constexpr int kFirstPeriode = 501;  // January to March 1983
 constexpr int kOutOfRange = 150;
@@ -16,11 +18,6 @@ int yearOf(int p) {
 int quarterOf(int p) {
   const int d = p - kFirstPeriode;
   return d - 4 * floorDiv(d, 4);
-}
-
-QString twoDigits(int v) {
-  if (v >= 100) return QStringLiteral("++");
-  return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 }  // namespace
 
@@ -41,7 +38,7 @@ QString PeriodeToStr(int p) {
 QString PeriodeToShortStr(int p) {
   if (p < kOutOfRange) return QStringLiteral("Anté.");
   if (p <= kLastBefore1983) return QStringLiteral("Avant 1983");
-  return twoDigits(quarterOf(p) + 1) + QLatin1Char('/') + QString::number(yearOf(p));
+  return TwoDigits(quarterOf(p) + 1) + QLatin1Char('/') + QString::number(yearOf(p));
 }
 
 QDate PeriodeStartDate(int p) {

@@ -1,6 +1,7 @@
 #include "db/zukPgConnect.h"
 
 #include "db/PgNative.h"
+#include "Rodod32.h"
 #include "shell/zukAskPassword.h"
 #include "shell/Messages.h"
 
@@ -137,9 +138,7 @@ void TPgConnect::ParseCommandLine(const QStringList& arguments) {
     } else if (starts("user=")) {
       s.User = valueAfter(arg, "user=").remove(QLatin1Char('.'));
     } else if (starts("port=")) {
-      bool ok = false;
-      const int port = valueAfter(arg, "port=").toInt(&ok);
-      s.Port = ok ? port : 0;
+      s.Port = StrToIntZero(valueAfter(arg, "port="));
     } else if (starts("owner=")) {
       s.Owner = valueAfter(arg, "owner=");
     } else if (starts("nocrl")) {

@@ -18,9 +18,20 @@
 #include <QVariant>
 #include <QWidget>
 
+void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '[';
+  for (int i = 0; i < l.size(); ++i) *os << (i ? ", " : "") << '"' << l[i].toStdString() << '"';
+  *os << ']';
+}
+
 namespace testsupport {
 
-QString pgDir() { return qEnvironmentVariable("VORNEL_PG_DIR"); }
+QString pgDir() {
+  return qEnvironmentVariable("VORNEL_PG_DIR");
+}
 
 namespace {
 QString readTrimmed(const QString& path) {
@@ -36,14 +47,19 @@ QSqlDatabase openAdmin(const QString& connName, const QString& database) {
   db.setUserName(QStringLiteral("postgres"));
   db.setPassword(pgPassword());
   db.setDatabaseName(database);
-  if (!db.open()) ADD_FAILURE() << "cannot open " << database.toStdString() << ": "
-                                << db.lastError().text().toStdString();
+  if (!db.open())
+    ADD_FAILURE() << "cannot open " << database.toStdString() << ": "
+                  << db.lastError().text().toStdString();
   return db;
 }
 }  // namespace
 
-int pgPort() { return readTrimmed(pgDir() + QStringLiteral("/port")).toInt(); }
-QString pgPassword() { return readTrimmed(pgDir() + QStringLiteral("/password")); }
+int pgPort() {
+  return readTrimmed(pgDir() + QStringLiteral("/port")).toInt();
+}
+QString pgPassword() {
+  return readTrimmed(pgDir() + QStringLiteral("/password"));
+}
 
 int closedPort() {
   // A port the system just handed out and nobody listens on any more.
@@ -61,8 +77,8 @@ int closedPort() {
 }
 
 ScratchDatabase::ScratchDatabase(const QString& prefix) {
-  Name = prefix + QStringLiteral("_") +
-         QUuid::createUuid().toString(QUuid::Id128).left(12).toLower();
+  Name =
+      prefix + QStringLiteral("_") + QUuid::createUuid().toString(QUuid::Id128).left(12).toLower();
   qputenv("PGPASSWORD", pgPassword().toUtf8());
   {
     QSqlDatabase admin = openAdmin(QStringLiteral("scratch_admin"), QStringLiteral("postgres"));
@@ -89,7 +105,9 @@ ScratchDatabase::~ScratchDatabase() {
   QSqlDatabase::removeDatabase(QStringLiteral("scratch_admin"));
 }
 
-QSqlDatabase ScratchDatabase::db() const { return QSqlDatabase::database(ConnName); }
+QSqlDatabase ScratchDatabase::db() const {
+  return QSqlDatabase::database(ConnName);
+}
 
 void ScratchDatabase::exec(const QString& sql) const {
   QSqlQuery q(db());
@@ -125,7 +143,9 @@ MessageRecorder::MessageRecorder(bool answer) {
   });
 }
 
-MessageRecorder::~MessageRecorder() { setMessageHook(std::move(Previous)); }
+MessageRecorder::~MessageRecorder() {
+  setMessageHook(std::move(Previous));
+}
 
 QStringList MessageRecorder::texts() const {
   QStringList list;
@@ -180,17 +200,16 @@ TestCertificates makeTestCertificates(const QString& dir, const QString& user) {
   ext.close();
   run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost", "-keyout",
        d + "server.key", "-out", d + "server.csr"});
-  run({"x509", "-req", "-in", d + "server.csr", "-CA", d + "rootca.crt", "-CAkey",
-       d + "rootca.key", "-CAcreateserial", "-days", "3650", "-extfile", d + "server.ext", "-out",
-       d + "server.crt"});
+  run({"x509", "-req", "-in", d + "server.csr", "-CA", d + "rootca.crt", "-CAkey", d + "rootca.key",
+       "-CAcreateserial", "-days", "3650", "-extfile", d + "server.ext", "-out", d + "server.crt"});
   for (const QString& who : {QStringLiteral("client"), QStringLiteral("plain")}) {
     run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + user, "-keyout",
          d + who + "_clear.key", "-out", d + who + ".csr"});
     run({"x509", "-req", "-in", d + who + ".csr", "-CA", d + "rootca.crt", "-CAkey",
          d + "rootca.key", "-CAcreateserial", "-days", "3650", "-out", d + who + ".crt"});
   }
-  run({"pkey", "-in", d + "client_clear.key", "-aes256", "-passout", "pass:" + c.passPhrase,
-       "-out", d + "client.key"});
+  run({"pkey", "-in", d + "client_clear.key", "-aes256", "-passout", "pass:" + c.passPhrase, "-out",
+       d + "client.key"});
   QFile::remove(d + "client_clear.key");
   QFile::rename(d + "plain_clear.key", d + "plain.key");
   for (const QString& key : {d + "client.key", d + "plain.key", d + "server.key", d + "rootca.key"})

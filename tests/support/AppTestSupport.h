@@ -9,10 +9,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 class QWidget;
+
+// Readable QString values in the assertions' messages.
+void PrintTo(const QString& s, std::ostream* os);
+void PrintTo(const QStringList& l, std::ostream* os);
 
 namespace testsupport {
 

@@ -4,8 +4,20 @@
 
 #include <QApplication>
 
+// LeakSanitizer reads its options before main: the suppressions of system libraries come from here
+// whatever the environment says.
+extern "C" const char* __lsan_default_options() {
+  return "suppressions=" VORNEL_DEFAULT_LSAN_SUPP ":print_suppressions=0";
+}
+
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // CTest may hand over only part of the environment (see tests/CMakeLists.txt).
+  if (qEnvironmentVariableIsEmpty("VORNEL_SOURCE_DIR"))
+    qputenv("VORNEL_SOURCE_DIR", VORNEL_DEFAULT_SOURCE_DIR);
+  if (qEnvironmentVariableIsEmpty("VORNEL_BINARY_DIR"))
+    qputenv("VORNEL_BINARY_DIR", VORNEL_DEFAULT_BINARY_DIR);
+  if (qEnvironmentVariableIsEmpty("VORNEL_PG_DIR")) qputenv("VORNEL_PG_DIR", VORNEL_DEFAULT_PG_DIR);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -19,8 +19,9 @@ TPgConnectSettings parse(const QStringList& args, MessageRecorder* rec = nullptr
 }
 
 TEST(ParseCommandLine, PrefixesAreCaseInsensitiveAndValuesKeepTheirCase) {
-  const auto s = parse({"DB=Test", "Srv=Db.Example", "USER=j.dupont", "Port=6543", "owner=Mon\"Rôle",
-                        "pwd=P;w d", "schema=Ventes", "ssl=certs/moi", "root=/etc/ca.crt"});
+  const auto s =
+      parse({"DB=Test", "Srv=Db.Example", "USER=j.dupont", "Port=6543", "owner=Mon\"Rôle",
+             "pwd=P;w d", "schema=Ventes", "ssl=certs/moi", "root=/etc/ca.crt"});
   EXPECT_EQ(s.Database, "Test");
   EXPECT_EQ(s.Server, "Db.Example");
   EXPECT_EQ(s.User, "jdupont");
@@ -68,7 +69,8 @@ TEST(ParseCommandLine, OddArguments) {
 }
 
 TEST(ParseCommandLine, HelpIsShownAndParsingGoesOn) {
-  for (const QString& help : {QStringLiteral("/?"), QStringLiteral("/HELP"), QStringLiteral("/help")}) {
+  for (const QString& help :
+       {QStringLiteral("/?"), QStringLiteral("/HELP"), QStringLiteral("/help")}) {
     MessageRecorder rec;
     const auto s = parse({"db=first", help, "db=after"}, &rec);
     ASSERT_EQ(rec.messages.size(), 1u) << help.toStdString();

@@ -71,7 +71,8 @@ TEST_F(SetupSsl, WithoutCertificateOnlyAVerifyingModeLoadsTheCa) {
 TEST_F(SetupSsl, RelativePathsStartAtTheCurrentFolder) {
   MessageRecorder rec;
   setup({"sslmode=PREFER", "root=nothere.crt"});
-  EXPECT_EQ(rec.texts(), QStringList{"Certificat de la CA non trouvé : " + certs->dir + "/nothere.crt"});
+  EXPECT_EQ(rec.texts(),
+            QStringList{"Certificat de la CA non trouvé : " + certs->dir + "/nothere.crt"});
   EXPECT_FALSE(conn->usesTls());
   MessageRecorder rec2;
   setup({"sslmode=PREFER", "root=/nonexistent/ca.crt"});
@@ -83,7 +84,8 @@ TEST_F(SetupSsl, MissingFilesGiveTheirMessagesAndNoTls) {
     QStringList args;
     QString message;
   } cases[] = {
-      {{"ssl=client", "root=/nonexistent/ca.crt"}, "Certificat de la CA non trouvé : /nonexistent/ca.crt"},
+      {{"ssl=client", "root=/nonexistent/ca.crt"},
+       "Certificat de la CA non trouvé : /nonexistent/ca.crt"},
       {{"ssl=nobody"}, "Certificat personnel non trouvé : " + certs->dir + "/nobody.crt"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "TImporter.h"
 
@@ -15,6 +17,9 @@ template <size_t N>
 QByteArray rawBytes(const char (&s)[N]) {
   return QByteArray(s, N - 1);
 }
+
+// A zip archive of the given parts (ZipMaker.cpp).
+QByteArray zipOf(const std::vector<std::pair<const char*, QByteArray>>& parts);
 
 // Readable failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
