@@ -22,6 +22,7 @@
 #include "screens/ImportValues.h"
 #include "screens/SacemImportRun.h"
 #include "screens/TImporterEngine.h"
+#include "ImpTypes.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/zukGlyphs.h"
@@ -117,6 +118,8 @@ void TFImportDiffusionsSacem::cxButtonEdit1PropertiesButtonClick() {
 }
 
 void TFImportDiffusionsSacem::BImportClick() {
+  // The engine's own boxes (a filter that cannot be read, a value that cannot be converted).
+  setImpMessageBoxHook([](const QString& text) { ShowMessage(text); });
   try {
     Run->run(EFileName->text(), EngineFactory);
   } catch (const std::exception& e) {

@@ -16,6 +16,7 @@
 #include "screens/ImportValues.h"
 #include "screens/TImporterEngine.h"
 #include "screens/ValeursSecondeImportRun.h"
+#include "ImpTypes.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 
@@ -66,6 +67,8 @@ void TFImportValeursSeconde::cxButtonEdit1PropertiesButtonClick() {
 }
 
 void TFImportValeursSeconde::BImportClick() {
+  // The engine's own boxes (a filter that cannot be read, a value that cannot be converted).
+  setImpMessageBoxHook([](const QString& text) { ShowMessage(text); });
   try {
     Run->run(EFilename->text(), EngineFactory);
   } catch (const std::exception& e) {

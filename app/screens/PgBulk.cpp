@@ -1,5 +1,7 @@
 #include "PgBulk.h"
 
+#include "db/PgNative.h"
+
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -10,10 +12,7 @@
 namespace {
 
 PGconn* nativeHandle(QSqlDatabase& db) {
-  const QVariant v = db.driver() ? db.driver()->handle() : QVariant();
-  if (!v.isValid() || qstrcmp(v.typeName(), "pg_conn*") != 0)
-    throw std::runtime_error("La connexion n'est pas une connexion PostgreSQL");
-  PGconn* conn = *static_cast<PGconn* const*>(v.constData());
+  PGconn* conn = pgNativeHandle(db);
   if (!conn) throw std::runtime_error("La connexion PostgreSQL n'est pas ouverte");
   return conn;
 }

@@ -39,6 +39,9 @@ class ImportScreensTest : public ::testing::Test {
     execSql(db, QStringLiteral("TRUNCATE imports, annonceurs, diffuseurs, libellesdiffuseurs, "
                                "codesrubriquesdiffuseurs, films, codesfilms, diffusions, "
                                "valeursseconde RESTART IDENTITY CASCADE"));
+    // Screenshots go to the build tree, not to the filters' folder the runs work in.
+    if (qEnvironmentVariableIsEmpty("VORNEL_BINARY_DIR"))
+      qputenv("VORNEL_BINARY_DIR", (QCoreApplication::applicationDirPath() + "/..").toUtf8());
     previousDir = QDir::currentPath();
     QDir::setCurrent(sourceDir() + QStringLiteral("/filters"));
   }
