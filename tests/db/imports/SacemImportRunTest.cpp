@@ -3,6 +3,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include "ImpModel.h"
 #include "ImportTestFixture.h"
 #include "screens/SacemImportRun.h"
 
@@ -390,4 +391,83 @@ TEST_F(SacemImportTest, DeclaresItsLevelAndElevenFields) {
                          "titrefilmdiffuseur:0:cell:200", "str1:0:-:0"}));
   EXPECT_EQ(f[2].cell, &r.Champs[chCodeFilmSacem]);
   EXPECT_EQ(f[1].cell, &r.Champs[chTitreFilmSacem]);
+}
+
+namespace {
+
+// A zone as the engine hands it over: one field per definition named, bound like the filter's.
+struct HandZone {
+  explicit HandZone(SacemImportRun& run) {
+    for (const ImportFieldSpec& s : run.fieldSpecs()) {
+      auto d = std::make_unique<TImpFieldDef>();
+      d->fname = s.name;
+      d->ftype = s.type;
+      d->fFieldLink = s.cell;
+      d->fMaxLength = s.maxLength;
+      defs.push_back(std::move(d));
+    }
+  }
+  TImpZone& zone(const std::vector<std::pair<QString, ImpValue>>& values) {
+    z = std::make_unique<TImpZone>();
+    z->fname = QStringLiteral("diffusions");
+    for (const auto& [name, value] : values) {
+      auto f = std::make_unique<TImpZoneField>();
+      for (const auto& d : defs)
+        if (d->fname == name) f->fFieldDef = d.get();
+      f->fZone = z.get();
+      f->Value = value;
+      z->fFields->Add(std::move(f));
+    }
+    return *z;
+  }
+  std::vector<std::unique_ptr<TImpFieldDef>> defs;
+  std::unique_ptr<TImpZone> z;
+};
+
+ImpValue txt(const char* s) {
+  return ImpValue::fromText(QString::fromUtf8(s));
+}
+
+}  // namespace
+
+TEST_F(SacemImportTest, PostedZonesFillTheCellsAndCellsKeepWhatLaterZonesDoNotHold) {
+  SacemImportRun r(db, view);
+  r.readCaches();
+  r.beginTransaction(QStringLiteral("/tmp/releve.xlsx"));
+  HandZone hz(r);
+  r.ImporterPost(&hz.zone({{"annonceur", txt("ACME")},
+                           {"codefilmsacem", txt("Z-1")},
+                           {"titrefilmsacem", txt("Zèbre")},
+                           {"diffuseur", txt("M6")},
+                           {"duree", ImpValue::fromInt32(20)},
+                           {"documentesacem", ImpValue::fromBool(false)},
+                           {"coeffhoraire", ImpValue::fromDouble(0.8)},
+                           {"nbdiffusions", ImpValue::fromInt32(5)},
+                           {"titreproduitdiffuseur", txt("Produit")},
+                           {"titrefilmdiffuseur", ImpValue::null()},
+                           {"str1", txt("scratch, never stored")}}));
+  EXPECT_TRUE(r.Champs[chTitreFilmDiffuseur].isNull());
+  // The second zone holds no advertiser, title or broadcaster: the cells keep the first's.
+  r.ImporterPost(&hz.zone({{"codefilmsacem", txt("Z-2")},
+                           {"nbdiffusions", ImpValue::fromInt32(7)},
+                           {"titrefilmdiffuseur", txt("ZÈBRE 2")}}));
+  EXPECT_EQ(r.nbDiffusions, 2);
+  r.transfer();
+  r.commit();
+  QSqlQuery q(db);
+  ASSERT_TRUE(
+      q.exec("SELECT a.nomoriginal, c.code, f.titresacem, f.duree, f.documentesacem, "
+             "d.nbdiffusions, d.nomdiffuseur, coalesce(d.titrefilmdiffuseur, '<null>'), "
+             "i.fichier FROM diffusions d JOIN annonceurs a USING (idannonceur) JOIN films "
+             "f USING (idfilm) JOIN codesfilms c USING (idfilm) JOIN imports i ON "
+             "i.idimport = d.idimport ORDER BY d.iddiffusion"));
+  QStringList rows;
+  while (q.next()) {
+    QStringList cols;
+    for (int i = 0; i < 9; ++i) cols << q.value(i).toString();
+    rows << cols.join('|');
+  }
+  EXPECT_EQ(rows, QStringList({"ACME|Z-1|Zèbre|20|false|5|M6|<null>|/tmp/releve.xlsx",
+                               "ACME|Z-2|Zèbre|20|false|7|M6|ZÈBRE 2|/tmp/releve.xlsx"}));
+  EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM annonceurs"), 1);
 }
