@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   }
   // The engine alone, the post callback doing nothing; then with the log and progress callbacks
   // a screen gives (the engine then formats its trace lines too).
-  for (const bool callbacks : {false, true}) {
+  auto engineOnly = [&](const QString& file, bool callbacks, const char* name) {
     QElapsedTimer t;
     t.start();
     TImporter imp;
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
       imp.AddFieldDef(level, s.name, s.type, s.cell ? &cells[s.cell - specs.Champs] : nullptr,
                       s.maxLength);
     imp.LoadFilter(QStringLiteral("diffusionssacem.filter"));
-    imp.AddFileName(csv);
+    imp.AddFileName(file);
     int posts = 0;
     TImporterLogCallback log = nullptr;
     TImporterProgressCallback progress = nullptr;
@@ -203,8 +203,26 @@ int main(int argc, char** argv) {
       progress = [](TImporter*, impProgressEventType) {};
     }
     imp.DoImport(false, 0, log, progress, [&](TImporter*, TImpZone*) { ++posts; });
-    print(callbacks ? "engine_with_callbacks" : "engine_only", t.nsecsElapsed() / 1e9, "s");
-    if (!callbacks) print("engine_posts", posts, "records");
+    print(name, t.nsecsElapsed() / 1e9, "s");
+    if (posts != lines) std::fprintf(stderr, "%s: %d records posted\n", name, posts);
+  };
+  engineOnly(csv, false, "engine_only_csv");
+  engineOnly(csv, true, "engine_with_callbacks_csv");
+  // The same statement as a workbook, read with the delivered filter itself.
+  const QString xlsx = tmp.filePath(QStringLiteral("releve.xlsx"));
+  if (run(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import csv,sys,openpyxl\n"
+                          "wb=openpyxl.Workbook(write_only=True); ws=wb.create_sheet('Avril')\n"
+                          "num=lambda v: (float(v.replace(',','.')) if ',' in v else int(v)) "
+                          "if v.replace(',','').isdigit() else v\n"
+                          "for r in csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter=';'):\n"
+                          "  ws.append([num(v) for v in r])\n"
+                          "wb.save(sys.argv[2])\n"),
+           csv, xlsx})) {
+    QDir::setCurrent(sourceDir() + QStringLiteral("/filters"));
+    engineOnly(xlsx, false, "engine_only_xlsx");
+    QDir::setCurrent(filterDir);
   }
   // The whole import: caches, engine, records, transfer and commit.
   QuietView view;
