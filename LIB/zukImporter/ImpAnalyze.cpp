@@ -237,7 +237,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth) {
     normaliseBeforePost(z);
     if (openAlongChain(z) && !z->IgnoreCurrentRec && z->isvalid) {
       if (z->OnPostProg != nullptr) {
-        runScript(*this, z->OnPostProg, ScriptKind::OnPost, z);
+        RunZonePostScript(z);
         cutToMaxLength(z);
       }
       if (z->fZoneType == ztTable) {

@@ -188,7 +188,7 @@ void openRecord(TImporter& imp, TImpZone* zone) {
               true);
   }
   zone->isopen = true;
-  if (zone->OnOpenProg != nullptr) runScript(imp, zone->OnOpenProg, ScriptKind::OnOpen, zone);
+  if (zone->OnOpenProg != nullptr) imp.RunZoneOpenScript(zone);
 }
 
 // Second pass of one retained value.

@@ -9,7 +9,6 @@
 #include "ImpRegexCache.h"
 #include "Rodod32.h"
 #include "SsExpEval.h"
-#include "TPSScript.h"
 #include "TImporter.h"
 
 namespace {
@@ -305,38 +304,8 @@ ImpValue TImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
   return AValue;
 }
 
-namespace {
-
-// The value a "code" script transforms, handed to and taken from its variable "value" by the
-// execution hooks. One import runs at a time, so one cell serves the process.
-ImpValue& codeHelperValue() {
-  static ImpValue v;
-  return v;
-}
-
-void helperValueIntoScript(TPSScript* s) {
-  if (TPSVariable* v = s->GetVariable(QStringLiteral("value"))) v->SetVariant(codeHelperValue());
-}
-
-void helperValueFromScript(TPSScript* s) {
-  if (TPSVariable* v = s->GetVariable(QStringLiteral("value"))) codeHelperValue() = v->GetVariant();
-}
-
-}  // namespace
-
+// The script runs with the value in its variable "value" (through the engine-wide HelperValue);
+// a failed run sends its error line and gives back what "value" held when it stopped.
 ImpValue TImporter::RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue) {
-  TPSScript* script = AHelper.OnHlpProg;
-  if (!script) return AValue;
-  codeHelperValue() = AValue;
-  script->OnExecute = helperValueIntoScript;
-  script->OnAfterExecute = helperValueFromScript;
-  // A failed run is reported and the value is what "value" held when the script stopped.
-  if (!script->Execute())
-    Log(QStringLiteral("%1 at %2.%3")
-            .arg(script->ExecErrorToString(), QString::number(script->ExecErrorProcNo()),
-                 QString::number(script->ExecErrorByteCodePosition())),
-        false, 0);
-  ImpValue result = codeHelperValue();
-  codeHelperValue() = ImpValue();
-  return result;
+  return RunHelperScript(AHelper.OnHlpProg, AValue);
 }

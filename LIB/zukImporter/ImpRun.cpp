@@ -5,6 +5,7 @@
 #include "ImpEngineState.h"
 #include "ImpReaders.h"
 #include "ImpRunUtil.h"
+#include "ImpScriptState.h"
 #include "TImporter.h"
 
 using namespace imprun;
@@ -64,10 +65,6 @@ void setPassStatus(TImporter& imp) {
     if (imp.status_lasterror.isEmpty())
       imp.status_lasterror = QStringLiteral("Rien n'a été importé");
   }
-}
-
-void runFileScript(TImporter& imp, TPSScript* script) {
-  runScript(imp, script, ScriptKind::File, nullptr);
 }
 
 }  // namespace
@@ -181,7 +178,8 @@ impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne,
                                            TImporterPostCallback AOnPost,
                                            TImporterReloadCallback AOnReload,
                                            TImporterResaveCallback AOnResave) {
-  BeginRunScripts();
+  CurrentImporter = this;
+  CurrentZone = nullptr;
   // However the run ends, the host hears its last status; an exception then goes on.
   auto finalReport = [this]() {
     fire(*this, petStatusupdate);
@@ -260,7 +258,7 @@ void TImporter::RunPasses(bool CheckOnly, int AMaxLigne) {
   SubSheetIndex = 0;
   AbortFile = false;
   StartAtLine = -1;
-  runFileScript(*this, OnBOFProg.get());
+  if (OnBOFProg) RunFileScript(OnBOFProg.get());
 
   while ((SheetIndex <= MaxSheetIndex || StartAtLine > -1) && !UserAbort && !FatalError) {
     PreparePass();
@@ -274,5 +272,5 @@ void TImporter::RunPasses(bool CheckOnly, int AMaxLigne) {
     }
   }
   if ((FileType == ftCSV || FileType == ftFix) && Engine == eeMemoryMap) mmt.reset();
-  runFileScript(*this, OnEOFProg.get());
+  if (OnEOFProg) RunFileScript(OnEOFProg.get());
 }

@@ -51,10 +51,4 @@ bool checkPatternMatches(const QString& checkRegex, const QString& text);
 // The check pattern as messages show it: without its "!" and "/i/" prefixes.
 QString bareCheckPattern(const QString& checkRegex);
 
-// Runs a filter script for the run (BOF and EOF with no zone, OnOpen and OnPost with their zone)
-// and logs a failure as one user line: the error's text, " at ", procedure number, ".", position.
-// A failed script never raises; the import goes on.
-enum class ScriptKind { File, OnOpen, OnPost };
-void runScript(TImporter& imp, TPSScript* script, ScriptKind kind, TImpZone* zone);
-
 }  // namespace imprun

@@ -96,7 +96,6 @@ class TImporter {
   impProcessResultStatus RunFiles(bool CheckOnly, int AMaxLigne);
   void RunPasses(bool CheckOnly, int AMaxLigne);
   void PreparePass();
-  void BeginRunScripts();
   // end of run section
 
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
@@ -139,13 +138,38 @@ class TImporter {
   // when "concat" mixes a number with a text that is not one.
   ImpValue ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, const TImpHelperList* AHelpers,
                         const ImpValue& AValue);
-  // The "code" helper: its script transforms the value through the engine-wide HelperValue.
+  // The "code" helper: its script transforms the value (RunHelperScript).
   ImpValue RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue);
   // The "tablelookup" helper: the value of the row of AHelper's table whose key is AValue.
   ImpValue TableLookup(TImpZone* AZone, const TImpHelper& AHelper, const ImpValue& AValue);
   // end of helpers section
 
   // --- Filter scripts (ImpScripts*.cpp) ---
+  // Compiles a filter script; AName names it in the error "Erreur de compilation pour %s...".
+  std::unique_ptr<TPSScript> CompileScript(const QString& AName, const QString& AText);
+  // The compile hook: date and time routines, the 32 functions, one variable per field
+  // definition, "value", then the host's OnAddCode.
+  void OnScriptCompile(TImporter* Sender, TPSScript* Script);
+  // OnPost scripts: the current zone's values go into the field variables and come back.
+  void OnPostScriptExecute(TImporter* Sender, TPSScript* Script);
+  void OnPostScriptAfterExecute(TImporter* Sender, TPSScript* Script);
+  // Code helpers: HelperValue goes into "value" and comes back.
+  void OnHelperScriptExecute(TImporter* Sender, TPSScript* Script);
+  void OnHelperScriptAfterExecute(TImporter* Sender, TPSScript* Script);
+  // Executes a script; a failed run sends one log line ("<error> at <proc>.<position>") and
+  // returns false. Errors of the hooks leave as exceptions.
+  bool ExecuteScript(TPSScript* AScript);
+  // The runs of each kind, with the current zone and the hooks of the kind: a BOF or EOF
+  // script (no current zone), a zone's OnOpen or OnPost script, a code helper's script
+  // (returns the transformed value; the value unchanged when there is no script).
+  void RunFileScript(TPSScript* AScript);
+  void RunZoneOpenScript(TImpZone* AZone);
+  void RunZonePostScript(TImpZone* AZone);
+  ImpValue RunHelperScript(TPSScript* AScript, const ImpValue& AValue);
+  // The field of a level: the first zone of the level, in filter order, that holds it.
+  TImpZoneField* FindFieldOfLevel(TImpLevel* ALevel, const QString& AFieldName) const;
+  // Drops the current records of a zone and of the zones below it (AbortThisLine).
+  void IgnoreZoneRecords(TImpZone* AZone);
   // end of scripts section
 
   // --- Value conversion (ImpConvert.cpp) ---

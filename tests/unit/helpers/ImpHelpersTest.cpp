@@ -492,16 +492,11 @@ TEST_F(Helpers, MomentsAndOrder) {
   EXPECT_TRUE(b.imp.ApplyHelpers(&b.zone, hwAfterRead, nullptr, txt("x")).identical(txt("x")));
 }
 
+// Compiled as the loader compiles a "code" helper's text.
 std::unique_ptr<TPSScript> compiled(const char* text) {
-  auto s = std::make_unique<TPSScript>();
-  s->Script = QString::fromUtf8(text);
-  s->CompilerOptions = icBooleanShortCircuit;
-  s->OnCompile = [](TPSScript* sc) {
-    sc->AddRegisteredVariable(QStringLiteral("value"), QStringLiteral("variant"));
-  };
-  EXPECT_TRUE(s->Compile()) << (s->CompilerMessageCount() ? s->CompilerErrorToStr(0).toStdString()
-                                                          : "");
-  return s;
+  static TImporter compiler;
+  return compiler.CompileScript(QStringLiteral("le helper \"code\" de Z.f"),
+                                QString::fromUtf8(text));
 }
 
 TEST_F(Helpers, CodeScripts) {
