@@ -140,9 +140,10 @@ void ValeursSecondeImportRun::commit() {
 }
 
 void ValeursSecondeImportRun::rollback() {
-  qVS_.reset();
+  // The prepared insert is freed after the rollback: an aborted transaction refuses even that.
   if (inTransaction_) db_.rollback();
   inTransaction_ = false;
+  qVS_.reset();
 }
 
 void ValeursSecondeImportRun::requestAbort() {
