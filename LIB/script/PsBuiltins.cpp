@@ -137,6 +137,23 @@ BF(bTrimRight) {
   UNUSED_ALL;
   o.s = trimRight(a[0]->str(c));
 }
+// QString::replace moves the tail of the text once per block of matches, which turns quadratic
+// when a short pattern grows into a long one many times over: build the result in one pass.
+QString replaceEvery(const QString& s, const QString& from, const QString& to,
+                     Qt::CaseSensitivity cs) {
+  QString out;
+  qsizetype start = 0;
+  qsizetype k = s.indexOf(from, 0, cs);
+  if (k < 0) return s;
+  out.reserve(s.size() + (to.size() > from.size() ? (to.size() - from.size()) * 16 : 0));
+  for (; k >= 0; k = s.indexOf(from, start, cs)) {
+    out.append(QStringView(s).mid(start, k - start));
+    out.append(to);
+    start = k + from.size();
+  }
+  out.append(QStringView(s).mid(start));
+  return out;
+}
 BF(bStringReplace) {
   UNUSED_ALL;
   QString s = a[0]->str(c), from = a[1]->str(c), to = a[2]->str(c);
@@ -149,7 +166,7 @@ BF(bStringReplace) {
   if (f.test(0)) {
     checkTextSize(int64_t(s.size()) +
                   int64_t(s.count(from, cs)) * std::max<int64_t>(0, to.size() - from.size()));
-    o.s = s.replace(from, to, cs);
+    o.s = replaceEvery(s, from, to, cs);
   } else {
     qsizetype k = s.indexOf(from, 0, cs);
     o.s = k < 0 ? s : s.replace(k, from.size(), to);
