@@ -241,7 +241,8 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
   if (col >= kMaxCols)
     throw EReadError(QStringLiteral("Column out of range: %1").arg(QString::fromUtf8(ref)));
   nextCol = col + 1;
-  const QByteArray t = x.rawAttribute("t").toByteArray();
+  // Views into the part's bytes stay valid while the scanner moves on.
+  const QByteArrayView t = x.rawAttribute("t");
   ImpCell c;
   c.col = static_cast<uint32_t>(col);
   const int s = ImpXmlScanner::toInt(x.rawAttribute("s"), 0);
@@ -249,7 +250,7 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
   bool hasFormula = false;
   bool hasValue = false;
   QByteArray& v = value_;
-  v.clear();
+  v.truncate(0);
   QString inlineText;
   int depth = 1;
   while (depth > 0) {

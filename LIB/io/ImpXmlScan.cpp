@@ -189,7 +189,7 @@ QString ImpXmlScanner::elementText() {
 }
 
 void ImpXmlScanner::elementBytes(QByteArray& out) {
-  out.clear();
+  out.truncate(0);  // keeps its buffer for the next cell
   int depth = 1;
   while (depth > 0) {
     switch (next()) {

@@ -173,6 +173,17 @@ struct Stmt {
 };
 using StmtP = std::unique_ptr<Stmt>;
 
+// The largest text and array a script may build: beyond, the run stops with "Out Of Memory"
+// instead of exhausting the process.
+constexpr qsizetype kMaxText = qsizetype(1) << 26;
+constexpr int64_t kMaxArray = 1'000'000;
+// The largest number of cells a static type may take (arrays of arrays, records).
+constexpr int64_t kMaxStaticCells = 200'000;
+[[noreturn]] void outOfMemory();
+inline void checkTextSize(int64_t n) {
+  if (n > kMaxText) outOfMemory();
+}
+
 // Value helpers shared by nodes and run-time routines.
 int64_t wrapOrd(const PsType* t, int64_t v);
 int64_t roundCurrency(double x);  // to ten-thousandths, half to even like the FPU

@@ -368,7 +368,7 @@ QString formatText(const QString& fmt, const std::vector<FmtArg>& args) {
     auto readNum = [&](int& v) -> bool {
       if (i < n && fmt[i] == u'*') {
         if (argIdx >= args.size() || args[argIdx].kind != FmtArg::Int) bad();
-        v = int(args[argIdx++].i);
+        v = int(std::clamp<int64_t>(args[argIdx++].i, 0, 100000));
         ++i;
         return true;
       }

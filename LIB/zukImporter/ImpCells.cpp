@@ -113,17 +113,6 @@ ImpValue nothing(Want w) {
   return w == Want::Boolean ? ImpValue::fromBool(false) : ImpValue::null();
 }
 
-// The helpers of a moment applied to a header or activation cell. The value helpers live in
-// their own unit; this bridge compiles before they do and uses them as soon as they are there.
-template <typename Importer>
-QString applyHelpersTo(Importer& imp, TImpZone* zone, impHelpersWhen when, TImpHelperList* helpers,
-                       const QString& text) {
-  if constexpr (requires { imp.ApplyHelpers(zone, when, helpers, ImpValue()); })
-    return Importer::ValueToText(imp.ApplyHelpers(zone, when, helpers, ImpValue::fromText(text)));
-  else
-    return text;
-}
-
 }  // namespace
 
 QStringList impSplitFields(const QString& S, QChar Delim, QChar Quote) {
@@ -349,7 +338,7 @@ bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, 
   while (to > from && text[to - 1].unicode() <= 32) --to;
   text = text.mid(from, to - from);
   if (AWhen != hwNone && AHelpers && AHelpers->Count() > 0)
-    text = applyHelpersTo(*this, AZone, AWhen, AHelpers, text);
+    text = ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, ImpValue::fromText(text)));
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
   const bool matched = pattern.isEmpty() || InputCache->pattern(pattern, ci).match(text).hasMatch();
   return negate ? !matched : matched;

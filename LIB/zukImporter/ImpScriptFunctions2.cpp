@@ -7,6 +7,7 @@
 #include "ImpScriptFunctions.h"
 #include "ImpScriptState.h"
 #include "ImpTypes.h"
+#include "PsCore.h"
 #include "PsVariant.h"
 #include "Rodod32.h"
 #include "TImporter.h"
@@ -117,6 +118,7 @@ QString ReplaceRegex(const QString& str, const QString& expression, const QStrin
     out += QStringView(str).mid(last, m.capturedStart() - last);
     out += expand(replacewith, m);
     last = m.capturedEnd();
+    ps::checkTextSize(out.size());
   }
   out += QStringView(str).mid(last);
   return out;

@@ -124,7 +124,7 @@ TEST_F(MainWindow, EachScreenOfTheRibbonOpensOnce) {
   }
   QStringList titles;
   for (QMdiSubWindow* sub : window->mdiArea()->subWindowList()) titles << sub->windowTitle();
-  EXPECT_EQ(titles, QStringList({"Annonceurs", "Diffuseurs", "Films", "Import diffusions Sacem",
+  EXPECT_EQ(titles, QStringList({"Annonceurs", "Diffuseurs", "Films", "Import de diffusions SACEM",
                                  "Liste des imports", "Configuration", "Calculette répartitions"}));
 }
 

@@ -202,6 +202,12 @@ TEST_F(LoaderTest, ScriptsSeeTheDefinitionsMadeSoFar) {
                       "<field name=\"duree\" col=\"1\"/>"
                       "<onpost>begin duree := duree + 1; titre := titre + 'x'; end.</onpost>"))));
   EXPECT_NE(zoneAt(0)->OnPostProg, nullptr);
+  // Definitions that table zones made before (dotted names) do not disturb a later script.
+  load(doc(zones(
+      "<zone name=\"T\" level=\"none\" type=\"table\"><field name=\"a\" type=\"str\" col=\"1\"/>"
+      "<newrec><condition type=\"always\"/></newrec><onpost>begin end.</onpost></zone>" +
+      zone({}, "<field name=\"duree\" col=\"1\"/><onpost>begin duree := 2; end.</onpost>"))));
+  EXPECT_NE(zoneAt(1)->OnPostProg, nullptr);
   EXPECT_TRUE(loadError(doc(zones(zone({},
                                        "<field name=\"duree\" col=\"1\"/>"
                                        "<onpost>begin inconnu := 1; end.</onpost>"))))

@@ -303,6 +303,16 @@ TEST(WorkbookCells, TypedReadersByCellType) {
   }
 }
 
+TEST(WorkbookCells, LastDataRowPassesOverBlankCells) {
+  BuiltBook b(eeCx);
+  EXPECT_EQ(b.sheet->lastDataRow(), -1);
+  b.number(0, 1);
+  ImpCell blank;
+  b.sheet->addCell(5, blank);
+  EXPECT_EQ(b.sheet->lastRow(), 5);
+  EXPECT_EQ(b.sheet->lastDataRow(), 0);
+}
+
 TEST(WorkbookCells, LastColumnIsCutTo1000) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     BuiltBook b(engine);
@@ -380,6 +390,30 @@ TEST(CsvFieldSplit, SentinelFieldStillRaises) {
   EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("b"));
   EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QString::fromUtf8("§§ERROR§§"));
   EXPECT_THROW(imp.GetStringAtPos(3, 0, 0, false), EConvertError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MatchAtPos, HelpersOfTheGivenMomentOnly) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(';');
+  imp.OpenFile(files.write(QStringLiteral("h.csv"), " abc ;x\n"));
+  imp.currligne = 0;
+  TImpZone zone;
+  TImpHelperList helpers;
+  auto upper = std::make_unique<TImpHelper>();
+  upper->fWhen = hwAfterHeaderRead;
+  upper->fType = htUpper;
+  helpers.Add(std::move(upper));
+  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwAfterHeaderRead, &helpers));
+  EXPECT_FALSE(
+      imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwBeforeCheckActive, &helpers));
+  EXPECT_FALSE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwNone, &helpers));
+  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^abc$"), 1, 0, 0, hwAfterHeaderRead, nullptr));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ TEST(FileKind, EngineChosenPerFile) {
   const QString ods = files.write(QStringLiteral("b.ods"), fixtureBytes("lo.ods"));
   const QString xls = files.write(QStringLiteral("c.XLS"), fixtureBytes("lo.xls"));
   const QString csv = files.write(QStringLiteral("d.csv"), "a;b\n");
+  const QString xltx = files.write(QStringLiteral("e.xltx"), fixtureBytes("openpyxl.xlsx"));
   const struct {
     impFileType filter;
     impEngine engine, xlsEngine;
@@ -36,6 +37,7 @@ TEST(FileKind, EngineChosenPerFile) {
       {ftExcel, eeXlsRW, eeCx, ods, ftExcel, eeXlsRW},
       {ftExcel, eeAuto, eeCx, xlsx, ftExcel, eeCx},
       {ftCSV, eeStreamReader, eeCx, csv, ftCSV, eeStreamReader},
+      {ftCSV, eeFileRead, eeAuto, xltx, ftExcel, eeCx},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());

@@ -244,6 +244,12 @@ TEST(ScriptRun, RunawayScriptsEndWithAnError) {
       {"var d: Double; begin d := d / d; end.", "Invalid floating point operation"},
       {"begin raise Exception.Create('mine'); end.", "mine"},
       {"var s: string; begin SetLength(s, 2000000000); end.", "Out Of Memory"},
+      {"var s: string; begin s := 'ab'; while True do s := s + s; end.", "Out Of Memory"},
+      {"var v: Variant; begin v := 'ab'; while True do v := v + v; end.", "Out Of Memory"},
+      {"var s: string; begin s := 'a'; while True do s := StringReplace(s, 'a', 'aaaa', "
+       "[rfReplaceAll]); end.",
+       "Out Of Memory"},
+      {"var a: array of Integer; begin SetLength(a, 100000000); end.", "Out Of Memory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
