@@ -117,15 +117,25 @@ ImpValue nothing(Want w) {
 
 QStringList impSplitFields(const QString& S, QChar Delim, QChar Quote) {
   // The walk of icwq, keeping every field instead of one: its state never depends on the field
-  // asked for.
+  // asked for. Characters kept side by side are copied as one run.
   QStringList fields;
+  fields.reserve(16);
   QString current;
+  qsizetype runStart = -1;
+  auto keep = [&runStart](qsizetype i) {
+    if (runStart < 0) runStart = i;
+  };
+  auto drop = [&](qsizetype i) {
+    if (runStart >= 0) current.append(S.constData() + runStart, i - runStart);
+    runStart = -1;
+  };
   int taken = 0;
   bool inQuotes = false;
   bool skipNext = false;
   const qsizetype len = S.size();
   for (qsizetype i = 0; i < len; ++i) {
     if (skipNext) {
+      drop(i);
       skipNext = false;
       continue;
     }
@@ -133,29 +143,33 @@ QStringList impSplitFields(const QString& S, QChar Delim, QChar Quote) {
     const bool nextIsQuote = i + 1 < len && S.at(i + 1) == Quote;
     if (ch != Quote) {
       if (ch == Delim && !inQuotes) {
+        drop(i);
         fields << current;
         current.clear();
         taken = 0;
         continue;
       }
-      current += ch;
+      keep(i);
       ++taken;
     } else if (inQuotes) {
       if (nextIsQuote) {
-        current += ch;
+        keep(i);
         ++taken;
         skipNext = true;
       } else {
+        drop(i);
         inQuotes = false;
       }
     } else if (taken > 0) {
-      current += ch;
+      keep(i);
       ++taken;
       if (nextIsQuote) skipNext = true;
     } else {
+      drop(i);
       inQuotes = true;
     }
   }
+  drop(len);
   fields << current;
   return fields;
 }
