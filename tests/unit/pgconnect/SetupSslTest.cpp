@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 using testsupport::MessageRecorder;
 
@@ -13,12 +14,16 @@ namespace {
 class SetupSsl : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    certs = new testsupport::TestCertificates(testsupport::makeTestCertificates(
-        testsupport::binaryDir() + QStringLiteral("/certs-unit"), QStringLiteral("postgres")));
+    // CTest runs every case in a process of its own, side by side: each makes its own files.
+    certDir = new QTemporaryDir(testsupport::binaryDir() + QStringLiteral("/certs-unit-XXXXXX"));
+    certs = new testsupport::TestCertificates(
+        testsupport::makeTestCertificates(certDir->path(), QStringLiteral("postgres")));
   }
   static void TearDownTestSuite() {
     delete certs;
     certs = nullptr;
+    delete certDir;
+    certDir = nullptr;
   }
   void SetUp() override {
     savedDir = TPgConnect::CurrentDir();
@@ -41,11 +46,13 @@ class SetupSsl : public ::testing::Test {
   }
 
   static testsupport::TestCertificates* certs;
+  static QTemporaryDir* certDir;
   QString savedDir;
   std::unique_ptr<TPgConnect> conn;
   int prompts = 0;
 };
 testsupport::TestCertificates* SetupSsl::certs = nullptr;
+QTemporaryDir* SetupSsl::certDir = nullptr;
 
 TEST_F(SetupSsl, WithoutCertificateOnlyAVerifyingModeLoadsTheCa) {
   for (const QStringList& args : {QStringList{}, QStringList{"sslmode=REQUIRE"}}) {
