@@ -110,6 +110,10 @@ void TImporter::ProcessTab(bool CheckOnly) {
   const int firstLine = currligne + 1;
   fire(*this, petNewtab);
   ResetRunTimeData(ireNewTab);
+  // The stream source only moves forward: a pass that starts after a sheet switch first walks
+  // up to its start line, so that every line it asks for is the next one.
+  if (Engine == eeStreamReader && RealFileType != ftExcel)
+    for (int i = 0; i <= currligne; ++i) StreamGetLine(i);
 
   const bool transformText = Transformers.Count() > 0 && RealFileType != ftExcel;
   while (MaxLigne != -100) {

@@ -40,12 +40,19 @@ int dxGetLastRowIndex(const ImpSheet& sheet) {
 }
 
 void TImporter::PreparePass() {
-  MaxLigne = -100;
   status_tabname.clear();
   if (RealFileType != ftExcel) {
+    // After a sheet switch the stream stands where the last pass stopped: counting from there
+    // would shorten the file. Its length is known; the stream goes back to its start, and the
+    // pass walks up to its first line (ProcessTab).
+    if (Engine == eeStreamReader && StartAtLine >= 0 && zsr) {
+      zsr->rewind();
+      return;
+    }
     MaxLigne = TextLineCount() - 1;
     return;
   }
+  MaxLigne = -100;
   const ImpSheet* sheet = SelectSheet(SheetIndex);
   if (sheet == nullptr) return;
   MaxLigne = Engine == eeXlsRW ? sheet->lastRow() : dxGetLastRowIndex(*sheet);

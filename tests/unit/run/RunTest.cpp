@@ -225,3 +225,50 @@ TEST(Run, EveryNthLineWithoutAUsableModuloNeverFires) {
   // One record for the whole pass, posted at its end with the last values.
   EXPECT_EQ(h.events.posts, QStringList{"diff|1|code=str:F2,titre=str:B"});
 }
+
+TEST(Run, TableZoneFillsItsTableAndReachesNoHost) {
+  RunHost h;
+  declareCodeTitre(h);
+  // The data zone holds the run in its header phase until the header row has passed.
+  h.loadCsvFilter(QString::fromLatin1(kCodeTitreZone) +
+                  "<zone name=\"tarifs\" level=\"none\" type=\"table\" col=\"1\">"
+                  "<field name=\"cle\" type=\"str\" col=\"1\"/>"
+                  "<field name=\"prix\" type=\"int\" col=\"2\"/>"
+                  "<newrec><condition type=\"always\"/></newrec></zone>");
+  h.input("Code;Prix\nA;10\nB;\nC;30\n");
+  EXPECT_EQ(h.run(), prsOk);
+  EXPECT_EQ(h.events.posts.size(), 3);  // the data zone's records only
+  TImpZone* z = h.imp->Zones.Items(1);
+  ASSERT_NE(z->fImpTable, nullptr);
+  const TImpMemTable& t = *z->fImpTable->vt;
+  ASSERT_EQ(t.Rows.size(), 3u);
+  const int code = t.FindColumn("tarifs.cle");
+  const int prix = t.FindColumn("tarifs.prix");
+  ASSERT_GE(code, 0);
+  ASSERT_GE(prix, 0);
+  EXPECT_EQ(t.Rows[0][code].debugString(), "str:A");
+  EXPECT_EQ(t.Rows[1][code].debugString(), "str:B");
+  EXPECT_TRUE(t.Rows[1][prix].isNull());  // an empty cell sets no column
+  EXPECT_EQ(TImporter::ValueToText(t.Rows[2][prix]), "30");
+}
+
+TEST(Run, ChildZoneRecordsPostBeforeTheirParentAndAreClearedWithIt) {
+  RunHost h;
+  h.field("code", iftString);
+  TImpLevel* details = h.imp->AddLevel(h.level, "details");
+  h.cells.push_back(std::make_unique<ImpValue>());
+  h.imp->AddFieldDef(details, "titre", iftString, h.cells.back().get(), 0);
+  h.loadCsvFilter(
+      "<zone name=\"film\" level=\"diffusions\" col=\"1\">"
+      "<field name=\"code\" col=\"1\"/>"
+      "<newrec><condition type=\"regex\" field=\"code\" regex=\".\"/></newrec></zone>"
+      "<zone name=\"detail\" level=\"details\" col=\"2\" parent=\"film\">"
+      "<field name=\"titre\" col=\"2\"/>"
+      "<newrec><condition type=\"never\"/></newrec></zone>");
+  h.input("F1;A\n;B\nF2;\n");
+  EXPECT_EQ(h.run(), prsOk);
+  // F2's line opens no detail record: the one of F1 is posted with F1, then cleared.
+  EXPECT_EQ(h.events.posts,
+            (QStringList{"detail|2|titre=str:B", "film|2|code=str:F1", "film|2|code=str:F2"}));
+  EXPECT_TRUE(h.imp->Zones.Items(1)->fFields->Items(0)->OldValue.isNull());
+}
