@@ -70,7 +70,7 @@ QString TFilmSearch::statement(const TFilmCriteria& c) {
              "5*di.nbdiffusions) AS depdrm,\n"
              "du.nom AS nomdiffuseur, di.periode\n"
              "FROM films f\n"
-             "LEFT JOIN sacemcodes cf ON cf.idfilm=f.idfilm\n"
+             "LEFT JOIN sacemcodes cf USING (idfilm)\n"
              "JOIN annonceurs a USING (idannonceur)\n"
              "LEFT JOIN diffusions di USING(idfilm)\n"
              "LEFT JOIN diffuseurs du USING (iddiffuseur)\n"

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMdiSubWindow>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -41,4 +42,12 @@ TWaitCursor::TWaitCursor() {
 }
 TWaitCursor::~TWaitCursor() {
   QApplication::restoreOverrideCursor();
+}
+
+void closeScreen(QWidget* screen) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(screen->parentWidget())) {
+    sub->close();
+    return;
+  }
+  screen->close();
 }

@@ -24,3 +24,7 @@ class TWaitCursor {
   TWaitCursor(const TWaitCursor&) = delete;
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
+
+class QWidget;
+// Closes a screen: its MDI frame when it has one (which frees both), the window itself otherwise.
+void closeScreen(QWidget* screen);
