@@ -16,6 +16,8 @@ class TFFicheFilm : public TFTemplate {
   Q_OBJECT
 
  public:
+  // The designed size, which the MDI frame takes when it opens the window.
+  QSize sizeHint() const override { return {760, 440}; }
   TFFicheFilm(QWidget* parent, int AIdFilm, int Aperiodemin, int Aperiodemax);
 
   int IdFilm;

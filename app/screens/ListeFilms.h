@@ -22,6 +22,8 @@ class TFListeFilms : public QWidget {
   Q_OBJECT
 
  public:
+  // The designed size, which the MDI frame takes when it opens the window.
+  QSize sizeHint() const override { return {960, 560}; }
   explicit TFListeFilms(QWidget* parent = nullptr);
   ~TFListeFilms() override;
 
