@@ -1,5 +1,5 @@
 // The film list and the film record driven through their widgets on the offscreen platform.
-#include "ScreensFixture.h"
+#include "GuiFixture.h"
 #include "TestSupport.h"
 #include "screens/FicheFilm.h"
 #include "screens/GridView.h"
@@ -27,30 +27,9 @@
 
 namespace {
 
-class ListeFilmsGui : public ScreensDb {
+class ListeFilmsGui : public ScreensGui {
  protected:
-  testsupport::PrivateSettings settings;
-  testsupport::MessageRecorder messages;
-  QMdiArea area;
-  void SetUp() override {
-    ScreensDb::SetUp();
-    area.resize(1100, 700);
-    setScreenArea(&area);
-    area.show();
-  }
-  void TearDown() override {
-    area.closeAllSubWindows();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setScreenArea(nullptr);
-  }
   TFListeFilms* open() { return ShowUniqueForm<TFListeFilms>(); }
-  template <class T>
-  std::vector<T*> screens() {
-    std::vector<T*> out;
-    for (QMdiSubWindow* s : area.subWindowList())
-      if (auto* w = qobject_cast<T*>(s->widget())) out.push_back(w);
-    return out;
-  }
 };
 
 TEST_F(ListeFilmsGui, StartsOnTheSearchTabWithTheDefaults) {
