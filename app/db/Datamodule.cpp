@@ -26,17 +26,19 @@ std::pair<QString, QString> splitTableName(const QString& name) {
   return {GetToken(name, 1, QLatin1Char('.')), StrAfterNth(name, 1, QLatin1Char('.'))};
 }
 
-QList<TImageList::Entry> vornelImages() {
-  return {{0, "audio-x-generic", QStyle::SP_MediaVolume},
-          {1, "video-x-generic", QStyle::SP_MediaPlay},
-          {2, "system-users", QStyle::SP_DirHomeIcon},
-          {3, "network-wireless", QStyle::SP_DriveNetIcon},
-          {4, "document-open", QStyle::SP_DialogOpenButton},
-          {9, "preferences-system", QStyle::SP_FileDialogDetailedView}};
-}
 }  // namespace
 
-TDM::TDM(QObject* parent) : QObject(parent), ilVornel(QSize(16, 16), 14, vornelImages()) {
+TImageList vornelImageList() {
+  return TImageList(QSize(16, 16), 14,
+                    {{0, "audio-x-generic", QStyle::SP_MediaVolume},
+                     {1, "video-x-generic", QStyle::SP_MediaPlay},
+                     {2, "system-users", QStyle::SP_DirHomeIcon},
+                     {3, "network-wireless", QStyle::SP_DriveNetIcon},
+                     {4, "document-open", QStyle::SP_DialogOpenButton},
+                     {9, "preferences-system", QStyle::SP_FileDialogDetailedView}});
+}
+
+TDM::TDM(QObject* parent) : QObject(parent), ilVornel(vornelImageList()) {
   setObjectName(QStringLiteral("DM"));
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName());
   Q_UNUSED(db);

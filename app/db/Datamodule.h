@@ -13,6 +13,9 @@
 
 extern const QString AppVersion;  // "1.011"
 
+// The images of the ribbon actions, toolbars and buttons of the screens.
+TImageList vornelImageList();
+
 class TDM : public QObject {
   Q_OBJECT
 

@@ -28,8 +28,8 @@ TSkinController& privateSkinController() {
 }
 
 const TImageList& actionImages(TDM* dm) {
-  static const TImageList none(QSize(16, 16), 0, {});
-  return dm ? dm->ilVornel : none;
+  static const TImageList own = vornelImageList();
+  return dm ? dm->ilVornel : own;
 }
 }  // namespace
 

@@ -9,9 +9,23 @@ void useIconTheme() {
   static bool done = false;
   if (done) return;
   done = true;
-  if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
-    if (QDir(QStringLiteral("/usr/share/icons/Adwaita")).exists())
+  if (!QIcon::themeName().isEmpty() && QIcon::themeName() != QLatin1String("hicolor")) return;
+  // Without a desktop session Qt knows no icon folder: look where the system keeps them.
+  QStringList paths = QIcon::themeSearchPaths();
+  QStringList dataDirs =
+      qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+  if (dataDirs.isEmpty())
+    dataDirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+  for (const QString& dir : dataDirs) {
+    const QString icons = dir + QStringLiteral("/icons");
+    if (!paths.contains(icons) && QDir(icons).exists()) paths << icons;
+  }
+  QIcon::setThemeSearchPaths(paths);
+  for (const QString& dir : paths) {
+    if (QDir(dir + QStringLiteral("/Adwaita")).exists()) {
       QIcon::setThemeName(QStringLiteral("Adwaita"));
+      return;
+    }
   }
 }
 

@@ -1,0 +1,137 @@
+#include "AppTestSupport.h"
+#include "db/Datamodule.h"
+#include "shell/Main.h"
+#include "shell/Startup.h"
+#include "shell/zukInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::MessageRecorder;
+using testsupport::PrivateSettings;
+using testsupport::saveScreenshot;
+
+namespace {
+QStringList startLines() {
+  QStringList lines{"Connexion établie"};
+  for (const char* t :
+       {"Imports", "Annonceurs", "Diffuseurs", "LibellesDiffuseurs", "CodesRubriquesDiffuseurs",
+        "Films", "CodesFilms", "CodesFilms", "Diffusions", "Diffusions", "ValeursSeconde"})
+    lines << QStringLiteral("Mise à jour de ") + QLatin1String(t);
+  return lines;
+}
+
+QApplication& app() {
+  return *static_cast<QApplication*>(QCoreApplication::instance());
+}
+
+// Records which main windows were shown, and when.
+class ShowSpy : public QObject {
+ public:
+  ShowSpy() { qApp->installEventFilter(this); }
+  ~ShowSpy() override { qApp->removeEventFilter(this); }
+  int mainShows = 0;
+  bool splashGoneAtMainShow = false;
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && qobject_cast<TFMain*>(o)) {
+      ++mainShows;
+      splashGoneAtMainShow = FInfo == nullptr;
+    }
+    return false;
+  }
+};
+
+TEST(Splash, EachMessageBecomesOneLine) {
+  TFInfo info;
+  EXPECT_EQ(info.LProgName->text(), QApplication::applicationName());
+  EXPECT_EQ(info.size(), QSize(612, 428));
+  EXPECT_TRUE(info.lines().isEmpty());
+  info.NewInfo("Un");
+  info.NewInfo("Un");
+  info.NewInfo("Deux");
+  EXPECT_EQ(info.lines(), QStringList({"Un", "Un", "Deux"}));
+  EXPECT_EQ(info.LastInfo, "Deux");
+  EXPECT_EQ(info.Label1->text(), "Deux");
+  EXPECT_FALSE(info.Label1->isVisibleTo(&info));
+}
+
+TEST(Splash, ShowsTheConnectionAndSchemaLinesOfAStart) {
+  testsupport::ScratchDatabase db;
+  MessageRecorder rec;
+  TFInfo splash;
+  splash.LCopyright->setText(ProgramNotice());
+  splash.setGradientEndColor(QColor(103, 114, 211));
+  splash.show();
+  FInfo = &splash;
+  {
+    TDM dm;
+    dm.DataModuleCreate(db.args());
+  }
+  FInfo = nullptr;
+  EXPECT_TRUE(rec.messages.empty()) << rec.texts().join('\n').toStdString();
+  EXPECT_EQ(splash.lines(), startLines());
+  EXPECT_EQ(splash.LastInfo, "Mise à jour de ValeursSeconde");
+  saveScreenshot(&splash, "splash_start_lines");
+}
+
+TEST(Startup, AStartOpensTheMainWindowAfterTheSplashIsGone) {
+  testsupport::ScratchDatabase db;
+  PrivateSettings settings;
+  MessageRecorder rec;
+  ShowSpy spy;
+  QStringList linesAtShow;
+  QString caption;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (!FMain || !FMain->isVisible()) return;
+    poll.stop();
+    linesAtShow = DM->infoLines();
+    caption = FMain->windowTitle();
+    saveScreenshot(FMain, "startup_main_window");
+    FMain->close();
+  });
+  poll.start();
+  EXPECT_EQ(RunVornel(app(), db.args()), 0);
+  EXPECT_TRUE(rec.messages.empty()) << rec.texts().join('\n').toStdString();
+  EXPECT_EQ(spy.mainShows, 1);
+  EXPECT_TRUE(spy.splashGoneAtMainShow);
+  EXPECT_EQ(caption, "Vornel 1.011");
+  EXPECT_EQ(linesAtShow, startLines());
+  EXPECT_EQ(FInfo, nullptr);
+  EXPECT_EQ(FMain, nullptr);
+  EXPECT_EQ(DM, nullptr);
+}
+
+TEST(Startup, AnUnreachableServerShowsItsMessageOverTheSplashAndEnds) {
+  PrivateSettings settings;
+  ShowSpy spy;
+  bool splashVisibleAtMessage = false;
+  QStringList messages;
+  MessageHook previous = setMessageHook([&](MessageKind, const QString& text) {
+    messages << text;
+    splashVisibleAtMessage = FInfo && FInfo->isVisible();
+    if (FInfo) saveScreenshot(FInfo, "startup_unreachable_splash");
+    return true;
+  });
+  const int port = testsupport::closedPort();
+  const int code = RunVornel(app(), {"srv=127.0.0.1", QStringLiteral("port=%1").arg(port)});
+  setMessageHook(std::move(previous));
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(
+      messages,
+      QStringList{"La connexion au serveur PostgreSQL a échoué \r\n public.vornel@127.0.0.1"});
+  EXPECT_TRUE(splashVisibleAtMessage);
+  // The main window shows for a moment, the splash already gone, and the loop ends by itself.
+  EXPECT_EQ(spy.mainShows, 1);
+  EXPECT_TRUE(spy.splashGoneAtMainShow);
+  EXPECT_EQ(FInfo, nullptr);
+}
+}  // namespace
