@@ -24,6 +24,11 @@ void TEditTable::setCaption(const QString& field, const QString& caption) {
   setHeaderData(fieldIndex(field), Qt::Horizontal, caption);
 }
 
+void TEditTable::setLookup(const QString& field, QList<QPair<QVariant, QString>> choices) {
+  LookupColumn = fieldIndex(field);
+  Choices = std::move(choices);
+}
+
 bool TEditTable::post(QString* error) {
   if (!isDirty()) return true;
   if (submitAll()) return true;
@@ -47,6 +52,13 @@ QVariant TEditTable::data(const QModelIndex& index, int role) const {
     if (role == Qt::CheckStateRole)
       return QSqlTableModel::data(index, Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
     if (role == Qt::DisplayRole) return {};
+  }
+  if (index.isValid() && index.column() == LookupColumn && role == Qt::DisplayRole) {
+    const QVariant key = QSqlTableModel::data(index, Qt::EditRole);
+    if (key.isNull()) return {};
+    for (const auto& [id, name] : Choices)
+      if (id == key) return name;
+    return key;
   }
   return QSqlTableModel::data(index, role);
 }

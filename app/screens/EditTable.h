@@ -17,6 +17,11 @@ class TEditTable : public QSqlTableModel {
 
   void setReadOnlyFields(const QStringList& fields);
   void setCaption(const QString& field, const QString& caption);
+  // A key field shown by the name its key has in `choices` (id, name); its edit value stays the
+  // key.
+  void setLookup(const QString& field, QList<QPair<QVariant, QString>> choices);
+  const QList<QPair<QVariant, QString>>& lookup() const { return Choices; }
+  int lookupColumn() const { return LookupColumn; }
   int fieldIndex(const QString& field) const { return QSqlTableModel::fieldIndex(field); }
 
   // Writes the pending changes; false with `error` set (the server's text) when refused.
@@ -36,6 +41,8 @@ class TEditTable : public QSqlTableModel {
   bool isBoolean(int column) const;
   QString OrderBy;
   QSet<QString> ReadOnly;
+  int LookupColumn = -1;
+  QList<QPair<QVariant, QString>> Choices;
 };
 
 // Shows `fields` of the model in the view in that order and hides the others.
