@@ -23,9 +23,11 @@ QString script() {
   return testsupport::sourceDir() + "/tests/unit/export/read_xls.py";
 }
 
-QJsonArray readWithXlrd(const QString& file) {
+QJsonArray readWithXlrd(const QString& file, bool formats = true) {
   QString out;
-  const bool ok = testsupport::runProgram("/usr/bin/python3", {script(), file}, &out);
+  QStringList args{script()};
+  if (!formats) args << "--plain";
+  const bool ok = testsupport::runProgram("/usr/bin/python3", args << file, &out);
   EXPECT_TRUE(ok) << out.toStdString();
   return QJsonDocument::fromJson(out.toUtf8()).array();
 }
@@ -141,7 +143,7 @@ TEST(FilmsExport, MoreRowsThanASheetHoldsGoOnToFurtherSheets) {
   const QString file = dir.filePath("big.xls");
   QString error;
   ASSERT_TRUE(exportFilmList(rows, file, &error)) << error.toStdString();
-  const QJsonArray sheets = readWithXlrd(file);
+  const QJsonArray sheets = readWithXlrd(file, false);
   ASSERT_EQ(sheets.size(), 2);
   const QJsonObject first = sheets[0].toObject(), second = sheets[1].toObject();
   EXPECT_EQ(first["name"].toString(), "Liste des films");

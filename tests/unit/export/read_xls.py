@@ -1,6 +1,7 @@
 """Reads an .xls file with xlrd and prints what a test checks, as JSON.
 
 Usage: read_xls.py FILE            every sheet: name, cells (row, col, type, value, bold), widths
+       read_xls.py --plain FILE    the same without the formats (bold false, format empty)
        read_xls.py --stream FILE   the compound file's "Workbook" stream: its length and SHA-256
 """
 import hashlib
@@ -11,8 +12,8 @@ import xlrd
 import xlrd.compdoc
 
 
-def sheets(path):
-    book = xlrd.open_workbook(path, formatting_info=True)
+def sheets(path, formats=True):
+    book = xlrd.open_workbook(path, formatting_info=formats)
     out = []
     for sh in book.sheets():
         cells = []
@@ -21,12 +22,13 @@ def sheets(path):
                 cell = sh.cell(r, c)
                 if cell.ctype == xlrd.XL_CELL_EMPTY:
                     continue
-                xf = book.xf_list[cell.xf_index]
-                font = book.font_list[xf.font_index]
-                fmt = book.format_map[xf.format_key].format_str
-                cells.append([r, c, xlrd.sheet.ctype_text[cell.ctype], cell.value,
-                              bool(font.bold), fmt])
-        widths = {str(c): info.width for c, info in sh.colinfo_map.items()}
+                bold, fmt = False, ""
+                if formats:
+                    xf = book.xf_list[cell.xf_index]
+                    bold = bool(book.font_list[xf.font_index].bold)
+                    fmt = book.format_map[xf.format_key].format_str
+                cells.append([r, c, xlrd.sheet.ctype_text[cell.ctype], cell.value, bold, fmt])
+        widths = {str(c): info.width for c, info in sh.colinfo_map.items()} if formats else {}
         out.append({"name": sh.name, "nrows": sh.nrows, "ncols": sh.ncols,
                     "cells": cells if sh.nrows < 1000 else cells[:60] + cells[-12:],
                     "widths": widths})
@@ -44,5 +46,7 @@ def stream(path):
 if __name__ == "__main__":
     if sys.argv[1] == "--stream":
         print(json.dumps(stream(sys.argv[2])))
+    elif sys.argv[1] == "--plain":
+        print(json.dumps(sheets(sys.argv[2], formats=False), ensure_ascii=False))
     else:
         print(json.dumps(sheets(sys.argv[1]), ensure_ascii=False))
