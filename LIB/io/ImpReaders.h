@@ -1,18 +1,202 @@
 #pragma once
-// Placeholder declarations of the readers; the input-files work replaces this file.
-class ImpWorkbook {
+// Readers of the input files: workbooks (.xlsx/.xltx, .ods, .xls) loaded once into an in-memory
+// sheet model, a memory-mapped UTF-8 text and a forward-only decoding text stream.
+//
+// A workbook is parsed completely when it is opened, so that a cell read many times by header
+// search and field filling costs a lookup and never a re-parse.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringDecoder>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+// A workbook or text file that cannot be read; what() is the message in UTF-8.
+class EReadError : public std::runtime_error {
  public:
-  virtual ~ImpWorkbook() = default;
+  explicit EReadError(const QString& msg) : std::runtime_error(msg.toStdString()), message_(msg) {}
+  const QString& message() const { return message_; }
+
+ private:
+  QString message_;
 };
+
+// What a cell holds. A cell that does not exist is a null pointer, never a kind.
+enum class ImpCellKind : uint8_t { Blank, Boolean, Error, Number, String, Formula };
+
+struct ImpCell {
+  uint32_t col = 0;
+  ImpCellKind kind = ImpCellKind::Blank;
+  // For a formula: the kind of its cached result (Blank when none was stored).
+  ImpCellKind result = ImpCellKind::Blank;
+  uint16_t reserved = 0;
+  uint32_t style = 0;  // index into the workbook's formats
+  uint32_t str = 0;    // string or error text: index into the workbook's string pool
+  double num = 0;      // number, or 0/1 for a Boolean
+
+  // The kind of the value the cell shows: a formula's cached kind, else its own.
+  ImpCellKind valueKind() const { return kind == ImpCellKind::Formula ? result : kind; }
+};
+
+// A number format of the workbook: the built-in id (-1 for a custom one) and its code.
+struct ImpNumberFormat {
+  int id = 0;
+  QString code;
+  bool percent = false;
+  bool date = false;
+};
+
+class ImpWorkbook;
+
 class ImpSheet {
  public:
-  virtual ~ImpSheet() = default;
+  explicit ImpSheet(const ImpWorkbook* owner, QString name)
+      : book_(owner), name_(std::move(name)) {}
+  ImpSheet(const ImpSheet&) = delete;
+  ImpSheet& operator=(const ImpSheet&) = delete;
+
+  const QString& name() const { return name_; }
+  // Index of the last row that holds a cell, -1 for an empty sheet.
+  int lastRow() const { return rows_.empty() ? -1 : rows_.back().index; }
+  // Index of the last column that holds a cell, -1 for an empty sheet.
+  int lastCol() const { return lastCol_; }
+  int columnCount() const { return lastCol_ + 1; }
+  bool rowExists(int row) const;
+  const ImpCell* cell(int row, int col) const;
+
+  // Text of a string or error cell (or formula result); the display text of any other cell.
+  QString text(const ImpCell& c) const;
+  QString stringValue(const ImpCell& c) const;
+  const ImpNumberFormat& format(const ImpCell& c) const;
+  // A number as a day count from 1899-12-30, whatever date system the workbook uses.
+  double dateSerial(const ImpCell& c) const;
+
+  // Building, by the readers only. Rows and columns must come in increasing order within a row.
+  void addCell(int row, const ImpCell& c);
+  size_t cellCount() const { return cells_; }
+
+ private:
+  struct Row {
+    int index = 0;
+    std::vector<ImpCell> cells;
+  };
+  const Row* findRow(int row) const;
+  const ImpWorkbook* book_;
+  QString name_;
+  std::vector<Row> rows_;
+  int lastCol_ = -1;
+  size_t cells_ = 0;
 };
+
+class ImpWorkbook {
+ public:
+  ImpWorkbook();
+  ~ImpWorkbook();
+  ImpWorkbook(const ImpWorkbook&) = delete;
+  ImpWorkbook& operator=(const ImpWorkbook&) = delete;
+
+  // Reads the file by its content (zip: .xlsx/.xltx or .ods; OLE2: .xls). Throws EReadError.
+  static std::unique_ptr<ImpWorkbook> load(const QString& fileName);
+  // The same from bytes already in memory (the fuzz targets use these).
+  static std::unique_ptr<ImpWorkbook> loadZip(const QByteArray& data);
+  static std::unique_ptr<ImpWorkbook> loadXls(const QByteArray& data);
+
+  int sheetCount() const { return static_cast<int>(sheets_.size()); }
+  ImpSheet* sheet(int index) const;
+  bool date1904() const { return date1904_; }
+
+  // For the readers: strings, formats and sheets.
+  uint32_t addString(const QString& s);
+  const QString& string(uint32_t index) const;
+  uint32_t addFormat(int id, const QString& code);
+  const ImpNumberFormat& format(uint32_t index) const;
+  ImpSheet* addSheet(const QString& name);
+  void setDate1904(bool on) { date1904_ = on; }
+  // Counts cells against the limit that keeps a hostile file from exhausting memory.
+  void chargeCell();
+
+  // At most this many cells in one workbook (a hostile file must not exhaust memory); the fuzz
+  // targets lower it.
+  static size_t maxCells();
+  static void setMaxCells(size_t n);
+
+ private:
+  std::vector<QString> strings_;
+  std::vector<ImpNumberFormat> formats_;
+  std::vector<std::unique_ptr<ImpSheet>> sheets_;
+  bool date1904_ = false;
+  size_t cells_ = 0;
+};
+
+// Code of a built-in number format id (the empty text for an unknown id).
+QString impBuiltinFormatCode(int id);
+// Whether a format code shows a date or a time (letters d, m, y, h, s outside quotes and brackets).
+bool impFormatIsDate(const QString& code);
+// Display text of a number under a format code.
+QString impFormatNumber(double value, const ImpNumberFormat& fmt, bool date1904);
+
+// A text file mapped into memory, read as UTF-8 one line at a time.
 class ImpMappedText {
  public:
-  virtual ~ImpMappedText() = default;
+  ImpMappedText() = default;
+  ImpMappedText(const ImpMappedText&) = delete;
+  ImpMappedText& operator=(const ImpMappedText&) = delete;
+  ~ImpMappedText();
+
+  // A file that cannot be opened leaves no line; nothing is raised.
+  bool open(const QString& fileName);
+  int lineCount() const { return static_cast<int>(starts_.size()); }
+  // Line i up to its first CR, LF or NUL byte; the empty text past the last line.
+  QString line(int i) const;
+
+ private:
+  QFile file_;
+  const char* data_ = nullptr;
+  qint64 size_ = 0;
+  std::vector<qint64> starts_;
+  mutable int cachedIndex_ = -1;
+  mutable QString cachedLine_;
 };
+
+// Decoding of the importer's encoding names. Throws EConvertError for a code page the system
+// does not have.
+struct ImpTextEncoding {
+  QString icuName;  // name given to QStringDecoder
+  QByteArray bom;   // byte-order mark of the encoding, skipped at the very start of a file
+};
+ImpTextEncoding impEncodingFor(const QString& encodingName);
+
+// Splits decoded text at CR, LF and CR LF; a break at the very end adds no empty line.
+void impSplitLines(const QString& text, QStringList& out);
+
+// A text stream read strictly forward through a small buffer.
 class ImpStreamReader {
  public:
-  virtual ~ImpStreamReader() = default;
+  ImpStreamReader(const QString& fileName, const ImpTextEncoding& enc, int bufferSize);
+  ImpStreamReader(const ImpStreamReader&) = delete;
+  ImpStreamReader& operator=(const ImpStreamReader&) = delete;
+
+  // The next line; false at the end of the stream.
+  bool readLine(QString& line);
+  // Back to the first line of the file.
+  void rewind();
+  // Number of lines from the current position to the end; then back to the start.
+  int countLinesAndRewind();
+
+ private:
+  bool fill();
+  QFile file_;
+  ImpTextEncoding enc_;
+  int bufferSize_;
+  std::optional<QStringDecoder> decoder_;
+  QString buf_;
+  qsizetype pos_ = 0;
+  bool atStart_ = true;
+  bool eof_ = false;
+  bool skipLF_ = false;
 };

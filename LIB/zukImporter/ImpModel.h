@@ -113,6 +113,7 @@ class TImpMemTable {
   struct Column {
     QString name;
     impFieldType type = iftString;
+    int size = 0;  // characters a text column holds; 0 for the other types
   };
   int FindColumn(const QString& name) const;  // letter case ignored; -1 when absent
   void ClearRows() { Rows.clear(); }

@@ -17,6 +17,8 @@ class ImpSheet;
 class ImpMappedText;
 class ImpStreamReader;
 class TPSScript;
+class QDomElement;
+class ImpZoneElementIndex;
 
 class TImporter {
  public:
@@ -38,6 +40,34 @@ class TImporter {
 
   // --- Filter loader (ImpLoader*.cpp) ---
   void LoadFilter(const QString& AFileName);
+
+ private:
+  // Each step reads one kind of element below the document element, in the fixed order of
+  // LoadFilter; each raises EImporterException at the first fault and leaves what it read.
+  void LoadLookups(const QDomElement& ARoot);
+  void LoadSubZones(const QDomElement& ARoot);
+  void LoadOptions(const QDomElement& ARoot);
+  void LoadTransformers(const QDomElement& ARoot);
+  void LoadReaderSettings(const QDomElement& ARoot);
+  void LoadZones(const QDomElement& ARoot);
+  void LoadZone(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement);
+  void LoadZoneHeader(TImpZone* AZone, const QDomElement& AZoneElement);
+  void LoadZoneField(TImpZone* AZone, const QDomElement& AFieldElement);
+  TImpZoneField* NewZoneField(TImpZone* AZone, const QDomElement& AFieldElement,
+                              const QString& AFieldName);
+  void LoadFieldAttributes(TImpZoneField* AField, const QDomElement& AFieldElement);
+  void LoadNewrec(TImpZone* AZone, const QDomElement& ANewrecElement);
+  void LoadHelper(TImpZoneField* AField, const QDomElement& AHelperElement);
+  void LoadZoneScripts(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement,
+                       TImpZone* AZone);
+  void LoadFileScripts(const QDomElement& ARoot);
+  void PostProcessZones();
+  // The one door through which the loader compiles a script element.
+  std::unique_ptr<TPSScript> CompileFilterScript(const QString& AName, const QString& AText);
+  // A zone or helper script: kept in CompiledScripts, shared by clones.
+  TPSScript* CompileSharedScript(const QString& AName, const QString& AText);
+
+ public:
   // end of loader section
 
   // --- Import run: files, sheets, lines, header search, field filling, posting (ImpRun*.cpp) ---
@@ -50,12 +80,77 @@ class TImporter {
   // end of run section
 
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
+  // Prepares one input file: its kind, engine, readers and lines (ImpFiles.cpp).
+  void OpenFile(const QString& AFileName);
+  QString ApplyTransformers(const QString& ALine);
+  QString StreamGetLine(int ALineNumber);
+  // Raw line i of the open text file (the empty text past the last line) and the number of its
+  // lines; for the stream source counting rewinds the stream to its start.
+  QString RawLine(int ALineNumber);
+  int TextLineCount();
+  // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);
+  // null when there is no such sheet. ImpSheet gives its name() and lastRow().
+  ImpSheet* SelectSheet(int AIndex);
+  static QString ReconcileCsvLines(const QString& AText);
+  static QString ReconcileFixLines(const QString& AText);
+  static QChar DetectCsvDelimiter(const QString& ALine, const QString& ACandidates);
+  static void DeleteNullChars(QString& ALine);
+  // Cells of the current line (ImpCells*.cpp).
+  ImpValue GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF);
+  ImpValue GetFloatAtPos(int Start, int Length);
+  ImpValue GetIntegerAtPos(int Start, int Length);
+  ImpValue GetDateAtPos(int Start, int Length);
+  ImpValue GetBooleanAtPos(int Start, int Length);
+  bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
+                  impHelpersWhen AWhen, TImpHelperList* AHelpers);
+  int LastColumn();
+  QString UnquoteCell(const QString& AText) const;
+  int CountCsvFields(const QString& ALine) const;
+  // Lines already transformed and compiled patterns, so that a cell read again costs no work
+  // (shared_ptr: the type stays private to the readers).
+  std::shared_ptr<struct ImpInputCache> InputCache;
   // end of input section
 
   // --- Value helpers (ImpHelpers.cpp) ---
+  // Runs, in list order, the helpers of AHelpers whose moment is AWhen on a copy of AValue and
+  // returns the result, converted back to the entry kind for float, integer and Boolean values.
+  // AZone is the zone of the helpers' field. Raises EImporterException for an "eval" or
+  // "regexeval" error and for a pattern the regular-expression library rejects, EConvertError
+  // when "concat" mixes a number with a text that is not one.
+  ImpValue ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen, const TImpHelperList* AHelpers,
+                        const ImpValue& AValue);
+  // The "code" helper: its script transforms the value (RunHelperScript).
+  ImpValue RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue);
+  // The "tablelookup" helper: the value of the row of AHelper's table whose key is AValue.
+  ImpValue TableLookup(TImpZone* AZone, const TImpHelper& AHelper, const ImpValue& AValue);
   // end of helpers section
 
   // --- Filter scripts (ImpScripts*.cpp) ---
+  // Compiles a filter script; AName names it in the error "Erreur de compilation pour %s...".
+  std::unique_ptr<TPSScript> CompileScript(const QString& AName, const QString& AText);
+  // The compile hook: date and time routines, the 32 functions, one variable per field
+  // definition, "value", then the host's OnAddCode.
+  void OnScriptCompile(TImporter* Sender, TPSScript* Script);
+  // OnPost scripts: the current zone's values go into the field variables and come back.
+  void OnPostScriptExecute(TImporter* Sender, TPSScript* Script);
+  void OnPostScriptAfterExecute(TImporter* Sender, TPSScript* Script);
+  // Code helpers: HelperValue goes into "value" and comes back.
+  void OnHelperScriptExecute(TImporter* Sender, TPSScript* Script);
+  void OnHelperScriptAfterExecute(TImporter* Sender, TPSScript* Script);
+  // Executes a script; a failed run sends one log line ("<error> at <proc>.<position>") and
+  // returns false. Errors of the hooks leave as exceptions.
+  bool ExecuteScript(TPSScript* AScript);
+  // The runs of each kind, with the current zone and the hooks of the kind: a BOF or EOF
+  // script (no current zone), a zone's OnOpen or OnPost script, a code helper's script
+  // (returns the transformed value; the value unchanged when there is no script).
+  void RunFileScript(TPSScript* AScript);
+  void RunZoneOpenScript(TImpZone* AZone);
+  void RunZonePostScript(TImpZone* AZone);
+  ImpValue RunHelperScript(TPSScript* AScript, const ImpValue& AValue);
+  // The field of a level: the first zone of the level, in filter order, that holds it.
+  TImpZoneField* FindFieldOfLevel(TImpLevel* ALevel, const QString& AFieldName) const;
+  // Drops the current records of a zone and of the zones below it (AbortThisLine).
+  void IgnoreZoneRecords(TImpZone* AZone);
   // end of scripts section
 
   // --- Value conversion (ImpConvert.cpp) ---

@@ -111,9 +111,15 @@ void TDM::AddColumn(const QString& column, const QString& type) {
 }
 
 void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) {
+  // Looked up in the table's own schema: an index of the same name in another schema (a second
+  // copy of the tables) must not leave this one without it.
+  const auto [schema, table] = splitTableName(CurrentTable);
   QSqlQuery q(PgConnection1());
-  q.prepare(QStringLiteral("select 'x' from pg_class where relkind='i' and relname ILIKE ?"));
+  q.prepare(QStringLiteral(
+      "select 'x' from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
+      "c.relkind='i' and c.relname ILIKE ? and n.nspname ILIKE ?"));
   q.addBindValue(name);
+  q.addBindValue(schema);
   if (!q.exec()) throw std::runtime_error(errorMessage(q.lastError()).toUtf8().toStdString());
   if (q.next()) return;
   QSqlQuery create(PgConnection1());

@@ -188,6 +188,12 @@ void TPgConnect::checkKeyFileMode(const QString& keyFile) const {
             .toStdString());
 }
 
+QString TPgConnect::askPassPhrase() const {
+  const QString caption = QStringLiteral("Déchiffrer votre clé privée");
+  const QString prompt = QStringLiteral("Entrez le mot de passe de votre clé privée");
+  return AskPassword ? AskPassword(caption, prompt) : ::AskPassword(caption, prompt);
+}
+
 bool TPgConnect::LoadClientCertificate(const QString& passPhrase) {
   const TPgConnectSettings& s = PgConnectSettings;
   const QByteArray crtFile = QFile::encodeName(s.SslPrefix + QStringLiteral(".crt"));
@@ -250,12 +256,7 @@ void TPgConnect::SetupSSL() {
         checkKeyFileMode(keyFile);
         ok = LoadClientCertificate(QString());
         while (!ok) {
-          QString answer =
-              AskPassword
-                  ? AskPassword(QStringLiteral("Déchiffrer votre clé privée"),
-                                QStringLiteral("Entrez le mot de passe de votre clé privée"))
-                  : ::AskPassword(QStringLiteral("Déchiffrer votre clé privée"),
-                                  QStringLiteral("Entrez le mot de passe de votre clé privée"));
+          QString answer = askPassPhrase();
           if (answer.isEmpty()) break;
           ok = LoadClientCertificate(answer);
           answer.fill(QChar(0));

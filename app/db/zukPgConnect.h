@@ -85,6 +85,7 @@ class TPgConnect {
 
  private:
   bool LoadClientCertificate(const QString& passPhrase);
+  QString askPassPhrase() const;
   QSqlDatabase connection() const;
   void checkKeyFileMode(const QString& keyFile) const;
 

@@ -1,6 +1,8 @@
 #include "shell/Startup.h"
 
+#include "ImpTypes.h"
 #include "db/Datamodule.h"
+#include "shell/Messages.h"
 #include "shell/Main.h"
 #include "shell/zukGlyphs.h"
 #include "shell/zukInfo.h"
@@ -14,6 +16,8 @@
 int RunVornel(QApplication& app, const QStringList& arguments) {
   QApplication::setApplicationName(QStringLiteral("Vornel"));
   QApplication::setOrganizationName(QStringLiteral("Zuk"));
+  // The engine's own message boxes are the application's information boxes.
+  setImpMessageBoxHook([](const QString& text) { ShowMessage(text); });
 
   FInfo = new TFInfo();
   FInfo->LCopyright->setText(ProgramNotice());

@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 
   const long iterations = envLong("FUZZ_ITERATIONS", 20000);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(envLong("FUZZ_SECONDS", 60));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(envLong("FUZZ_SECONDS", 60));
   std::mt19937 rng(static_cast<unsigned>(envLong("FUZZ_SEED", 12345)));
   long done = 0;
   for (; done < iterations && std::chrono::steady_clock::now() < deadline; ++done) {

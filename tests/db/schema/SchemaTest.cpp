@@ -219,13 +219,26 @@ TEST(Schema, TextFromTheCommandLineIsNeverPastedIntoSql) {
       "1");
 }
 
-TEST(Schema, ASchemaOfItsOwnHoldsTheTables) {
+TEST(Schema, ASchemaOfItsOwnHoldsTheTablesAndTheirIndexes) {
   ScratchDatabase db;
   db.exec("CREATE SCHEMA \"Ventes\"");
-  Start start(db.args() << "schema=Ventes");
-  EXPECT_TRUE(start.messages->messages.empty()) << start.messages->texts().join('\n').toStdString();
+  {
+    Start start(db.args() << "schema=Ventes");
+    EXPECT_TRUE(start.messages->messages.empty())
+        << start.messages->texts().join('\n').toStdString();
+  }
   EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'Ventes'"), "9");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
+  // The same database gets a second copy in public: its indexes too, although Ventes has them.
+  Start start(db.args());
+  EXPECT_TRUE(start.messages->messages.empty()) << start.messages->texts().join('\n').toStdString();
+  for (const char* schema : {"Ventes", "public"})
+    EXPECT_EQ(
+        db.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = '%1' AND "
+                                 "indexname LIKE 'ix\\_%'")
+                      .arg(schema)),
+        "3")
+        << schema;
 }
 
 TEST(Connection, SettingsAndApplicationNameAfterConnect) {

@@ -1,0 +1,132 @@
+// OLE2 compound file: header, sector allocation (FAT, DIFAT, mini FAT), directory and streams.
+// Every chain is bounded by the number of sectors the file can hold, so a looping or dangling
+// chain ends in an error instead of a hang.
+#include "ImpOle2.h"
+
+#include <cstring>
+
+#include "ImpReaders.h"
+
+namespace {
+
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr uint32_t kFree = 0xFFFFFFFF;
+
+uint16_t u16(const uchar* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+uint32_t u32(const uchar* p) {
+  return u16(p) | (static_cast<uint32_t>(u16(p + 2)) << 16);
+}
+
+[[noreturn]] void damaged(const char* what) {
+  throw EReadError(QStringLiteral("Damaged OLE2 compound file: %1").arg(QLatin1String(what)));
+}
+
+}  // namespace
+
+ImpOle2File::ImpOle2File(const QByteArray& data) : data_(data) {
+  const auto* h = reinterpret_cast<const uchar*>(data_.constData());
+  if (data_.size() < 512 || std::memcmp(h, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0)
+    throw EReadError(QStringLiteral("Not an OLE2 compound file"));
+  const uint16_t shift = u16(h + 0x1E);
+  const uint16_t miniShift = u16(h + 0x20);
+  if (shift < 7 || shift > 16 || miniShift < 2 || miniShift >= shift) damaged("bad sector size");
+  sectorSize_ = 1u << shift;
+  miniSectorSize_ = 1u << miniShift;
+  miniCutoff_ = u32(h + 0x38);
+  const uint64_t sectorCount =
+      (static_cast<uint64_t>(data_.size()) + sectorSize_ - 1) / sectorSize_;
+  const uint32_t perSector = sectorSize_ / 4;
+
+  // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
+  std::vector<uint32_t> fatSectors;
+  const uint32_t fatCount = u32(h + 0x2C);
+  if (fatCount > sectorCount) damaged("FAT larger than the file");
+  for (int i = 0; i < 109 && fatSectors.size() < fatCount; ++i)
+    fatSectors.push_back(u32(h + 0x4C + 4 * i));
+  uint32_t difat = u32(h + 0x44);
+  for (uint64_t guard = 0; fatSectors.size() < fatCount && difat < kEndOfChain; ++guard) {
+    if (guard > sectorCount) damaged("DIFAT loop");
+    const uchar* s = sector(difat);
+    if (!s) damaged("DIFAT sector outside the file");
+    for (uint32_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
+      fatSectors.push_back(u32(s + 4 * i));
+    difat = u32(s + 4 * (perSector - 1));
+  }
+  fat_.reserve(fatSectors.size() * perSector);
+  for (uint32_t id : fatSectors) {
+    const uchar* s = sector(id);
+    if (!s) damaged("FAT sector outside the file");
+    for (uint32_t i = 0; i < perSector; ++i) fat_.push_back(u32(s + 4 * i));
+  }
+
+  const QByteArray dir = chain(fat_, u32(h + 0x30), UINT64_MAX, false);
+  for (qsizetype off = 0; off + 128 <= dir.size(); off += 128) {
+    const auto* e = reinterpret_cast<const uchar*>(dir.constData() + off);
+    Entry en;
+    const int nameBytes = std::min<int>(u16(e + 0x40), 64);
+    for (int i = 0; i + 1 < nameBytes / 2; ++i) en.name += QChar(u16(e + 2 * i));
+    en.type = e[0x42];
+    en.start = u32(e + 0x74);
+    en.size = u32(e + 0x78);
+    if (sectorSize_ == 4096) en.size |= static_cast<uint64_t>(u32(e + 0x7C)) << 32;
+    entries_.push_back(en);
+  }
+  if (entries_.empty() || entries_[0].type != 5) damaged("no root entry");
+  miniFat_.clear();
+  const QByteArray mf =
+      chain(fat_, u32(h + 0x3C), static_cast<uint64_t>(u32(h + 0x40)) * sectorSize_, false);
+  for (qsizetype i = 0; i + 4 <= mf.size(); i += 4)
+    miniFat_.push_back(u32(reinterpret_cast<const uchar*>(mf.constData() + i)));
+  if (entries_[0].size > 0) miniStream_ = chain(fat_, entries_[0].start, entries_[0].size, false);
+}
+
+const uchar* ImpOle2File::sector(uint32_t id) const {
+  const uint64_t off = (static_cast<uint64_t>(id) + 1) * sectorSize_;
+  if (id >= kEndOfChain - 16 || off + sectorSize_ > static_cast<uint64_t>(data_.size()))
+    return nullptr;
+  return reinterpret_cast<const uchar*>(data_.constData()) + off;
+}
+
+QByteArray ImpOle2File::chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size,
+                              bool mini) const {
+  QByteArray out;
+  const uint32_t unit = mini ? miniSectorSize_ : sectorSize_;
+  const uint64_t limit = std::min<uint64_t>(size, static_cast<uint64_t>(data_.size()) + unit);
+  uint32_t id = start;
+  for (uint64_t guard = 0; id != kEndOfChain && static_cast<uint64_t>(out.size()) < limit;
+       ++guard) {
+    if (id == kFree || id >= table.size() || guard > table.size()) {
+      if (size == UINT64_MAX && id == kFree) break;
+      damaged(mini ? "broken mini sector chain" : "broken sector chain");
+    }
+    if (mini) {
+      const uint64_t off = static_cast<uint64_t>(id) * unit;
+      if (off + unit > static_cast<uint64_t>(miniStream_.size()))
+        damaged("mini sector outside the mini stream");
+      out.append(miniStream_.constData() + off, unit);
+    } else {
+      const uchar* s = sector(id);
+      if (!s) damaged("sector outside the file");
+      out.append(reinterpret_cast<const char*>(s), unit);
+    }
+    id = table[id];
+  }
+  if (size != UINT64_MAX) {
+    if (static_cast<uint64_t>(out.size()) < size) damaged("stream shorter than its size");
+    out.truncate(static_cast<qsizetype>(size));
+  }
+  return out;
+}
+
+bool ImpOle2File::readStream(const QString& name, QByteArray& out) const {
+  for (const Entry& e : entries_) {
+    if (e.type != 2 || e.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+    if (e.size > static_cast<uint64_t>(data_.size())) damaged("stream larger than the file");
+    const bool mini = e.size < miniCutoff_;
+    out = chain(mini ? miniFat_ : fat_, e.start, e.size, mini);
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Streams of an OLE2 compound file (the container of .xls workbooks) held in memory.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+class ImpOle2File {
+ public:
+  // Checks the header and reads the allocation tables and the directory; throws EReadError.
+  explicit ImpOle2File(const QByteArray& data);
+
+  // The stream of that name (letter case ignored); false when there is none. Throws EReadError
+  // when its sectors are damaged.
+  bool readStream(const QString& name, QByteArray& out) const;
+
+ private:
+  struct Entry {
+    QString name;
+    int type = 0;
+    uint32_t start = 0;
+    uint64_t size = 0;
+  };
+  QByteArray chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size,
+                   bool mini) const;
+  const uchar* sector(uint32_t id) const;
+
+  QByteArray data_;
+  uint32_t sectorSize_ = 512;
+  uint32_t miniSectorSize_ = 64;
+  uint32_t miniCutoff_ = 4096;
+  std::vector<uint32_t> fat_;
+  std::vector<uint32_t> miniFat_;
+  std::vector<Entry> entries_;
+  QByteArray miniStream_;
+};

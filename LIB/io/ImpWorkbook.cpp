@@ -1,0 +1,160 @@
+// The in-memory workbook model shared by the three workbook readers.
+#include <QFile>
+#include <algorithm>
+
+#include "ImpReaders.h"
+
+namespace {
+size_t gMaxCells = 16'000'000;
+}
+
+size_t ImpWorkbook::maxCells() {
+  return gMaxCells;
+}
+void ImpWorkbook::setMaxCells(size_t n) {
+  gMaxCells = n;
+}
+
+const ImpSheet::Row* ImpSheet::findRow(int row) const {
+  if (row < 0 || rows_.empty()) return nullptr;
+  // Rows are usually dense from the first: try the direct slot before searching.
+  if (static_cast<size_t>(row) < rows_.size() && rows_[row].index == row) return &rows_[row];
+  auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                             [](const Row& x, int v) { return x.index < v; });
+  return it != rows_.end() && it->index == row ? &*it : nullptr;
+}
+
+bool ImpSheet::rowExists(int row) const {
+  return findRow(row) != nullptr;
+}
+
+const ImpCell* ImpSheet::cell(int row, int col) const {
+  const Row* r = findRow(row);
+  if (!r || col < 0) return nullptr;
+  const auto& cells = r->cells;
+  const auto c = static_cast<uint32_t>(col);
+  // Rows are usually dense from column A: try the direct slot before searching.
+  if (c < cells.size() && cells[c].col == c) return &cells[c];
+  auto it = std::lower_bound(cells.begin(), cells.end(), c,
+                             [](const ImpCell& x, uint32_t v) { return x.col < v; });
+  return it != cells.end() && it->col == c ? &*it : nullptr;
+}
+
+void ImpSheet::addCell(int row, const ImpCell& c) {
+  if (row < 0) return;
+  if (rows_.empty() || rows_.back().index < row) {
+    rows_.push_back(Row{row, {}});
+  } else if (rows_.back().index != row) {
+    auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
+                               [](const Row& x, int v) { return x.index < v; });
+    if (it == rows_.end() || it->index != row) rows_.insert(it, Row{row, {}});
+  }
+  Row& target = rows_.back().index == row ? rows_.back() : const_cast<Row&>(*findRow(row));
+  auto& cells = target.cells;
+  if (!cells.empty() && cells.back().col >= c.col) {
+    // Out of order or repeated: keep the cells sorted, the later one wins.
+    auto it = std::lower_bound(cells.begin(), cells.end(), c.col,
+                               [](const ImpCell& x, uint32_t v) { return x.col < v; });
+    if (it != cells.end() && it->col == c.col) {
+      *it = c;
+      return;
+    }
+    const_cast<ImpWorkbook*>(book_)->chargeCell();
+    cells.insert(it, c);
+  } else {
+    const_cast<ImpWorkbook*>(book_)->chargeCell();
+    cells.push_back(c);
+  }
+  ++cells_;
+  lastCol_ = std::max(lastCol_, static_cast<int>(c.col));
+}
+
+QString ImpSheet::stringValue(const ImpCell& c) const {
+  return book_->string(c.str);
+}
+
+const ImpNumberFormat& ImpSheet::format(const ImpCell& c) const {
+  return book_->format(c.style);
+}
+
+double ImpSheet::dateSerial(const ImpCell& c) const {
+  return book_->date1904() ? c.num + 1462 : c.num;
+}
+
+QString ImpSheet::text(const ImpCell& c) const {
+  switch (c.valueKind()) {
+    case ImpCellKind::String:
+    case ImpCellKind::Error:
+      return book_->string(c.str);
+    case ImpCellKind::Boolean:
+      if (c.str != 0) return book_->string(c.str);
+      return c.num != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case ImpCellKind::Number:
+      // An OpenDocument file stores the text it shows; the other formats leave it to us.
+      if (c.str != 0) return book_->string(c.str);
+      return impFormatNumber(c.num, format(c), book_->date1904());
+    default:
+      return QString();
+  }
+}
+
+ImpWorkbook::ImpWorkbook() {
+  strings_.emplace_back();  // index 0: the empty text
+  formats_.push_back({0, QStringLiteral("General"), false, false});
+}
+ImpWorkbook::~ImpWorkbook() = default;
+
+ImpSheet* ImpWorkbook::sheet(int index) const {
+  if (index < 0 || index >= sheetCount()) return nullptr;
+  return sheets_[index].get();
+}
+
+uint32_t ImpWorkbook::addString(const QString& s) {
+  if (s.isEmpty()) return 0;
+  if (strings_.size() >= gMaxCells)
+    throw EReadError(QStringLiteral("Too many strings in workbook"));
+  strings_.push_back(s);
+  return static_cast<uint32_t>(strings_.size() - 1);
+}
+
+const QString& ImpWorkbook::string(uint32_t index) const {
+  return index < strings_.size() ? strings_[index] : strings_[0];
+}
+
+uint32_t ImpWorkbook::addFormat(int id, const QString& code) {
+  ImpNumberFormat f;
+  f.id = id;
+  f.code = code.isEmpty() && id >= 0 ? impBuiltinFormatCode(id) : code;
+  f.percent = id == 9 || id == 10 || f.code.contains(QLatin1Char('%'));
+  f.date = impFormatIsDate(f.code);
+  if (formats_.size() >= 1'000'000) throw EReadError(QStringLiteral("Too many cell formats"));
+  formats_.push_back(f);
+  return static_cast<uint32_t>(formats_.size() - 1);
+}
+
+const ImpNumberFormat& ImpWorkbook::format(uint32_t index) const {
+  return index < formats_.size() ? formats_[index] : formats_[0];
+}
+
+ImpSheet* ImpWorkbook::addSheet(const QString& name) {
+  if (sheets_.size() >= 10000) throw EReadError(QStringLiteral("Too many sheets in workbook"));
+  sheets_.push_back(std::make_unique<ImpSheet>(this, name));
+  return sheets_.back().get();
+}
+
+void ImpWorkbook::chargeCell() {
+  if (++cells_ > gMaxCells) throw EReadError(QStringLiteral("Too many cells in workbook"));
+}
+
+std::unique_ptr<ImpWorkbook> ImpWorkbook::load(const QString& fileName) {
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly))
+    throw EReadError(QStringLiteral("Cannot open file \"%1\": %2").arg(fileName, f.errorString()));
+  // Workbooks are read whole; a file above 1 GiB is no statement.
+  if (f.size() > (qint64(1) << 30))
+    throw EReadError(QStringLiteral("File too large: %1").arg(fileName));
+  const QByteArray data = f.readAll();
+  if (data.startsWith("PK\x03\x04")) return loadZip(data);
+  if (data.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) return loadXls(data);
+  throw EReadError(QStringLiteral("Not a workbook: %1").arg(fileName));
+}

@@ -1,0 +1,80 @@
+// Shared pieces of the XML workbook readers and the choice between them.
+#include "ImpXmlSupport.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "ImpReaders.h"
+#include "ImpZip.h"
+
+void impCheckXml(const QXmlStreamReader& x, const QString& part) {
+  if (x.hasError())
+    throw EReadError(QStringLiteral("Damaged XML in %1 (line %2): %3")
+                         .arg(part)
+                         .arg(x.lineNumber())
+                         .arg(x.errorString()));
+}
+
+bool impNextStart(QXmlStreamReader& x) {
+  while (!x.atEnd())
+    if (x.readNext() == QXmlStreamReader::StartElement) return true;
+  return false;
+}
+
+bool impParseCellRef(QStringView ref, int& col, int& row) {
+  qsizetype i = 0;
+  int c = 0;
+  for (; i < ref.size() && ref[i].isLetter(); ++i) {
+    const int d = ref[i].toUpper().unicode() - 'A' + 1;
+    if (d < 1 || d > 26 || c > 100000) return false;
+    c = c * 26 + d;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  int r = 0;
+  for (; i < ref.size(); ++i) {
+    if (!ref[i].isDigit() || r > 10'000'000) return false;
+    r = r * 10 + (ref[i].unicode() - '0');
+  }
+  if (r < 1) return false;
+  col = c - 1;
+  row = r - 1;
+  return true;
+}
+
+double impIsoToSerial(const QString& text) {
+  const QString t = text.trimmed();
+  static const QRegularExpression duration(
+      QStringLiteral("^-?P(?:(\\d+)D)?T?(?:(\\d+)H)?(?:(\\d+)M)?(?:(\\d+(?:[.,]\\d+)?)S)?$"));
+  if (t.startsWith(QLatin1Char('P')) || t.startsWith(QLatin1String("-P"))) {
+    const auto m = duration.match(t);
+    if (!m.hasMatch()) return 0;
+    const double secs = m.captured(1).toDouble() * 86400 + m.captured(2).toDouble() * 3600 +
+                        m.captured(3).toDouble() * 60 +
+                        QString(m.captured(4)).replace(',', '.').toDouble();
+    return (t.startsWith(QLatin1Char('-')) ? -secs : secs) / 86400.0;
+  }
+  const QDate base(1899, 12, 30);
+  const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+  if (!d.isValid()) return 0;
+  double serial = static_cast<double>(base.daysTo(d));
+  if (t.size() > 11) {
+    QTime tm = QTime::fromString(t.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    if (!tm.isValid()) tm = QTime::fromString(t.mid(11, 5), QStringLiteral("HH:mm"));
+    if (tm.isValid()) serial += tm.msecsSinceStartOfDay() / 86400000.0;
+    const qsizetype dot = t.indexOf(QLatin1Char('.'), 19);
+    if (dot == 19) {
+      qsizetype end = dot + 1;
+      while (end < t.size() && t[end].isDigit()) ++end;
+      serial += QStringView(t).mid(dot, end - dot).toString().prepend('0').toDouble() / 86400.0;
+    }
+  }
+  return serial;
+}
+
+std::unique_ptr<ImpWorkbook> ImpWorkbook::loadZip(const QByteArray& data) {
+  ImpZip zip(data);
+  // An OpenDocument package names its type in its first part.
+  if (zip.has(QStringLiteral("content.xml")) && !zip.has(QStringLiteral("[Content_Types].xml")))
+    return impLoadOds(data);
+  return impLoadXlsx(data);
+}

@@ -1,0 +1,866 @@
+#include "PsCompiler.h"
+
+#include "PsParser.h"
+
+namespace ps {
+
+// ------------------------------------------------------------------ basic types
+
+namespace {
+
+PsType makeBasic(BK k, const char* name) {
+  PsType t;
+  t.k = k;
+  t.name = QString::fromLatin1(name);
+  return t;
+}
+
+struct Basics {
+  PsType t[int(BK::Void) + 1];
+  PsType dateTime;
+  PsType flag, flags;
+  Basics() {
+    const char* names[] = {"Integer",  "Cardinal", "Int64",     "Byte",    "Word",   "ShortInt",
+                           "SmallInt", "Boolean",  "Char",      "Enum",    "string", "Double",
+                           "Single",   "Extended", "Currency",  "Variant", "Set",    "Array",
+                           "Array",    "Record",   "Exception", "Void"};
+    for (int i = 0; i <= int(BK::Void); ++i) t[i] = makeBasic(BK(i), names[i]);
+    dateTime = makeBasic(BK::Double, "TDateTime");
+    dateTime.isDate = true;
+    flag = makeBasic(BK::Enum, "TReplaceFlag");
+    flag.lo = 0;
+    flag.hi = 1;
+    flag.enumNames = {QStringLiteral("rfReplaceAll"), QStringLiteral("rfIgnoreCase")};
+    flags = makeBasic(BK::Set, "TReplaceFlags");
+    flags.elem = &flag;
+  }
+};
+
+const Basics& basics() {
+  static const Basics b;
+  return b;
+}
+
+}  // namespace
+
+const PsType* basicType(BK k) {
+  return &basics().t[int(k)];
+}
+const PsType* dateTimeType() {
+  return &basics().dateTime;
+}
+const PsType* replaceFlagsType() {
+  return &basics().flags;
+}
+
+const PsType* basicTypeByName(const QString& n) {
+  static const QHash<QString, BK> names = {
+      {"integer", BK::Integer},   {"longint", BK::Integer},
+      {"cardinal", BK::Cardinal}, {"longword", BK::Cardinal},
+      {"int64", BK::Int64},       {"byte", BK::Byte},
+      {"word", BK::Word},         {"shortint", BK::ShortInt},
+      {"smallint", BK::SmallInt}, {"boolean", BK::Boolean},
+      {"char", BK::Char},         {"widechar", BK::Char},
+      {"string", BK::String},     {"unicodestring", BK::String},
+      {"widestring", BK::String}, {"ansistring", BK::String},
+      {"double", BK::Double},     {"real", BK::Double},
+      {"single", BK::Single},     {"extended", BK::Extended},
+      {"currency", BK::Currency}, {"variant", BK::Variant},
+  };
+  auto it = names.constFind(n);
+  if (it != names.constEnd()) return basicType(*it);
+  if (n == QLatin1String("treplaceflags")) return replaceFlagsType();
+  return nullptr;
+}
+
+// ------------------------------------------------------------------ parser basics
+
+Parser::Parser(Program& prog, const QString& src, bool shortCircuit)
+    : prog_(prog), src_(src), shortCircuit_(shortCircuit) {
+  LexError le;
+  if (!tokenize(src, toks_, le)) throw CompileError{le.message, le.row, le.col};
+}
+
+void Parser::errorAt(const QString& msg, int offset) const {
+  int row = 1, col = 1;
+  for (int i = 0; i < offset && i < src_.size(); ++i) {
+    if (src_[i] == u'\n') {
+      ++row;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  throw CompileError{msg, row, col};
+}
+
+QString Parser::identifier() {
+  if (!is(Tok::Ident)) error(QStringLiteral("Identifier expected"));
+  QString n = tok().text;
+  lastShown_ = tok().shown;
+  next();
+  return n;
+}
+
+void Parser::enter() {
+  if (++nest_ > 120) error(QStringLiteral("Syntax error"));
+}
+
+std::optional<Sym> Parser::find(const QString& n) const {
+  auto it = locals_.constFind(n);
+  if (it != locals_.constEnd()) return *it;
+  it = prog_.scope.constFind(n);
+  if (it != prog_.scope.constEnd()) return *it;
+  if (const PsType* t = basicTypeByName(n)) {
+    Sym s;
+    s.kind = Sym::Type;
+    s.type = t;
+    return s;
+  }
+  if (n == QLatin1String("tdatetime") && prog_.dateTime) {
+    Sym s;
+    s.kind = Sym::Type;
+    s.type = dateTimeType();
+    return s;
+  }
+  Sym s;
+  s.kind = Sym::Const;
+  if (n == QLatin1String("true") || n == QLatin1String("false")) {
+    s.type = basicType(BK::Boolean);
+    s.cval.i = n == QLatin1String("true");
+    return s;
+  }
+  if (n == QLatin1String("maxint")) {
+    s.type = basicType(BK::Integer);
+    s.cval.i = INT32_MAX;
+    return s;
+  }
+  if (n == QLatin1String("null") || n == QLatin1String("unassigned")) {
+    s.type = basicType(BK::Variant);
+    s.cval.v = n == QLatin1String("null") ? ImpValue::null() : ImpValue();
+    return s;
+  }
+  if (n == QLatin1String("rfreplaceall") || n == QLatin1String("rfignorecase")) {
+    s.type = replaceFlagsType()->elem;
+    s.cval.i = n == QLatin1String("rfignorecase");
+    return s;
+  }
+  int b = findBuiltin(n);
+  if (b >= 0 && (!builtinAt(b).dateTime || prog_.dateTime)) {
+    Sym bs;
+    bs.kind = Sym::Builtin;
+    bs.builtin = b;
+    return bs;
+  }
+  return std::nullopt;
+}
+
+void Parser::declare(const QString& n, const QString& shown, const Sym& s, int offset) {
+  QHash<QString, Sym>& scope = cur_ ? locals_ : prog_.scope;
+  if (scope.contains(n) ||
+      (!cur_ && (basicTypeByName(n) || n == QLatin1String("true") || n == QLatin1String("false"))))
+    errorAt(QStringLiteral("Duplicate identifier '%1'").arg(shown), offset);
+  scope.insert(n, s);
+}
+
+int Parser::newVar(const QString& n, const QString& shown, const PsType* t, int offset,
+                   bool writable) {
+  Sym s;
+  s.kind = Sym::Var;
+  s.type = t;
+  s.writable = writable;
+  if (cur_) {
+    s.where = Sym::Local;
+    s.idx = int(cur_->localTypes.size());
+    cur_->localTypes.push_back(t);
+  } else {
+    s.where = Sym::Global;
+    s.idx = int(prog_.globalInfo.size());
+    prog_.globalInfo.push_back({shown, t, false});
+  }
+  if (!n.isEmpty()) declare(n, shown, s, offset);
+  return s.idx;
+}
+
+ExprP Parser::varNode(const Sym& s, int offset) {
+  std::unique_ptr<SlotExpr> e;
+  if (s.where == Sym::Global)
+    e = std::make_unique<GlobalVar>(s.type, offset, s.idx);
+  else if (s.where == Sym::Local)
+    e = std::make_unique<LocalVar>(s.type, offset, s.idx);
+  else
+    e = std::make_unique<RefParam>(s.type, offset, s.idx);
+  e->writable = s.writable;
+  return e;
+}
+
+// ------------------------------------------------------------------ types
+
+const PsType* Parser::typeByName(const QString& n, int offset) {
+  auto s = find(n);
+  if (!s || s->kind != Sym::Type)
+    errorAt(QStringLiteral("Unknown type '%1'").arg(lastShown_), offset);
+  return s->type;
+}
+
+std::pair<int64_t, int64_t> Parser::parseRange(const PsType*& indexType) {
+  int off = tok().offset;
+  if (is(Tok::Ident)) {  // an ordinal type name as the index
+    auto s = find(tok().text);
+    if (s && s->kind == Sym::Type && s->type->isOrdinal() && s->type->k != BK::Int64 &&
+        s->type->k != BK::Integer && s->type->k != BK::Cardinal) {
+      next();
+      indexType = s->type;
+      return {s->type->ordLow(), s->type->ordHigh()};
+    }
+  }
+  const PsType* lt;
+  Slot lo = constValue(simpleExpr(), lt);
+  expect(Tok::DotDot, "'..' expected");
+  const PsType* ht;
+  Slot hi = constValue(simpleExpr(), ht);
+  if (!lt->isOrdinal() || !ht->isOrdinal()) errorAt(QStringLiteral("Type mismatch"), off);
+  if (hi.i < lo.i || hi.i - lo.i >= 1000000) errorAt(QStringLiteral("Out Of Range"), off);
+  indexType = lt;
+  return {lo.i, hi.i};
+}
+
+const PsType* Parser::parseType() {
+  enter();
+  int off = tok().offset;
+  const PsType* result = nullptr;
+  if (accept(Tok::KwArray)) {
+    if (accept(Tok::LBrack)) {
+      std::vector<std::pair<int64_t, int64_t>> dims;
+      std::vector<const PsType*> idx;
+      do {
+        const PsType* it = nullptr;
+        dims.push_back(parseRange(it));
+        idx.push_back(it);
+      } while (accept(Tok::Comma));
+      expect(Tok::RBrack, "Closing square bracket (']') expected");
+      expect(Tok::KwOf, "'OF' expected");
+      const PsType* elem = parseType();
+      for (size_t i = dims.size(); i-- > 0;) {
+        PsType* t = prog_.newType();
+        t->k = BK::StaticArray;
+        t->name = QStringLiteral("array");
+        t->lo = dims[i].first;
+        t->hi = dims[i].second;
+        t->elem = elem;
+        t->index = idx[i];
+        elem = t;
+      }
+      result = elem;
+    } else {
+      expect(Tok::KwOf, "'OF' expected");
+      if (is(Tok::KwConst)) error(QStringLiteral("Type mismatch"));
+      PsType* t = prog_.newType();
+      t->k = BK::DynArray;
+      t->name = QStringLiteral("array");
+      t->elem = parseType();
+      result = t;
+    }
+  } else if (accept(Tok::KwRecord)) {
+    PsType* t = prog_.newType();
+    t->k = BK::Record;
+    t->name = QStringLiteral("record");
+    while (!is(Tok::KwEnd)) {
+      std::vector<std::pair<QString, QString>> names;
+      do {
+        int o = tok().offset;
+        QString n = identifier();
+        for (auto& f : t->fields)
+          if (f.name == n) errorAt(QStringLiteral("Duplicate identifier '%1'").arg(lastShown_), o);
+        names.push_back({n, lastShown_});
+      } while (accept(Tok::Comma));
+      expect(Tok::Colon, "colon (':') expected");
+      const PsType* ft = parseType();
+      for (auto& [n, s] : names) t->fields.push_back({n, s, ft});
+      if (!accept(Tok::Semi)) break;
+    }
+    expect(Tok::KwEnd, "'END' expected");
+    result = t;
+  } else if (accept(Tok::KwSet)) {
+    expect(Tok::KwOf, "'OF' expected");
+    const PsType* e = parseType();
+    if (!e->isOrdinal() || e->ordLow() < 0 || (e->ordHigh() > 255 && e->k != BK::Char))
+      errorAt(QStringLiteral("Type mismatch"), off);
+    PsType* t = prog_.newType();
+    t->k = BK::Set;
+    t->name = QStringLiteral("set");
+    t->elem = e;
+    result = t;
+  } else if (accept(Tok::LParen)) {
+    PsType* t = prog_.newType();
+    t->k = BK::Enum;
+    t->name = QStringLiteral("enum");
+    int64_t k = 0;
+    do {
+      int o = tok().offset;
+      QString n = identifier();
+      Sym s;
+      s.kind = Sym::Const;
+      s.type = t;
+      s.cval.i = k++;
+      t->enumNames.push_back(lastShown_);
+      declare(n, lastShown_, s, o);
+    } while (accept(Tok::Comma));
+    t->lo = 0;
+    t->hi = k - 1;
+    expect(Tok::RParen, "Closing parenthesis expected");
+    result = t;
+  } else if (is(Tok::Ident)) {
+    auto s = find(tok().text);
+    if (s && s->kind == Sym::Type) {
+      lastShown_ = tok().shown;
+      next();
+      result = s->type;
+      if (result->k == BK::String && accept(Tok::LBrack)) {  // string[N]: a text all the same
+        const PsType* t;
+        constValue(expr(), t);
+        expect(Tok::RBrack, "Closing square bracket (']') expected");
+      }
+    } else if (s && s->kind == Sym::Const) {  // subrange of constants
+      const PsType* it = nullptr;
+      parseRange(it);
+      result = it->k == BK::Enum || it->k == BK::Char ? it : basicType(BK::Integer);
+    } else {
+      lastShown_ = tok().shown;
+      errorAt(QStringLiteral("Unknown type '%1'").arg(tok().shown), off);
+    }
+  } else if (is(Tok::Int) || is(Tok::Minus) || is(Tok::String)) {
+    const PsType* it = nullptr;
+    parseRange(it);
+    result = it->k == BK::Enum || it->k == BK::Char ? it : basicType(BK::Integer);
+  } else {
+    error(QStringLiteral("Identifier expected"));
+  }
+  leave();
+  return result;
+}
+
+// ------------------------------------------------------------------ declarations
+
+void Parser::constSection() {
+  while (is(Tok::Ident)) {
+    int off = tok().offset;
+    QString n = identifier();
+    QString shown = lastShown_;
+    if (accept(Tok::Colon)) {  // typed constant: a variable that starts with its value
+      const PsType* t = parseType();
+      expect(Tok::Eq, "is ('=') expected");
+      ExprP e = coerce(expr(), t);
+      if (!e->isConst) errorAt(QStringLiteral("Constant Expression Expected"), off);
+      int idx = newVar(n, shown, t, off, false);
+      if (cur_) error(QStringLiteral("Syntax error"));
+      prog_.initialValues.emplace_back(idx, std::move(e));
+    } else {
+      expect(Tok::Eq, "is ('=') expected");
+      Sym s;
+      s.kind = Sym::Const;
+      s.cval = constValue(expr(), s.type);
+      declare(n, shown, s, off);
+    }
+    expect(Tok::Semi, "Semicolon (';') expected");
+  }
+}
+
+void Parser::typeSection() {
+  while (is(Tok::Ident)) {
+    int off = tok().offset;
+    QString n = identifier();
+    QString shown = lastShown_;
+    expect(Tok::Eq, "is ('=') expected");
+    Sym s;
+    s.kind = Sym::Type;
+    s.type = parseType();
+    declare(n, shown, s, off);
+    expect(Tok::Semi, "Semicolon (';') expected");
+  }
+}
+
+void Parser::varSection() {
+  while (is(Tok::Ident)) {
+    std::vector<std::tuple<QString, QString, int>> names;
+    do {
+      int off = tok().offset;
+      QString n = identifier();
+      names.emplace_back(n, lastShown_, off);
+    } while (accept(Tok::Comma));
+    expect(Tok::Colon, "colon (':') expected");
+    const PsType* t = parseType();
+    ExprP init;
+    if (names.size() == 1 && !cur_ && accept(Tok::Eq)) {
+      init = coerce(expr(), t);
+      if (!init->isConst) error(QStringLiteral("Constant Expression Expected"));
+    }
+    for (auto& [n, shown, off] : names) {
+      int idx = newVar(n, shown, t, off);
+      if (init) prog_.initialValues.emplace_back(idx, std::move(init));
+    }
+    expect(Tok::Semi, "Semicolon (';') expected");
+  }
+}
+
+void Parser::params(std::vector<ParamInfo>& out) {
+  if (!accept(Tok::LParen)) return;
+  if (accept(Tok::RParen)) return;
+  do {
+    bool byRef = false, isConst = false;
+    if (accept(Tok::KwVar) || accept(Tok::KwOut))
+      byRef = true;
+    else if (accept(Tok::KwConst))
+      isConst = true;
+    std::vector<QString> names;
+    do names.push_back(identifier());
+    while (accept(Tok::Comma));
+    expect(Tok::Colon, "colon (':') expected");
+    const PsType* t = parseType();
+    for (auto& n : names) {
+      ParamInfo p;
+      p.name = n;
+      p.type = t;
+      p.byRef = byRef;
+      p.isConst = isConst;
+      out.push_back(p);
+    }
+  } while (accept(Tok::Semi));
+  expect(Tok::RParen, "Closing parenthesis expected");
+}
+
+void Parser::routine(bool isFunction) {
+  int off = tok().offset;
+  QString n = identifier();
+  QString shown = lastShown_;
+  std::vector<ParamInfo> ps;
+  bool hadParams = is(Tok::LParen);
+  params(ps);
+  const PsType* rt = nullptr;
+  if (isFunction) {
+    expect(Tok::Colon, "colon (':') expected");
+    rt = parseType();
+  }
+  expect(Tok::Semi, "Semicolon (';') expected");
+  Proc* proc = nullptr;
+  auto existing = prog_.scope.constFind(n);
+  if (existing != prog_.scope.constEnd() && existing->kind == Sym::Routine &&
+      !existing->proc->defined) {
+    proc = existing->proc;
+    if (hadParams || rt) {
+      bool same = proc->params.size() == ps.size() && proc->result == rt;
+      for (size_t i = 0; same && i < ps.size(); ++i)
+        same = proc->params[i].type == ps[i].type && proc->params[i].byRef == ps[i].byRef;
+      if (!same) errorAt(QStringLiteral("Forward Parameter Mismatch"), off);
+    }
+  } else {
+    auto owned = std::make_unique<Proc>();
+    proc = owned.get();
+    proc->name = n;
+    proc->shown = shown;
+    proc->number = int(prog_.procs.size()) + 1;
+    proc->result = rt;
+    proc->params = ps;
+    prog_.procs.push_back(std::move(owned));
+    Sym s;
+    s.kind = Sym::Routine;
+    s.proc = proc;
+    s.type = rt;
+    declare(n, shown, s, off);
+  }
+  if (is(Tok::Ident) && tok().text == QLatin1String("forward")) {
+    next();
+    expect(Tok::Semi, "Semicolon (';') expected");
+    return;
+  }
+  // the body: parameters, Result and locals in the routine's frame
+  cur_ = proc;
+  locals_.clear();
+  proc->localTypes.clear();
+  proc->refCount = 0;
+  for (auto& p : proc->params) {
+    Sym s;
+    s.kind = Sym::Var;
+    s.type = p.type;
+    if (p.byRef) {
+      s.where = Sym::Ref;
+      p.slot = s.idx = proc->refCount++;
+    } else {
+      s.where = Sym::Local;
+      p.slot = s.idx = int(proc->localTypes.size());
+      proc->localTypes.push_back(p.type);
+      s.writable = !p.isConst;
+    }
+    if (locals_.contains(p.name))
+      errorAt(QStringLiteral("Duplicate identifier '%1'").arg(p.name), off);
+    locals_.insert(p.name, s);
+  }
+  if (proc->result) {
+    proc->resultSlot = int(proc->localTypes.size());
+    proc->localTypes.push_back(proc->result);
+    Sym s;
+    s.kind = Sym::Var;
+    s.where = Sym::Local;
+    s.type = proc->result;
+    s.idx = proc->resultSlot;
+    locals_.insert(QStringLiteral("result"), s);
+  }
+  for (;;) {
+    if (accept(Tok::KwVar))
+      varSection();
+    else if (accept(Tok::KwConst))
+      constSection();
+    else if (accept(Tok::KwType))
+      typeSection();
+    else
+      break;
+  }
+  if (!is(Tok::KwBegin)) error(QStringLiteral("'BEGIN' expected"));
+  proc->body = compound();
+  proc->defined = true;
+  expect(Tok::Semi, "Semicolon (';') expected");
+  cur_ = nullptr;
+  locals_.clear();
+}
+
+void Parser::program() {
+  if (accept(Tok::KwProgram)) {
+    identifier();
+    expect(Tok::Semi, "Semicolon (';') expected");
+  }
+  for (;;) {
+    if (accept(Tok::KwVar))
+      varSection();
+    else if (accept(Tok::KwConst))
+      constSection();
+    else if (accept(Tok::KwType))
+      typeSection();
+    else if (accept(Tok::KwProcedure))
+      routine(false);
+    else if (accept(Tok::KwFunction))
+      routine(true);
+    else
+      break;
+  }
+  if (!is(Tok::KwBegin)) {
+    if (is(Tok::Eof)) error(QStringLiteral("Unexpected end of file"));
+    error(QStringLiteral("'BEGIN' expected"));
+  }
+  prog_.main = compound();
+  if (!is(Tok::Dot)) error(QStringLiteral("period ('.') expected"));
+  for (auto& p : prog_.procs)
+    if (!p->defined) error(QStringLiteral("Unsatisfied Forward %1").arg(p->shown));
+}
+
+void Parser::nativeDeclaration(NativeProc& np) {
+  bool isFunction = accept(Tok::KwFunction);
+  if (!isFunction) expect(Tok::KwProcedure, "Syntax error");
+  np.name = identifier();
+  params(np.params);
+  for (size_t i = 0; i < np.params.size(); ++i) np.params[i].slot = int(i);
+  if (isFunction) {
+    expect(Tok::Colon, "colon (':') expected");
+    np.result = parseType();
+  }
+  accept(Tok::Semi);
+  if (!is(Tok::Eof)) error(QStringLiteral("Syntax error"));
+}
+
+// ------------------------------------------------------------------ statements
+
+StmtP Parser::compound() {
+  expect(Tok::KwBegin, "'BEGIN' expected");
+  StmtP s = statementList({Tok::KwEnd});
+  expect(Tok::KwEnd, "'END' expected");
+  return s;
+}
+
+StmtP Parser::statementList(std::initializer_list<Tok> enders) {
+  auto block = std::make_unique<BlockStmt>();
+  block->pos = tok().offset;
+  auto ends = [&]() {
+    for (Tok t : enders)
+      if (is(t)) return true;
+    return false;
+  };
+  for (;;) {
+    if (ends()) break;
+    if (accept(Tok::Semi)) continue;
+    if (is(Tok::Eof)) error(QStringLiteral("Unexpected end of file"));
+    if (StmtP s = statement()) block->list.push_back(std::move(s));
+    if (ends()) break;
+    if (!accept(Tok::Semi)) error(QStringLiteral("Semicolon (';') expected"));
+  }
+  return block;
+}
+
+StmtP Parser::statement() {
+  enter();
+  int off = tok().offset;
+  StmtP s;
+  switch (tok().t) {
+    case Tok::KwBegin:
+      s = compound();
+      break;
+    case Tok::KwIf:
+      s = ifStmt();
+      break;
+    case Tok::KwWhile:
+      s = whileStmt();
+      break;
+    case Tok::KwRepeat:
+      s = repeatStmt();
+      break;
+    case Tok::KwFor:
+      s = forStmt();
+      break;
+    case Tok::KwCase:
+      s = caseStmt();
+      break;
+    case Tok::KwTry:
+      s = tryStmt();
+      break;
+    case Tok::KwRaise:
+      s = raiseStmt();
+      break;
+    case Tok::Ident:
+      s = simpleStmt();
+      break;
+    case Tok::Semi:
+    case Tok::KwEnd:
+      break;
+    default:
+      error(QStringLiteral("Syntax error"));
+  }
+  if (s) s->pos = off;
+  leave();
+  return s;
+}
+
+StmtP Parser::ifStmt() {
+  next();
+  auto s = std::make_unique<IfStmt>();
+  s->cond = coerce(expr(), basicType(BK::Boolean));
+  expect(Tok::KwThen, "'THEN' expected");
+  if (!is(Tok::KwElse)) s->then = statement();
+  if (accept(Tok::KwElse)) s->els = statement();
+  return s;
+}
+
+StmtP Parser::whileStmt() {
+  next();
+  auto s = std::make_unique<WhileStmt>();
+  s->cond = coerce(expr(), basicType(BK::Boolean));
+  expect(Tok::KwDo, "'DO' expected");
+  ++loops_;
+  s->body = statement();
+  --loops_;
+  return s;
+}
+
+StmtP Parser::repeatStmt() {
+  next();
+  auto s = std::make_unique<WhileStmt>();
+  s->repeat = true;
+  ++loops_;
+  s->body = statementList({Tok::KwUntil});
+  --loops_;
+  expect(Tok::KwUntil, "'UNTIL' expected");
+  s->cond = coerce(expr(), basicType(BK::Boolean));
+  return s;
+}
+
+StmtP Parser::forStmt() {
+  next();
+  auto s = std::make_unique<ForStmt>();
+  int off = tok().offset;
+  s->var = designator();
+  if (!s->var->assignable() || !s->var->type->isOrdinal() || !dynamic_cast<SlotExpr*>(s->var.get()))
+    errorAt(QStringLiteral("Variable Expected"), off);
+  expect(Tok::Assign, "Assignment expected");
+  s->from = coerce(expr(), s->var->type);
+  if (accept(Tok::KwDownto))
+    s->down = true;
+  else
+    expect(Tok::KwTo, "'TO' expected");
+  s->to = coerce(expr(), s->var->type);
+  expect(Tok::KwDo, "'DO' expected");
+  ++loops_;
+  s->body = statement();
+  --loops_;
+  return s;
+}
+
+StmtP Parser::caseStmt() {
+  next();
+  auto s = std::make_unique<CaseStmt>();
+  int off = tok().offset;
+  s->sel = expr();
+  const PsType* st = s->sel->type;
+  bool isStr = st->cat() == Cat::Str;
+  if (!isStr && !st->isOrdinal()) errorAt(QStringLiteral("Type mismatch"), off);
+  expect(Tok::KwOf, "'OF' expected");
+  while (!is(Tok::KwElse) && !is(Tok::KwEnd)) {
+    CaseStmt::Branch br;
+    do {
+      int o = tok().offset;
+      const PsType* t;
+      Slot lo = constValue(coerce(expr(), isStr ? basicType(BK::String) : st), t);
+      Slot hi = lo;
+      if (accept(Tok::DotDot)) {
+        if (isStr) errorAt(QStringLiteral("Type mismatch"), o);
+        hi = constValue(coerce(expr(), st), t);
+      }
+      br.ranges.emplace_back(std::move(lo), std::move(hi));
+    } while (accept(Tok::Comma));
+    expect(Tok::Colon, "colon (':') expected");
+    br.body = statement();
+    s->branches.push_back(std::move(br));
+    if (!accept(Tok::Semi)) break;
+  }
+  if (accept(Tok::KwElse)) s->els = statementList({Tok::KwEnd});
+  expect(Tok::KwEnd, "'END' expected");
+  return s;
+}
+
+StmtP Parser::tryStmt() {
+  next();
+  auto s = std::make_unique<TryStmt>();
+  s->body = statementList({Tok::KwExcept, Tok::KwFinally});
+  if (accept(Tok::KwFinally)) {
+    s->fin = statementList({Tok::KwEnd});
+  } else {
+    expect(Tok::KwExcept, "'EXCEPT' expected");
+    s->isExcept = true;
+    ++excepts_;
+    if (is(Tok::KwOn)) {
+      while (accept(Tok::KwOn)) {
+        TryStmt::Handler h;
+        QString vn = identifier();
+        QString shown = lastShown_;
+        bool hasVar = accept(Tok::Colon);
+        if (hasVar) identifier();  // the class: every exception is an Exception
+        expect(Tok::KwDo, "'DO' expected");
+        std::optional<Sym> shadow;
+        QHash<QString, Sym>& scope = cur_ ? locals_ : prog_.scope;
+        if (hasVar) {
+          if (scope.contains(vn)) shadow = scope.take(vn);
+          int idx = newVar(vn, shown, basicType(BK::Exception), tok().offset);
+          Sym sy = *find(vn);
+          h.var = varNode(sy, tok().offset);
+          (void)idx;
+        }
+        h.body = statement();
+        if (hasVar) {
+          scope.remove(vn);
+          if (shadow) scope.insert(vn, *shadow);
+        }
+        s->handlers.push_back(std::move(h));
+        if (!accept(Tok::Semi)) break;
+      }
+      if (accept(Tok::KwElse)) s->exceptBody = statementList({Tok::KwEnd});
+    } else {
+      s->exceptBody = statementList({Tok::KwEnd});
+    }
+    --excepts_;
+  }
+  expect(Tok::KwEnd, "'END' expected");
+  return s;
+}
+
+StmtP Parser::raiseStmt() {
+  next();
+  auto s = std::make_unique<RaiseStmt>();
+  if (is(Tok::Semi) || is(Tok::KwEnd) || is(Tok::KwElse) || is(Tok::KwUntil)) {
+    if (!excepts_) error(QStringLiteral("Syntax error"));
+    return s;
+  }
+  QString cls = identifier();
+  if (!cls.startsWith(u'e')) error(QStringLiteral("Class type expected"));
+  expect(Tok::Dot, "period ('.') expected");
+  QString ctor = identifier();
+  if (ctor != QLatin1String("create"))
+    errorAt(QStringLiteral("Unknown identifier '%1'").arg(lastShown_), tok().offset);
+  expect(Tok::LParen, "opening parenthesis expected");
+  s->msg = coerce(expr(), basicType(BK::String));
+  expect(Tok::RParen, "Closing parenthesis expected");
+  return s;
+}
+
+StmtP Parser::simpleStmt() {
+  int off = tok().offset;
+  const QString n = tok().text;
+  if (!locals_.contains(n) && !prog_.scope.contains(n)) {
+    if (n == QLatin1String("break") || n == QLatin1String("continue")) {
+      next();
+      if (!loops_) errorAt(QStringLiteral("Not in a loop"), off);
+      auto f = std::make_unique<FlowStmt>();
+      f->f = n == QLatin1String("break") ? Flow::Break : Flow::Continue;
+      return f;
+    }
+    if (n == QLatin1String("exit")) {
+      next();
+      auto block = std::make_unique<BlockStmt>();
+      if (accept(Tok::LParen)) {
+        if (!cur_ || !cur_->result) errorAt(QStringLiteral("Invalid number of parameters"), off);
+        auto a = std::make_unique<AssignStmt>();
+        a->pos = off;
+        Sym rs = locals_.value(QStringLiteral("result"));
+        a->lhs = varNode(rs, off);
+        a->rhs = coerce(expr(), cur_->result);
+        expect(Tok::RParen, "Closing parenthesis expected");
+        block->list.push_back(std::move(a));
+      }
+      auto f = std::make_unique<FlowStmt>();
+      f->f = Flow::Exit;
+      f->pos = off;
+      block->list.push_back(std::move(f));
+      return block;
+    }
+  }
+  ExprP lhs;
+  if (cur_ && cur_->result && n == cur_->name && peekTok().t == Tok::Assign &&
+      !locals_.contains(n)) {
+    next();
+    lhs = varNode(locals_.value(QStringLiteral("result")), off);
+  } else {
+    lhs = designator();
+  }
+  if (accept(Tok::Assign)) {
+    int roff = tok().offset;
+    if (auto* si = dynamic_cast<StrIndexExpr*>(lhs.get())) {
+      if (!si->base->assignable()) errorAt(QStringLiteral("Variable Expected"), off);
+      auto s = std::make_unique<StrCharAssign>();
+      s->str = std::move(si->base);
+      s->index = std::move(si->index);
+      s->ch = coerce(expr(), basicType(BK::Char));
+      return s;
+    }
+    if (!lhs->assignable()) errorAt(QStringLiteral("Variable Expected"), off);
+    auto s = std::make_unique<AssignStmt>();
+    ExprP r = expr();
+    (void)roff;
+    s->rhs = coerce(std::move(r), lhs->type);
+    s->lhs = std::move(lhs);
+    return s;
+  }
+  if (!dynamic_cast<CallExpr*>(lhs.get()))
+    errorAt(QStringLiteral("Assignment expected"), tok().offset);
+  auto s = std::make_unique<ExprStmt>();
+  s->e = std::move(lhs);
+  return s;
+}
+
+// ------------------------------------------------------------------ entry points
+
+void compileProgram(Program& prog, const QString& src, bool shortCircuit) {
+  Parser p(prog, src, shortCircuit);
+  p.program();
+}
+
+void parseDeclaration(Program& prog, const QString& text, NativeProc& np) {
+  Parser p(prog, text, true);
+  p.nativeDeclaration(np);
+}
+
+}  // namespace ps

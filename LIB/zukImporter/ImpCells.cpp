@@ -1,0 +1,303 @@
+// Cells of the current line: the text of a cell for every file kind and engine, and the cell
+// types through which the typed readers see a workbook.
+#include <cmath>
+
+#include "ImpConvert.h"
+#include "ImpInputCache.h"
+#include "ImpReaders.h"
+#include "Rodod32.h"
+#include "TImporter.h"
+
+namespace {
+
+// The cell types of the two workbook engines, as the typed readers see them.
+enum class XlsRwType {
+  None,
+  Blank,
+  Boolean,
+  Error,
+  String,
+  Float,
+  FloatFormula,
+  StringFormula,
+  BooleanFormula,
+  ErrorFormula
+};
+enum class CxType {
+  None,
+  Blank,
+  Boolean,
+  Error,
+  Currency,
+  Float,
+  DateTime,
+  Integer,
+  String,
+  Formula
+};
+
+XlsRwType xlsRwType(const ImpCell* c) {
+  if (!c) return XlsRwType::None;
+  switch (c->kind) {
+    case ImpCellKind::Blank:
+      return XlsRwType::Blank;
+    case ImpCellKind::Boolean:
+      return XlsRwType::Boolean;
+    case ImpCellKind::Error:
+      return XlsRwType::Error;
+    case ImpCellKind::Number:
+      return XlsRwType::Float;
+    case ImpCellKind::String:
+      return XlsRwType::String;
+    case ImpCellKind::Formula:
+      switch (c->result) {
+        case ImpCellKind::Number:
+          return XlsRwType::FloatFormula;
+        case ImpCellKind::String:
+          return XlsRwType::StringFormula;
+        case ImpCellKind::Boolean:
+          return XlsRwType::BooleanFormula;
+        case ImpCellKind::Error:
+          return XlsRwType::ErrorFormula;
+        default:
+          return XlsRwType::Blank;  // a formula without a stored result shows nothing
+      }
+  }
+  return XlsRwType::None;
+}
+
+// A formula is seen through the kind of its cached result: writers such as LibreOffice store
+// Booleans as the formulas TRUE() and FALSE(), which would otherwise all read false.
+CxType cxType(const ImpSheet* sheet, const ImpCell* c) {
+  if (!sheet || !c) return CxType::None;
+  switch (c->valueKind()) {
+    case ImpCellKind::Blank:
+      return CxType::Blank;
+    case ImpCellKind::Boolean:
+      return CxType::Boolean;
+    case ImpCellKind::Error:
+      return CxType::Error;
+    case ImpCellKind::String:
+      return CxType::String;
+    case ImpCellKind::Number:
+      return sheet->format(*c).date ? CxType::DateTime : CxType::Float;
+    case ImpCellKind::Formula:
+      break;
+  }
+  return CxType::None;
+}
+
+ImpValue truncToInt64(double v) {
+  const double t = std::trunc(v);
+  if (!std::isfinite(t) || std::fabs(t) >= 9.2e18) return ImpValue::null();
+  return ImpValue::fromInt64(static_cast<int64_t>(t));
+}
+
+enum class Want { Float, Integer, Date, Boolean };
+
+ImpValue convertText(Want w, const QString& text) {
+  switch (w) {
+    case Want::Float:
+      return TextToFloatValue(text);
+    case Want::Integer:
+      return TextToIntegerValue(text);
+    case Want::Date:
+      return TextToDateValue(text);
+    case Want::Boolean:
+      return TextToBooleanValue(text);
+  }
+  return ImpValue::null();
+}
+
+ImpValue nothing(Want w) {
+  return w == Want::Boolean ? ImpValue::fromBool(false) : ImpValue::null();
+}
+
+// The helpers of a moment applied to a header or activation cell. The value helpers live in
+// their own unit; this bridge compiles before they do and uses them as soon as they are there.
+template <typename Importer>
+QString applyHelpersTo(Importer& imp, TImpZone* zone, impHelpersWhen when, TImpHelperList* helpers,
+                       const QString& text) {
+  if constexpr (requires { imp.ApplyHelpers(zone, when, helpers, ImpValue()); })
+    return Importer::ValueToText(imp.ApplyHelpers(zone, when, helpers, ImpValue::fromText(text)));
+  else
+    return text;
+}
+
+}  // namespace
+
+QString TImporter::UnquoteCell(const QString& AText) const {
+  if (!Unquote || AText.size() <= 1 || !AText.startsWith(QLatin1Char('"')) ||
+      !AText.endsWith(QLatin1Char('"')))
+    return AText;
+  return AText.size() == 2 ? QString() : AText.mid(1, AText.size() - 2);
+}
+
+int TImporter::CountCsvFields(const QString& ALine) const {
+  if (ALine.isEmpty()) return 1;
+  int count = 1;
+  bool inQuotes = false;
+  const qsizetype n = ALine.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = ALine[i];
+    if (!inQuotes) {
+      if (c == QLatin1Char('"'))
+        inQuotes = true;
+      else if (c == csvDelim)
+        ++count;
+    } else if (c == QLatin1Char('"')) {
+      if (i == n - 1 || ALine[i + 1] == csvDelim)
+        inQuotes = false;
+      else if (ALine[i + 1] == QLatin1Char('"'))
+        ++i;
+    }
+  }
+  return count;
+}
+
+ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF) {
+  const int row = currligne + RowDelta;
+  if (row < 0) return ImpValue::null();
+  if (RealFileType == ftCSV || RealFileType == ftFix) {
+    const QString line = ApplyTransformers(RawLine(row));
+    if (RealFileType == ftFix) {
+      if (Length < 0) return ImpValue::fromText(UnquoteCell(QString()));
+      return ImpValue::fromText(UnquoteCell(line.mid(std::max(Start, 1) - 1, Length)));
+    }
+    QString text = UnquoteCell(icwq(line, Start, csvDelim, strsep));
+    if (Engine == eeFileRead) {
+      if (OnLog)
+        Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
+                .arg(Start)
+                .arg(Length)
+                .arg(RowDelta)
+                .arg(text),
+            true, 0);
+      if (ReconcileLines)
+        text.replace(QChar(1), KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
+    }
+    return ImpValue::fromText(text);
+  }
+  const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
+  if (!sheet) return ImpValue::null();
+  const ImpCell* c = sheet->cell(row, Start - 1);
+  if (!c) return ImpValue::null();
+  return ImpValue::fromText(UnquoteCell(sheet->text(*c)));
+}
+
+namespace {
+
+ImpValue readTyped(TImporter& imp, Want w, int Start, int Length) {
+  if (imp.RealFileType != ftExcel) {
+    const ImpValue v = imp.GetStringAtPos(Start, Length, 0, false);
+    return convertText(w, v.isText() ? v.text() : QString());
+  }
+  auto viaText = [&] {
+    const ImpValue v = imp.GetStringAtPos(Start, Length, 0, false);
+    return convertText(w, v.isText() ? v.text() : QString());
+  };
+  if (imp.Engine == eeXlsRW) {
+    const ImpSheet* sheet = imp.rwsheet;
+    const ImpCell* c = sheet ? sheet->cell(imp.currligne, Start - 1) : nullptr;
+    switch (xlsRwType(c)) {
+      case XlsRwType::String:
+      case XlsRwType::StringFormula:
+        return viaText();
+      case XlsRwType::Float:
+      case XlsRwType::FloatFormula:
+        switch (w) {
+          case Want::Float:
+            return ImpValue::fromDouble(
+                sheet->format(*c).code.contains(QLatin1Char('%')) ? c->num * 100 : c->num);
+          case Want::Integer:
+            return ImpValue::fromDouble(std::trunc(c->num));
+          case Want::Date:
+            return ImpValue::fromDouble(sheet->dateSerial(*c));
+          case Want::Boolean:
+            return ImpValue::fromBool(false);
+        }
+        break;
+      case XlsRwType::Boolean:
+      case XlsRwType::BooleanFormula:
+        return w == Want::Boolean ? ImpValue::fromBool(c->num != 0) : ImpValue::null();
+      default:
+        return nothing(w);
+    }
+    return nothing(w);
+  }
+  const ImpSheet* sheet = imp.dxsheet;
+  const ImpCell* c = sheet ? sheet->cell(imp.currligne, Start - 1) : nullptr;
+  switch (cxType(sheet, c)) {
+    case CxType::Float:
+      switch (w) {
+        case Want::Float:
+          return ImpValue::fromDouble(sheet->format(*c).percent ? c->num * 100 : c->num);
+        case Want::Integer:
+          return truncToInt64(c->num);
+        case Want::Date:
+          return ImpValue::fromDouble(c->num);
+        case Want::Boolean:
+          return ImpValue::fromBool(false);
+      }
+      break;
+    case CxType::DateTime:
+      return w == Want::Date ? ImpValue::fromDateTime(sheet->dateSerial(*c)) : nothing(w);
+    case CxType::Boolean:
+      return w == Want::Boolean ? ImpValue::fromBool(c->num != 0) : ImpValue::null();
+    case CxType::String:
+      return viaText();
+    default:
+      return nothing(w);
+  }
+  return nothing(w);
+}
+
+}  // namespace
+
+ImpValue TImporter::GetFloatAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Float, Start, Length);
+}
+ImpValue TImporter::GetIntegerAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Integer, Start, Length);
+}
+ImpValue TImporter::GetDateAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Date, Start, Length);
+}
+ImpValue TImporter::GetBooleanAtPos(int Start, int Length) {
+  return readTyped(*this, Want::Boolean, Start, Length);
+}
+
+bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length,
+                           int RowDelta, impHelpersWhen AWhen, TImpHelperList* AHelpers) {
+  QString pattern = APattern;
+  bool negate = false;
+  bool ci = false;
+  if (pattern.startsWith(QLatin1Char('!'))) {
+    negate = true;
+    pattern.remove(0, 1);
+  } else if (pattern.startsWith(QLatin1String("/i/"))) {
+    ci = true;
+    pattern.remove(0, 3);
+  }
+  const ImpValue cell = GetStringAtPos(Start, Length, RowDelta, false);
+  QString text = cell.isText() ? cell.text() : QString();
+  qsizetype from = 0;
+  qsizetype to = text.size();
+  while (from < to && text[from].unicode() <= 32) ++from;
+  while (to > from && text[to - 1].unicode() <= 32) --to;
+  text = text.mid(from, to - from);
+  if (AWhen != hwNone && AHelpers && AHelpers->Count() > 0)
+    text = applyHelpersTo(*this, AZone, AWhen, AHelpers, text);
+  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+  const bool matched = pattern.isEmpty() || InputCache->pattern(pattern, ci).match(text).hasMatch();
+  return negate ? !matched : matched;
+}
+
+int TImporter::LastColumn() {
+  if (RealFileType == ftExcel) {
+    const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
+    return sheet ? std::min(sheet->columnCount(), 1000) : 0;
+  }
+  const QString line = ApplyTransformers(RawLine(currligne));
+  return RealFileType == ftCSV ? CountCsvFields(line) : static_cast<int>(line.size());
+}

@@ -1,0 +1,404 @@
+// Opening the input files: file kind and engine, workbooks, text lines, reconciling and the
+// automatic delimiter; the transformers applied to every raw line; the forward-only stream.
+#include <QFile>
+#include <QFileInfo>
+
+#include "ImpInputCache.h"
+#include "ImpReaders.h"
+#include "TImporter.h"
+
+namespace {
+
+ImpInputCache& cacheOf(TImporter& imp) {
+  if (!imp.InputCache) imp.InputCache = std::make_shared<ImpInputCache>();
+  return *imp.InputCache;
+}
+
+bool isWorkbookEngine(impEngine e) {
+  return e == eeXlsRW || e == eeCx || e == eeAuto;
+}
+
+QString asciiUpper(const QString& s) {
+  QString out = s;
+  for (QChar& c : out)
+    if (c >= QLatin1Char('a') && c <= QLatin1Char('z')) c = QChar(c.unicode() - 32);
+  return out;
+}
+
+[[noreturn]] void cannotOpen(const QString& fileName, const QFile& f) {
+  throw EConvertError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
+}
+
+// The platform's plain loading: a byte-order mark chooses UTF-8 or UTF-16, else the ANSI page.
+void plainLoad(const QByteArray& bytes, QStringList& out) {
+  QByteArray body = bytes;
+  const char* name = "windows-1252";
+  if (body.startsWith("\xEF\xBB\xBF")) {
+    name = "UTF-8";
+    body.remove(0, 3);
+  } else if (body.startsWith("\xFF\xFE")) {
+    name = "UTF-16LE";
+    body.remove(0, 2);
+  } else if (body.startsWith("\xFE\xFF")) {
+    name = "UTF-16BE";
+    body.remove(0, 2);
+  }
+  QStringDecoder dec(name, QStringConverter::Flag::ConvertInitialBom);
+  impSplitLines(dec(body), out);
+}
+
+}  // namespace
+
+QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl) {
+  QString out;
+  qsizetype last = 0;
+  auto it = re.globalMatch(text);
+  while (it.hasNext()) {
+    const QRegularExpressionMatch m = it.next();
+    out += QStringView(text).mid(last, m.capturedStart() - last);
+    for (qsizetype i = 0; i < repl.size(); ++i) {
+      const QChar c = repl[i];
+      const bool lead = (c == QLatin1Char('$') || c == QLatin1Char('\\')) && i + 1 < repl.size();
+      if (!lead) {
+        out += c;
+        continue;
+      }
+      const QChar n = repl[i + 1];
+      if (n.isDigit()) {
+        qsizetype j = i + 1;
+        int group = 0;
+        while (j < repl.size() && repl[j].isDigit() &&
+               group * 10 + repl[j].digitValue() <= re.captureCount()) {
+          group = group * 10 + repl[j].digitValue();
+          ++j;
+        }
+        if (j == i + 1) {  // a group number the pattern does not have
+          out += c;
+          continue;
+        }
+        out += m.captured(group);
+        i = j - 1;
+      } else if (n == QLatin1Char('&')) {
+        out += m.captured(0);
+        ++i;
+      } else if ((n == QLatin1Char('{') || n == QLatin1Char('<')) &&
+                 repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2) >
+                     0) {
+        const qsizetype end =
+            repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2);
+        const QString name = repl.mid(i + 2, end - i - 2);
+        bool isNumber = false;
+        const int g = name.toInt(&isNumber);
+        out += isNumber ? m.captured(g) : m.captured(name);
+        i = end;
+      } else if (n == c) {
+        out += c;  // "$$" and "\\" stand for the character itself
+        ++i;
+      } else {
+        out += c;
+      }
+    }
+    last = m.capturedEnd();
+    if (m.capturedLength() == 0 && last >= text.size()) break;
+  }
+  out += QStringView(text).mid(last);
+  return out;
+}
+
+void TImporter::OpenFile(const QString& AFileName) {
+  ImpInputCache& cache = cacheOf(*this);
+  // Engine holds the previous file's engine unless the filter set it anew since.
+  const impEngine filterEngine =
+      cache.opened && Engine == cache.fileEngine ? cache.filterEngine : Engine;
+  cache.opened = true;
+  cache.filterEngine = filterEngine;
+  cache.haveLast = false;
+
+  const QString ext = asciiUpper(QFileInfo(AFileName).suffix());
+  RealFileType = FileType;
+  impEngine engine = filterEngine;
+  if (FileType != ftExcel) {
+    if (ext == QLatin1String("XLSX") || ext == QLatin1String("XLS") ||
+        ext == QLatin1String("XLTX")) {
+      RealFileType = ftExcel;
+      engine = xlsEngine;
+    } else if (ext == QLatin1String("ODS")) {
+      RealFileType = ftExcel;
+      engine = eeCx;
+    }
+  }
+  if (RealFileType == ftExcel && !isWorkbookEngine(engine)) engine = eeAuto;
+  if (RealFileType != ftExcel && isWorkbookEngine(engine)) engine = eeFileRead;
+  Engine = engine;
+  cache.fileEngine = engine;
+
+  if (RealFileType == ftExcel) {
+    if (engine == eeXlsRW || engine == eeCx) {
+      auto& slot = engine == eeXlsRW ? rwxls : dxxls;
+      (engine == eeXlsRW ? rwsheet : dxsheet) = nullptr;
+      slot.reset();
+      try {
+        slot = ImpWorkbook::load(AFileName);
+      } catch (const EReadError& e) {
+        status_lastresult = prsFileLoadError;
+        status_lasterror = e.message();
+        MaxSheetIndex = 0;
+        throw;
+      }
+      MaxSheetIndex = slot->sheetCount() - 1;
+    } else {
+      // Both engines stand on the same reader: a file the first cannot read, the second cannot
+      // either, so the fallback reports the one message twice instead of parsing twice.
+      dxsheet = nullptr;
+      dxxls.reset();
+      try {
+        dxxls = ImpWorkbook::load(AFileName);
+        MaxSheetIndex = dxxls->sheetCount() - 1;
+        Engine = cache.fileEngine = eeCx;
+      } catch (const EReadError& e) {
+        status_lastresult = prsFileLoadError;
+        status_lasterror = e.message();
+        Engine = cache.fileEngine = eeXlsRW;
+        throw EImporterException(QStringLiteral("XLS readfile : no filter suitable : cx=%1, "
+                                                "xlsrw=%2. \\nTry opening the file in Excel "
+                                                "and save it from there")
+                                     .arg(e.message(), e.message()));
+      }
+    }
+    return;
+  }
+
+  if (engine == eeMemoryMap) {
+    mmt = std::make_unique<ImpMappedText>();
+    mmt->open(AFileName);
+  } else if (engine == eeStreamReader) {
+    zsr.reset();
+    zsr = std::make_unique<ImpStreamReader>(AFileName, impEncodingFor(Encoding), 4096);
+  } else {
+    const ImpTextEncoding enc = impEncodingFor(Encoding);
+    QFile f(AFileName);
+    if (!f.open(QIODevice::ReadOnly)) cannotOpen(AFileName, f);
+    QByteArray bytes = f.readAll();
+    f.close();
+    sl.clear();
+    {
+      QByteArray body = bytes;
+      if (!enc.bom.isEmpty() && body.startsWith(enc.bom)) body.remove(0, enc.bom.size());
+      QStringDecoder dec(enc.icuName.toLatin1().constData(),
+                         QStringConverter::Flag::ConvertInitialBom);
+      const QString text = dec(body);
+      // A UTF-8 file with bytes that are not UTF-8 "decodes to nothing": the plain loading
+      // below then reads it in the ANSI code page.
+      if (!(enc.icuName == QLatin1String("UTF-8") && dec.hasError())) impSplitLines(text, sl);
+      if (RemoveNulls)
+        for (QString& line : sl) DeleteNullChars(line);
+    }
+    if (sl.isEmpty()) {
+      QFile again(AFileName);
+      if (!again.open(QIODevice::ReadOnly)) {
+        status_lastresult = prsFileLoadError;
+        status_lasterror =
+            QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, again.errorString());
+        return;
+      }
+      plainLoad(again.readAll(), sl);
+    }
+    if (ReconcileLines) {
+      QString all;
+      for (const QString& line : sl) all += line + QStringLiteral("\r\n");
+      const QString joined = FileType == ftCSV ? ReconcileCsvLines(all) : ReconcileFixLines(all);
+      sl.clear();
+      impSplitLines(joined, sl);
+    }
+  }
+
+  if (FileType == ftCSV && csvDelim == QChar(0)) {
+    for (int i = 0; i <= 5 && csvDelim == QChar(0); ++i) {
+      QString line;
+      if (engine == eeStreamReader)
+        zsr->readLine(line);
+      else
+        line = RawLine(i);
+      csvDelim = DetectCsvDelimiter(line, PossibleDelim);
+    }
+    if (engine == eeStreamReader) zsr->rewind();
+    if (csvDelim != QChar(0) && OnLog)
+      Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(csvDelim), true, 0);
+  }
+  MaxSheetIndex = 0;
+}
+
+QString TImporter::RawLine(int ALineNumber) {
+  switch (Engine) {
+    case eeFileRead:
+      return ALineNumber >= 0 && ALineNumber < sl.size() ? sl.at(ALineNumber) : QString();
+    case eeMemoryMap:
+      return mmt ? mmt->line(ALineNumber) : QString();
+    case eeStreamReader:
+      return StreamGetLine(ALineNumber);
+    default:
+      return QString();
+  }
+}
+
+int TImporter::TextLineCount() {
+  switch (Engine) {
+    case eeFileRead:
+      return static_cast<int>(sl.size());
+    case eeMemoryMap:
+      return mmt ? mmt->lineCount() : 0;
+    case eeStreamReader:
+      return zsr ? zsr->countLinesAndRewind() : 0;
+    default:
+      return 0;
+  }
+}
+
+ImpSheet* TImporter::SelectSheet(int AIndex) {
+  if (Engine == eeXlsRW) return rwsheet = rwxls ? rwxls->sheet(AIndex) : nullptr;
+  if (Engine == eeCx) return dxsheet = dxxls ? dxxls->sheet(AIndex) : nullptr;
+  return nullptr;
+}
+
+QString TImporter::StreamGetLine(int ALineNumber) {
+  if (ALineNumber == zsr_lastlinenumber) return zsr_lastline;
+  if (ALineNumber == zsr_lastlinenumber + 1) {
+    QString line;
+    if (!zsr || !zsr->readLine(line)) line.clear();
+    zsr_lastline = line;
+    zsr_lastlinenumber = ALineNumber;
+    return zsr_lastline;
+  }
+  impShowMessage(QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=%1, ALineNumber=%2")
+                     .arg(zsr_lastlinenumber)
+                     .arg(ALineNumber));
+  return zsr_lastline;
+}
+
+QString TImporter::ApplyTransformers(const QString& ALine) {
+  TransformerAction = itaNone;
+  if (Transformers.Count() == 0) return ALine;
+  ImpInputCache& cache = cacheOf(*this);
+  // Header search and field filling read the same line again and again.
+  if (cache.haveLast && cache.lastHeadersFound == AllGlobalHeadersFound && cache.lastIn == ALine) {
+    TransformerAction = cache.lastAction;
+    return cache.lastOut;
+  }
+  QString line = ALine;
+  for (const auto& t : Transformers) {
+    const bool takesPart =
+        AllGlobalHeadersFound ? t->ASection != istHeaders : t->ASection != istBody;
+    if (!takesPart || t->AFind.isEmpty()) continue;
+    QString find = t->AFind;
+    bool negate = false;
+    bool ci = false;
+    if (find.startsWith(QLatin1Char('!'))) {
+      negate = true;
+      find.remove(0, 1);
+    } else if (find.startsWith(QLatin1String("/i/"))) {
+      ci = true;
+      find.remove(0, 3);
+    }
+    const QRegularExpression& re = cache.pattern(find, ci);
+    if (re.match(line).hasMatch() == negate) continue;
+    if (t->Action != itaNone)
+      TransformerAction = t->Action;
+    else if (!t->AReplace.isEmpty())
+      line = impRegexReplace(line, re, t->AReplace);
+    else if (!t->AReplaceAll.isEmpty())
+      line = t->AReplaceAll;
+  }
+  cache.haveLast = true;
+  cache.lastIn = ALine;
+  cache.lastHeadersFound = AllGlobalHeadersFound;
+  cache.lastOut = line;
+  cache.lastAction = TransformerAction;
+  return line;
+}
+
+QChar TImporter::DetectCsvDelimiter(const QString& ALine, const QString& ACandidates) {
+  QString cands = ACandidates.isEmpty() ? QStringLiteral(",;\t;|") : ACandidates;
+  cands.replace(QLatin1String("tab"), QLatin1String("\t"), Qt::CaseInsensitive);
+  cands.replace(QLatin1String("$09"), QLatin1String("\t"));
+  cands.truncate(50);  // the detection looks at 50 candidates at most
+  QChar best(0);
+  qsizetype bestCount = 0;
+  for (QChar c : cands) {
+    const qsizetype n = ALine.count(c);
+    if (n > bestCount) {
+      best = c;
+      bestCount = n;
+    }
+  }
+  return best;
+}
+
+void TImporter::DeleteNullChars(QString& ALine) {
+  ALine.remove(QChar(0));
+}
+
+QString TImporter::ReconcileCsvLines(const QString& AText) {
+  QString out;
+  out.reserve(AText.size());
+  bool inQuotes = false;
+  QChar prev(0);
+  const qsizetype n = AText.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = AText[i];
+    if (!inQuotes) {
+      out += c;
+      if (c == QLatin1Char('"')) inQuotes = true;
+    } else if (c == QLatin1Char('"')) {
+      if (i == n - 1 || AText[i + 1] != QLatin1Char('"')) {
+        out += c;
+        inQuotes = false;
+      } else {
+        out += QLatin1String("\"\"");
+        ++i;
+      }
+    } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      const bool pairEnd = (c == QLatin1Char('\r') && prev == QLatin1Char('\n')) ||
+                           (c == QLatin1Char('\n') && prev == QLatin1Char('\r'));
+      if (!pairEnd) out += QChar(1);
+    } else {
+      out += c;
+    }
+    prev = AText[i];
+  }
+  return out;
+}
+
+QString TImporter::ReconcileFixLines(const QString& AText) {
+  qsizetype longest = 0;
+  qsizetype run = 0;
+  for (QChar c : AText) {
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+      longest = std::max(longest, run);
+      run = 0;
+    } else {
+      ++run;
+    }
+  }
+  QString out;
+  out.reserve(AText.size());
+  qsizetype k = 0;
+  bool replaced = false;
+  for (QChar c : AText) {
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
+      out += c;
+      ++k;
+      replaced = false;
+    } else if (k > 0 && k < longest) {
+      if (!replaced) {
+        out += QLatin1Char(' ');
+        ++k;
+        replaced = true;
+      }
+    } else {
+      out += c;
+      k = 0;
+      replaced = false;
+    }
+  }
+  return out;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// What the readers keep between two reads of the same line: the last transformed line and the
+// compiled patterns. The results stay exactly those of reading afresh.
+#include <QHash>
+#include <QRegularExpression>
+#include <QString>
+
+#include "ImpTypes.h"
+
+struct ImpInputCache {
+  // The engine the filter names, remembered across files: OpenFile overwrites Engine with the
+  // engine of each file.
+  bool opened = false;
+  impEngine filterEngine = eeFileRead;
+  impEngine fileEngine = eeFileRead;
+
+  // Last call of ApplyTransformers: input, header state, output and action.
+  bool haveLast = false;
+  QString lastIn;
+  bool lastHeadersFound = false;
+  QString lastOut;
+  impTransformerActions lastAction = itaNone;
+
+  QHash<QString, QRegularExpression> patterns;
+  const QRegularExpression& pattern(const QString& text, bool caseInsensitive) {
+    const QString key = (caseInsensitive ? QStringLiteral("i:") : QStringLiteral("s:")) + text;
+    auto it = patterns.find(key);
+    if (it == patterns.end()) {
+      if (patterns.size() > 4096) patterns.clear();
+      it = patterns.insert(
+          key, QRegularExpression(text, caseInsensitive
+                                            ? QRegularExpression::CaseInsensitiveOption
+                                            : QRegularExpression::DotMatchesEverythingOption));
+    }
+    return *it;
+  }
+};
+
+// Replaces every match of re in text by repl, with the replacement syntax of the platform's
+// regular expressions: $1 or \1 (and ${name}) for a group, $& or \0 for the whole match.
+QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl);

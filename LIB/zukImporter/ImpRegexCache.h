@@ -1,0 +1,30 @@
+#pragma once
+// Compiled regular expressions shared by the whole engine. Filters apply the same few patterns
+// to every cell and line, so each (pattern, options) pair is compiled once and kept. The engine
+// runs on one thread (one DoImport at a time), so the cache has no lock.
+
+#include <QRegularExpression>
+#include <QString>
+
+// The compiled pattern for (pattern, opts). The copy returned shares the compiled code with the
+// cached one (QRegularExpression is implicitly shared), so it stays usable whatever happens to
+// the cache later; `const QRegularExpression& re = impRegex(...)` is fine.
+// An invalid pattern is cached too: callers test isValid() and report errorString().
+QRegularExpression impRegex(const QString& pattern, QRegularExpression::PatternOptions opts = {});
+
+// How many patterns the cache has compiled since the process started (tests use it to show
+// that a pattern applied to every value is compiled once).
+long long impRegexCompileCount();
+// Number of patterns held.
+int impRegexCacheSize();
+// Drops every pattern.
+void impRegexCacheClear();
+
+// Every match of re in subject replaced by replacement, the way the platform's replace expands
+// it: "$1" to "$99" (two digits only when that group exists, so "$100" with one group is group 1
+// then "00"), "${n}" and "${name}", "$&" and "$0" (the match), "$`" (the text before it), "$'"
+// (the text after it), "$_" (the whole subject), "\1" to "\9" and "\\" (a backslash). A group
+// that did not take part gives the empty text; any other character stands for itself. An
+// invalid re leaves the subject unchanged (callers report the error).
+QString impRegexReplace(const QRegularExpression& re, const QString& subject,
+                        const QString& replacement);

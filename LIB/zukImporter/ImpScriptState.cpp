@@ -1,0 +1,5 @@
+#include "ImpScriptState.h"
+
+TImporter* CurrentImporter = nullptr;
+TImpZone* CurrentZone = nullptr;
+ImpValue HelperValue;

@@ -1,0 +1,1 @@
+begin value := UpperCase(value); end.

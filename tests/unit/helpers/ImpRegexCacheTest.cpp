@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "ImpRegexCache.h"
+
+TEST(ImpRegexCache, CompilesEachPatternAndOptionSetOnce) {
+  const long long before = impRegexCompileCount();
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_TRUE(impRegex(QStringLiteral("a+b")).match(QStringLiteral("xaab")).hasMatch());
+    EXPECT_TRUE(impRegex(QStringLiteral("a+b"), QRegularExpression::CaseInsensitiveOption)
+                    .match(QStringLiteral("AB"))
+                    .hasMatch());
+  }
+  EXPECT_EQ(impRegexCompileCount() - before, 2);
+  // The options are part of the key: the case-sensitive pattern does not match "AB".
+  EXPECT_FALSE(impRegex(QStringLiteral("a+b")).match(QStringLiteral("AB")).hasMatch());
+}
+
+TEST(ImpRegexCache, InvalidPatternIsReportedNotThrown) {
+  const QRegularExpression& re = impRegex(QStringLiteral("(unclosed"));
+  EXPECT_FALSE(re.isValid());
+  EXPECT_FALSE(re.errorString().isEmpty());
+}
+
+TEST(ImpRegexCache, CopiesOutliveTheCache) {
+  const QRegularExpression re = impRegex(QStringLiteral("^x(\\d)$"));
+  impRegexCacheClear();
+  EXPECT_EQ(impRegexCacheSize(), 0);
+  EXPECT_EQ(re.match(QStringLiteral("x7")).captured(1), QStringLiteral("7"));
+}
+
+TEST(ImpRegexReplace, ExpandsGroupReferencesAsThePlatformDoes) {
+  struct Case {
+    const char* pattern;
+    const char* subject;
+    const char* replacement;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {",", "12,5", ".", "12.5"},
+      {"(\\d+)-(\\d+)", "10-20", "$2-$1", "20-10"},
+      // Two digits only when that group exists: with one group "$100" is group 1 then "00".
+      {"(\\d+\\.\\d\\d).*", "12.34567890", "$100", "12.3400"},
+      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)", "abcdefghijk", "$11$10", "kj"},
+      {"(?<word>\\w+)", "hi", "<${word}|${1}>", "<hi|hi>"},
+      {"b", "abc", "[$&|$0|$`|$'|$_]", "a[b|b|a|c|abc]c"},
+      {"(x)", "x", "\\1\\\\\\d", "x\\\\d"},
+      {"(x)|(y)", "y", "[$1]", "[]"},  // a group that took no part
+      {"z", "abc", "$1", "abc"},       // no match: unchanged
+      {"x*", "ab", "-", "-a-b-"},      // empty matches as in Perl
+      {"a", "aaa", "$", "$$$"},        // a lone dollar stands for itself
+      {"a", "a", "${}", "${}"},
+      {"^", "one\ntwo", ">", ">one\ntwo"},
+  };
+  for (const auto& c : cases) {
+    const QRegularExpression re = impRegex(QString::fromUtf8(c.pattern));
+    EXPECT_EQ(impRegexReplace(re, QString::fromUtf8(c.subject), QString::fromUtf8(c.replacement)),
+              QString::fromUtf8(c.expected))
+        << c.pattern << " on " << c.subject;
+  }
+}

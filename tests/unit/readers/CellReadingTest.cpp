@@ -1,0 +1,350 @@
+// The cell readers: delimited and fixed-width text with every line source, and the cell types
+// of both spreadsheet engines on workbooks built cell by cell.
+#include <gtest/gtest.h>
+
+#include "ImpConvert.h"
+#include "ImpInputCache.h"
+#include "ImpReaders.h"
+#include "ReaderTestUtil.h"
+
+namespace {
+
+TEST(UnquoteCell, OnlyWithUnquoteAndBothQuotes) {
+  TImporter imp;
+  EXPECT_EQ(imp.UnquoteCell(QStringLiteral("\"a\"")), QStringLiteral("\"a\""));
+  imp.Unquote = true;
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {{"\"a\"", "a"},           {"\"\"", ""},   {"\"", "\""}, {"\"a", "\"a"},
+               {"\"a\"\"b\"", "a\"\"b"}, {"'a'", "'a'"}, {"", ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(imp.UnquoteCell(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+}
+
+TEST(CountCsvFields, QuotesAndDelimiters) {
+  TImporter imp;
+  imp.csvDelim = QLatin1Char(',');
+  const struct {
+    const char* line;
+    int fields;
+  } cases[] = {{"", 1},      {"a", 1},   {"a,b,c", 3},   {"a,\"b,c\",d", 3}, {"\"a\"\"b,c\",d", 2},
+               {"a,\"b", 2}, {"a,,", 3}, {"\"a,b\"", 1}, {"x\"y,z\",w", 2},  {"\"a\"b,c\",d", 2}};
+  for (const auto& c : cases)
+    EXPECT_EQ(imp.CountCsvFields(QString::fromLatin1(c.line)), c.fields) << c.line;
+}
+
+class DelimitedSources : public ::testing::TestWithParam<impEngine> {};
+
+TEST_P(DelimitedSources, CellsAndLastColumnAlike) {
+  TempFiles files;
+  const QString path =
+      files.write(QStringLiteral("c.csv"), "Titre;Durée;\"a;b\"\n\"Pub\";30;x\n\n");
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.Engine = GetParam();
+  imp.csvDelim = QLatin1Char(';');
+  imp.strsep = QLatin1Char('"');
+  imp.OpenFile(path);
+  ASSERT_EQ(imp.TextLineCount(), 3);
+  imp.zsr_lastlinenumber = -1;
+  imp.currligne = 0;
+  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QString::fromUtf8("Durée"));
+  EXPECT_EQ(imp.GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("a;b"));
+  EXPECT_EQ(imp.LastColumn(), 3);
+  EXPECT_TRUE(imp.GetStringAtPos(1, 0, -1, false).isNull());
+  imp.currligne = 1;
+  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Pub"));
+  EXPECT_EQ(imp.GetStringAtPos(5, 0, 0, false).text(),
+            QString());  // past the last field: empty, not Null
+  EXPECT_EQ(imp.GetIntegerAtPos(2, 0).asDouble(), 30);
+  // The stream only moves forward: the line before the last one read is out of reach.
+  QStringList shown;
+  setImpMessageBoxHook([&shown](const QString& t) { shown << t; });
+  const QString before = imp.GetStringAtPos(1, 0, -1, false).text();
+  setImpMessageBoxHook(nullptr);
+  if (GetParam() == eeStreamReader) {
+    EXPECT_EQ(before, QStringLiteral("Pub"));
+    EXPECT_EQ(
+        shown,
+        QStringList{QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=1, ALineNumber=0")});
+  } else {
+    EXPECT_EQ(before, QStringLiteral("Titre"));
+    EXPECT_TRUE(shown.isEmpty());
+  }
+  imp.currligne = 2;
+  EXPECT_EQ(imp.LastColumn(), 1);
+  EXPECT_EQ(imp.GetStringAtPos(1, 0, 1, false).text(), QString());  // the line after the last
+}
+
+INSTANTIATE_TEST_SUITE_P(AllSources, DelimitedSources,
+                         ::testing::Values(eeFileRead, eeMemoryMap, eeStreamReader));
+
+TEST(CellReading, QuotesStayWithoutAQuoteCharacterAndUnquoteRemovesThem) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(';');
+  imp.strsep = QChar(255);
+  imp.OpenFile(files.write(QStringLiteral("q.csv"), "\"x\";y\n"));
+  imp.currligne = 0;
+  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("\"x\""));
+  imp.Unquote = true;
+  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("x"));
+}
+
+TEST(CellReading, FixedWidth) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftFix;
+  imp.OpenFile(files.write(QStringLiteral("f.txt"), "abcdefgh\n"));
+  imp.currligne = 0;
+  const struct {
+    int start, length;
+    const char* text;
+  } cases[] = {{3, 4, "cdef"}, {0, 3, "abc"}, {-5, 2, "ab"}, {7, 10, "gh"},
+               {20, 3, ""},    {2, -1, ""},   {1, 0, ""}};
+  for (const auto& c : cases)
+    EXPECT_EQ(imp.GetStringAtPos(c.start, c.length, 0, false).text(), QString::fromLatin1(c.text))
+        << c.start << "," << c.length;
+  EXPECT_EQ(imp.LastColumn(), 8);
+}
+
+TEST(CellReading, FileReadLogsEveryDelimitedCell) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(',');
+  imp.OpenFile(files.write(QStringLiteral("l.csv"), "a,b\n"));
+  QStringList log;
+  recordLog(imp, log);
+  imp.currligne = 0;
+  imp.GetStringAtPos(2, 7, 0, false);
+  EXPECT_EQ(log, QStringList{QStringLiteral("D|GetStringAtPos Start=2 Length=7 RowDelta=0 : b")});
+}
+
+TEST(CellReading, TransformersRunOnEveryRawLine) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(',');
+  auto add = [&imp](impSectionType section, const char* find, const char* replace,
+                    impTransformerActions action) {
+    auto t = std::make_unique<TImpTransformer>();
+    t->ASection = section;
+    t->AFind = QString::fromLatin1(find);
+    t->AReplace = QString::fromLatin1(replace);
+    t->Action = action;
+    imp.Transformers.Add(std::move(t));
+  };
+  add(istHeaders, "^H(\\d)", "Head$1", itaNone);
+  add(istBody, "/i/^skip", "", itaSkipLine);
+  add(istBody, "x", "y", itaNone);
+  add(istHeadersOrBody, "!zzz", "never", itaNone);
+  imp.OpenFile(files.write(QStringLiteral("t.csv"), "H1,x\nSKIP,x\n"));
+  imp.currligne = 0;
+  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Head1"));
+  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("x"));
+  EXPECT_EQ(imp.TransformerAction, itaNone);
+  imp.AllGlobalHeadersFound = true;
+  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("H1"));
+  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("y"));
+  EXPECT_EQ(imp.ApplyTransformers(QStringLiteral("skip,x")), QStringLiteral("skip,y"));
+  EXPECT_EQ(imp.TransformerAction, itaSkipLine);
+  // The same line again gives the same line and the same action.
+  EXPECT_EQ(imp.ApplyTransformers(QStringLiteral("skip,x")), QStringLiteral("skip,y"));
+  EXPECT_EQ(imp.TransformerAction, itaSkipLine);
+  EXPECT_EQ(imp.ApplyTransformers(QStringLiteral("a,b")), QStringLiteral("a,b"));
+  EXPECT_EQ(imp.TransformerAction, itaNone);
+}
+
+TEST(CellReading, ReplacementSyntax) {
+  const QRegularExpression re(QStringLiteral("(a)(b)?"));
+  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("[$2$1]")),
+            QStringLiteral("x[ba]y"));
+  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("\\1-$&-${2}")),
+            QStringLiteral("xa-ab-by"));
+  EXPECT_EQ(impRegexReplace(QStringLiteral("a a"), re, QStringLiteral("$$")),
+            QStringLiteral("$ $"));
+  EXPECT_EQ(impRegexReplace(QStringLiteral("abc"), QRegularExpression(QStringLiteral("x*")),
+                            QStringLiteral("-")),
+            QStringLiteral("-a-b-c-"));
+}
+
+// A workbook built cell by cell, given to an importer under one engine.
+struct BuiltBook {
+  explicit BuiltBook(impEngine engine) {
+    imp.FileType = ftExcel;
+    imp.RealFileType = ftExcel;
+    imp.Engine = engine;
+    auto book = std::make_unique<ImpWorkbook>();
+    sheet = book->addSheet(QStringLiteral("S"));
+    this->book = book.get();
+    (engine == eeXlsRW ? imp.rwxls : imp.dxxls) = std::move(book);
+    imp.SelectSheet(0);
+    imp.currligne = 0;
+  }
+  void number(int col, double v, int fmtId = 0, const QString& code = QString()) {
+    ImpCell c;
+    c.col = static_cast<uint32_t>(col);
+    c.kind = ImpCellKind::Number;
+    c.num = v;
+    c.style = book->addFormat(fmtId, code);
+    sheet->addCell(0, c);
+  }
+  void cell(int col, ImpCellKind kind, ImpCellKind result = ImpCellKind::Blank, double num = 0,
+            const QString& text = QString()) {
+    ImpCell c;
+    c.col = static_cast<uint32_t>(col);
+    c.kind = kind;
+    c.result = result;
+    c.num = num;
+    c.str = book->addString(text);
+    sheet->addCell(0, c);
+  }
+  TImporter imp;
+  ImpWorkbook* book = nullptr;
+  ImpSheet* sheet = nullptr;
+};
+
+TEST(WorkbookCells, PercentagesByCodeAndBuiltinId) {
+  for (impEngine engine : {eeXlsRW, eeCx}) {
+    SCOPED_TRACE(engine == eeXlsRW ? "eeXlsRW" : "eeCx");
+    BuiltBook b(engine);
+    b.number(0, 0.5, -1, QStringLiteral("0.0%"));
+    b.number(1, 0.5, 9, QStringLiteral("0.0"));  // id 9 whatever its code says
+    b.number(2, 0.5, 10);
+    b.number(3, 0.5);
+    EXPECT_EQ(b.imp.GetFloatAtPos(1, 0).asDouble(), 50);
+    EXPECT_EQ(b.imp.GetFloatAtPos(2, 0).asDouble(), engine == eeCx ? 50 : 0.5);
+    EXPECT_EQ(b.imp.GetFloatAtPos(3, 0).asDouble(), 50);
+    EXPECT_EQ(b.imp.GetFloatAtPos(4, 0).asDouble(), 0.5);
+  }
+}
+
+TEST(WorkbookCells, TypedReadersByCellType) {
+  // Per cell: the float, integer, date and boolean readers' results under eeXlsRW and eeCx.
+  struct Expect {
+    const char* xlsrw[4];
+    const char* cx[4];
+  };
+  const QString dateCode = QStringLiteral("dd/mm/yyyy");
+  BuiltBook rw(eeXlsRW);
+  BuiltBook cx(eeCx);
+  for (BuiltBook* b : {&rw, &cx}) {
+    b->number(0, 12.7);
+    b->number(1, -12.7);
+    b->number(2, 45306.5, 14);
+    b->cell(3, ImpCellKind::Boolean, ImpCellKind::Blank, 1);
+    b->cell(4, ImpCellKind::String, ImpCellKind::Blank, 0, QStringLiteral("42"));
+    b->cell(5, ImpCellKind::Blank);
+    b->cell(6, ImpCellKind::Error, ImpCellKind::Blank, 0, QStringLiteral("#N/A"));
+    b->cell(7, ImpCellKind::Formula, ImpCellKind::Boolean, 1);
+    b->cell(8, ImpCellKind::Formula, ImpCellKind::Number, 3.5);
+    b->cell(9, ImpCellKind::Formula, ImpCellKind::String, 0, QStringLiteral("7"));
+    b->cell(10, ImpCellKind::Formula, ImpCellKind::Error, 0, QStringLiteral("#REF!"));
+  }
+  const Expect table[] = {
+      {{"float:12.7", "float:12", "float:12.7", "bool:false"},
+       {"float:12.7", "int:12", "float:12.7", "bool:false"}},
+      {{"float:-12.7", "float:-12", "float:-12.7", "bool:false"},
+       {"float:-12.7", "int:-12", "float:-12.7", "bool:false"}},
+      {{"float:45306.5", "float:45306", "float:45306.5", "bool:false"},
+       {"null", "null", "date", "bool:false"}},
+      {{"null", "null", "null", "bool:true"}, {"null", "null", "null", "bool:true"}},
+      {{"float:42", "int:42", "*", "*"}, {"float:42", "int:42", "*", "*"}},
+      {{"null", "null", "null", "bool:false"}, {"null", "null", "null", "bool:false"}},
+      {{"null", "null", "null", "bool:false"}, {"null", "null", "null", "bool:false"}},
+      {{"null", "null", "null", "bool:true"}, {"null", "null", "null", "bool:true"}},
+      {{"float:3.5", "float:3", "float:3.5", "bool:false"},
+       {"float:3.5", "int:3", "float:3.5", "bool:false"}},
+      {{"float:7", "int:7", "*", "*"}, {"float:7", "int:7", "*", "*"}},
+      {{"null", "null", "null", "bool:false"}, {"null", "null", "null", "bool:false"}},
+  };
+  auto shown = [](const ImpValue& v) -> QString {
+    switch (v.kind()) {
+      case ImpValueKind::Null:
+        return QStringLiteral("null");
+      case ImpValueKind::Double:
+        return QStringLiteral("float:") + QString::number(v.doubleValue(), 'g', 15);
+      case ImpValueKind::Int32:
+      case ImpValueKind::Int64:
+        return QStringLiteral("int:") + QString::number(v.intValue());
+      case ImpValueKind::Boolean:
+        return v.boolValue() ? QStringLiteral("bool:true") : QStringLiteral("bool:false");
+      case ImpValueKind::DateTime:
+        return QStringLiteral("date");
+      default:
+        return QStringLiteral("other");
+    }
+  };
+  for (int col = 0; col < 11; ++col) {
+    for (BuiltBook* b : {&rw, &cx}) {
+      const auto& want = b == &rw ? table[col].xlsrw : table[col].cx;
+      const ImpValue got[4] = {b->imp.GetFloatAtPos(col + 1, 0), b->imp.GetIntegerAtPos(col + 1, 0),
+                               b->imp.GetDateAtPos(col + 1, 0), b->imp.GetBooleanAtPos(col + 1, 0)};
+      for (int r = 0; r < 4; ++r) {
+        if (QLatin1String(want[r]) == QLatin1String("*"))
+          continue;  // the text conversion's own business
+        EXPECT_EQ(shown(got[r]), QString::fromLatin1(want[r]))
+            << (b == &rw ? "eeXlsRW" : "eeCx") << " column " << col << " reader " << r;
+      }
+    }
+  }
+  EXPECT_EQ(cx.imp.GetDateAtPos(3, 0).dateTime(), 45306.5);
+  // A cell that does not exist.
+  for (BuiltBook* b : {&rw, &cx}) {
+    EXPECT_TRUE(b->imp.GetFloatAtPos(40, 0).isNull());
+    EXPECT_FALSE(b->imp.GetBooleanAtPos(40, 0).boolValue());
+    EXPECT_TRUE(b->imp.GetStringAtPos(40, 0, 0, false).isNull());
+    EXPECT_TRUE(b->imp.GetStringAtPos(1, 0, 3, false).isNull());
+    EXPECT_EQ(b->imp.GetStringAtPos(6, 0, 0, false).text(), QString());  // a blank cell has a text
+  }
+}
+
+TEST(WorkbookCells, LastColumnIsCutTo1000) {
+  for (impEngine engine : {eeXlsRW, eeCx}) {
+    BuiltBook b(engine);
+    b.number(2, 1);
+    EXPECT_EQ(b.imp.LastColumn(), 3);
+    b.number(1499, 1);
+    EXPECT_EQ(b.imp.LastColumn(), 1000);
+  }
+}
+
+TEST(MatchAtPos, PrefixesAndTrimming) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(';');
+  imp.OpenFile(files.write(QStringLiteral("m.csv"), "ABC;  v \t;!x;a\nb\n"));
+  imp.currligne = 0;
+  const struct {
+    const char* pattern;
+    int col;
+    bool match;
+  } cases[] = {{"!", 1, false},     {"", 1, true},      {"/i/abc", 1, true},  {"abc", 1, false},
+               {"^v$", 2, true},    {"!^v$", 2, false}, {"!/i/abc", 1, true}, {"/i/!x", 3, true},
+               {"^a.b$", 4, false}, {"^a$", 4, true},   {"", 9, true},        {"^$", 9, true}};
+  for (const auto& c : cases)
+    EXPECT_EQ(imp.MatchAtPos(nullptr, QString::fromLatin1(c.pattern), c.col, 0, 0, hwNone, nullptr),
+              c.match)
+        << c.pattern << " on column " << c.col;
+  // Null (a row before the first) is the empty text.
+  EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^$"), 1, 0, -1, hwNone, nullptr));
+}
+
+TEST(MatchAtPos, DotMatchesLineBreaksWithoutTheCasePrefix) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(';');
+  imp.strsep = QLatin1Char('"');
+  imp.ReconcileLines = true;
+  imp.OpenFile(files.write(QStringLiteral("d.csv"), "\"a\r\nb\";x\n"));
+  imp.currligne = 0;
+  // The reconciled break reads as a space here (KeepCRLF false): "." matches it either way.
+  EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^a.b$"), 1, 0, 0, hwNone, nullptr));
+}
+
+}  // namespace

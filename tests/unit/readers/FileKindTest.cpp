@@ -1,0 +1,201 @@
+// Which engine reads which file, and what a file that is no readable workbook gives.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "ImpReaders.h"
+#include "ReaderTestUtil.h"
+#include "TestSupport.h"
+
+namespace {
+
+QByteArray fixtureBytes(const char* name) {
+  QFile f(testsupport::sourceDir() + QStringLiteral("/tests/fixtures/workbooks/") +
+          QString::fromLatin1(name));
+  f.open(QIODevice::ReadOnly);
+  return f.readAll();
+}
+
+TEST(FileKind, EngineChosenPerFile) {
+  TempFiles files;
+  const QString xlsx = files.write(QStringLiteral("a.Xlsx"), fixtureBytes("lo.xlsx"));
+  const QString ods = files.write(QStringLiteral("b.ods"), fixtureBytes("lo.ods"));
+  const QString xls = files.write(QStringLiteral("c.XLS"), fixtureBytes("lo.xls"));
+  const QString csv = files.write(QStringLiteral("d.csv"), "a;b\n");
+  const struct {
+    impFileType filter;
+    impEngine engine, xlsEngine;
+    QString file;
+    impFileType realType;
+    impEngine fileEngine;
+  } cases[] = {
+      {ftCSV, eeFileRead, eeCx, xlsx, ftExcel, eeCx},
+      {ftCSV, eeFileRead, eeXlsRW, xlsx, ftExcel, eeXlsRW},
+      {ftFix, eeMemoryMap, eeXlsRW, xls, ftExcel, eeXlsRW},
+      {ftCSV, eeFileRead, eeXlsRW, ods, ftExcel, eeCx},
+      {ftExcel, eeXlsRW, eeCx, ods, ftExcel, eeXlsRW},
+      {ftExcel, eeAuto, eeCx, xlsx, ftExcel, eeCx},
+      {ftCSV, eeStreamReader, eeCx, csv, ftCSV, eeStreamReader},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file.toStdString());
+    TImporter imp;
+    imp.FileType = c.filter;
+    imp.Engine = c.engine;
+    imp.xlsEngine = c.xlsEngine;
+    imp.OpenFile(c.file);
+    EXPECT_EQ(imp.RealFileType, c.realType);
+    EXPECT_EQ(imp.Engine, c.fileEngine);
+    EXPECT_EQ(imp.MaxSheetIndex, c.realType == ftExcel ? 1 : 0);
+    if (c.realType == ftExcel) {
+      EXPECT_EQ(imp.csvDelim, QChar(0));  // no detection on workbooks
+    }
+  }
+}
+
+TEST(FileKind, NextFileStartsAgainFromTheFilterEngine) {
+  TempFiles files;
+  const QString xlsx = files.write(QStringLiteral("a.xlsx"), fixtureBytes("lo.xlsx"));
+  const QString csv = files.write(QStringLiteral("d.csv"), "a;b\n");
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.Engine = eeMemoryMap;
+  imp.OpenFile(xlsx);
+  EXPECT_EQ(imp.Engine, eeCx);
+  imp.OpenFile(csv);
+  EXPECT_EQ(imp.RealFileType, ftCSV);
+  EXPECT_EQ(imp.Engine, eeMemoryMap);
+  EXPECT_EQ(imp.MaxSheetIndex, 0);
+  EXPECT_EQ(imp.csvDelim, QLatin1Char(';'));
+}
+
+// Files that no workbook reader can read, each with the start of the reason it gives.
+struct Damaged {
+  const char* name;
+  QByteArray bytes;
+  const char* reason;
+};
+
+std::vector<Damaged> damagedFiles() {
+  const QByteArray xlsx = fixtureBytes("lo.xlsx");
+  const QByteArray xls = fixtureBytes("lo.xls");
+  QByteArray flipped = xlsx;
+  for (qsizetype i = 200; i < 400; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+  QByteArray badSector = xls;
+  badSector[0x30] = '\x7F';  // first directory sector far outside the file
+  badSector[0x31] = '\x7F';
+  QByteArray loop = xls;
+  return {
+      {"NotAWorkbook", "Titre;Durée\n", "Not a workbook"},
+      {"Empty", "", "Not a workbook"},
+      {"TruncatedZip", xlsx.left(xlsx.size() / 2), "Damaged zip archive"},
+      {"CorruptDeflate", flipped, "Damaged"},
+      {"TruncatedOle2", xls.left(600), "Damaged OLE2"},
+      {"BadDirectorySector", badSector, "Damaged OLE2"},
+      {"Ole2HeaderOnly", xls.left(512), "Damaged OLE2"},
+  };
+}
+
+class DamagedWorkbooks : public ::testing::TestWithParam<Damaged> {};
+
+TEST_P(DamagedWorkbooks, LoadErrorForEachEngine) {
+  TempFiles files;
+  const QString path = files.write(QStringLiteral("bad.xlsx"), GetParam().bytes);
+  for (impEngine engine : {eeXlsRW, eeCx}) {
+    TImporter imp;
+    imp.FileType = ftExcel;
+    imp.Engine = engine;
+    try {
+      imp.OpenFile(path);
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_TRUE(e.message().startsWith(QLatin1String(GetParam().reason))) << e.what();
+    }
+    EXPECT_EQ(imp.status_lastresult, prsFileLoadError);
+    EXPECT_FALSE(imp.status_lasterror.isEmpty());
+    EXPECT_EQ(imp.MaxSheetIndex, 0);
+  }
+  TImporter automatic;
+  automatic.FileType = ftExcel;
+  automatic.Engine = eeAuto;
+  try {
+    automatic.OpenFile(path);
+    ADD_FAILURE() << "no error";
+  } catch (const EImporterException& e) {
+    EXPECT_EQ(
+        e.message(),
+        QStringLiteral("XLS readfile : no filter suitable : cx=%1, xlsrw=%1. \\nTry opening the "
+                       "file in Excel and save it from there")
+            .arg(automatic.status_lasterror));
+  }
+  EXPECT_EQ(automatic.status_lastresult, prsFileLoadError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamagedWorkbooks, ::testing::ValuesIn(damagedFiles()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A sheet that claims a huge dimension, and cells far out: the reader keeps what is there.
+TEST(LyingSheets, DimensionIsNotTrusted) {
+  const QByteArray sheet =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><dimension "
+      "ref=\"A1:XFD1048576\"/>"
+      "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"1048576\"><c "
+      "r=\"XFD1048576\" t=\"inlineStr\">"
+      "<is><t>end</t></is></c></row></sheetData></worksheet>";
+  const auto book =
+      ImpWorkbook::loadZip(zipOf({{"xl/workbook.xml",
+                                   "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" "
+                                   "xmlns:r=\"r\"/></sheets></workbook>"},
+                                  {"xl/_rels/workbook.xml.rels",
+                                   "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                                   "Target=\"/xl/worksheets/s.xml\"/></Relationships>"},
+                                  {"xl/worksheets/s.xml", sheet}}));
+  const ImpSheet* s = book->sheet(0);
+  EXPECT_EQ(s->lastRow(), 1048575);
+  EXPECT_EQ(s->lastCol(), 16383);
+  EXPECT_EQ(s->cellCount(), 2u);
+  EXPECT_EQ(s->text(*s->cell(1048575, 16383)), QStringLiteral("end"));
+  EXPECT_EQ(s->cell(1000, 0), nullptr);
+  const QByteArray beyond =
+      "<worksheet><sheetData><row r=\"2000000\"><c><v>1</v></c></row></sheetData></worksheet>";
+  EXPECT_THROW(ImpWorkbook::loadZip(
+                   zipOf({{"xl/workbook.xml",
+                           "<workbook><sheets><sheet name=\"S\" id=\"rId1\"/></sheets></workbook>"},
+                          {"xl/_rels/workbook.xml.rels",
+                           "<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" "
+                           "Target=\"worksheets/s.xml\"/></Relationships>"},
+                          {"xl/worksheets/s.xml", beyond}})),
+               EReadError);
+}
+
+TEST(LyingSheets, OdsRepeatsAreBounded) {
+  // A whole sheet of repeated empty rows costs nothing; repeated content stops at the cap.
+  const QByteArray head =
+      "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body>"
+      "<office:spreadsheet><table:table table:name=\"S\">";
+  const QByteArray tail =
+      "</table:table></office:spreadsheet></office:body></office:document-content>";
+  const QByteArray empty =
+      head +
+      "<table:table-row table:number-rows-repeated=\"1048575\"><table:table-cell "
+      "table:number-columns-repeated=\"16384\"/></table:table-row>"
+      "<table:table-row><table:table-cell office:value-type=\"float\" office:value=\"2\">"
+      "<text:p>2</text:p></table:table-cell></table:table-row>" +
+      tail;
+  auto book = ImpWorkbook::loadZip(zipOf(
+      {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", empty}}));
+  EXPECT_EQ(book->sheet(0)->lastRow(), 1048575);
+  EXPECT_EQ(book->sheet(0)->cellCount(), 1u);
+  const QByteArray full =
+      head +
+      "<table:table-row table:number-rows-repeated=\"1000000\"><table:table-cell "
+      "table:number-columns-repeated=\"16384\" office:value-type=\"float\" office:value=\"1\"/>"
+      "</table:table-row>" +
+      tail;
+  const size_t saved = ImpWorkbook::maxCells();
+  ImpWorkbook::setMaxCells(100000);
+  EXPECT_THROW(ImpWorkbook::loadZip(zipOf({{"content.xml", full}})), EReadError);
+  ImpWorkbook::setMaxCells(saved);
+}
+
+}  // namespace

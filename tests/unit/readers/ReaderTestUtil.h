@@ -1,0 +1,58 @@
+#pragma once
+// Small helpers of the reader tests: files in a temporary folder and a recording log.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "TImporter.h"
+
+// A byte literal with its NUL bytes, without the terminating one.
+template <size_t N>
+QByteArray rawBytes(const char (&s)[N]) {
+  return QByteArray(s, N - 1);
+}
+
+// A zip archive of the given parts (ZipMaker.cpp).
+QByteArray zipOf(const std::vector<std::pair<const char*, QByteArray>>& parts);
+
+// Readable failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+
+class TempFiles {
+ public:
+  QString write(const QString& name, const QByteArray& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+    return path;
+  }
+  QString path(const QString& name) const { return dir_.filePath(name); }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// Records the log lines of an importer as "D|text" (debug) or "N|text".
+inline void recordLog(TImporter& imp, QStringList& lines) {
+  imp.OnLog = [&lines](TImporter*, const QString& m, bool debug, int) {
+    lines << (debug ? QStringLiteral("D|") : QStringLiteral("N|")) + m;
+  };
+}
+
+// Every line of the open text file through the run's access path.
+inline QStringList allLines(TImporter& imp) {
+  const int n = imp.TextLineCount();
+  imp.zsr_lastlinenumber = -1;
+  QStringList out;
+  for (int i = 0; i < n; ++i) out << imp.RawLine(i);
+  return out;
+}
