@@ -30,13 +30,31 @@ QString currencyText(int64_t raw, int decimals) {
   return s;
 }
 
+// The locale's long time format without its time-zone part, which the platform's long time
+// never shows.
+QString longTimeWithoutZone(const QLocale& locale) {
+  const QString fmt = locale.timeFormat(QLocale::LongFormat);
+  QString out;
+  bool quoted = false;
+  for (qsizetype i = 0; i < fmt.size(); ++i) {
+    const QChar c = fmt.at(i);
+    if (c == QLatin1Char('\'')) quoted = !quoted;
+    if (!quoted && c == QLatin1Char('t')) {
+      while (out.endsWith(QLatin1Char(' '))) out.chop(1);
+      continue;
+    }
+    out += c;
+  }
+  return out.trimmed();
+}
+
 void appendRoundingLog(int64_t v, const QString& truncated, const QString& rounded) {
   const QLocale locale = QLocale::system();
   const QDateTime now = QDateTime::currentDateTime();
   QString original = currencyText(v, 8);
   original.replace(QLatin1Char('.'), impDecimalSeparator());
   const QString line = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                       locale.toString(now.time(), QLocale::LongFormat) +
+                       locale.toString(now.time(), longTimeWithoutZone(locale)) +
                        QStringLiteral(" - Erreur arrondis : Original: ") + original +
                        QStringLiteral(", String: ") + truncated + QStringLiteral(" | Number: ") +
                        rounded + QStringLiteral("\r\n");

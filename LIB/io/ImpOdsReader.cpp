@@ -1,8 +1,8 @@
 // Reader of OpenDocument spreadsheets (.ods): content.xml, its tables, rows and cells with their
 // repeat counts. The text a cell shows is stored in the file, so it is kept as the cell's text.
-#include <QXmlStreamReader>
 
 #include "ImpReaders.h"
+#include "ImpXmlScan.h"
 #include "ImpXmlSupport.h"
 #include "ImpZip.h"
 
@@ -22,10 +22,10 @@ class OdsReader {
   void run();
 
  private:
-  void readTable(QXmlStreamReader& x, ImpSheet* sheet);
-  // Reads one row element; returns whether any of its cells holds something.
-  void readRow(QXmlStreamReader& x, ImpSheet* sheet, int row, int repeat);
-  QString readCellText(QXmlStreamReader& x);
+  void readTable(ImpXmlScanner& x, ImpSheet* sheet);
+  void readRow(ImpXmlScanner& x, ImpSheet* sheet, int row, int repeat);
+  void readCell(ImpXmlScanner& x, int& col);
+  QString readCellText(ImpXmlScanner& x);
 
   ImpZip zip_;
   ImpWorkbook& book_;
@@ -35,139 +35,135 @@ class OdsReader {
 
 void OdsReader::run() {
   const QString part = QStringLiteral("content.xml");
-  QXmlStreamReader x(zip_.read(part));
-  while (impNextStart(x)) {
-    if (x.name() == QLatin1String("table") && x.prefix() == QLatin1String("table")) {
-      ImpSheet* sheet =
-          book_.addSheet(x.attributes().value(QLatin1String("table:name")).toString());
-      readTable(x, sheet);
-    }
-  }
-  impCheckXml(x, part);
+  ImpXmlScanner x(zip_.read(part));
+  for (auto t = x.next(); t != ImpXmlScanner::Eof && t != ImpXmlScanner::Error; t = x.next())
+    if (t == ImpXmlScanner::Start && x.nameIs("table"))
+      readTable(x, book_.addSheet(x.attribute("table:name")));
+  if (x.hasError())
+    throw EReadError(QStringLiteral("Damaged XML in %1: %2").arg(part, x.errorString()));
 }
 
-void OdsReader::readTable(QXmlStreamReader& x, ImpSheet* sheet) {
+void OdsReader::readTable(ImpXmlScanner& x, ImpSheet* sheet) {
   int row = 0;
   int depth = 1;
-  while (depth > 0 && !x.atEnd()) {
-    x.readNext();
-    if (x.isEndElement()) --depth;
-    if (!x.isStartElement()) continue;
-    ++depth;
-    if (x.name() != QLatin1String("table-row")) {
-      // Row groups and header rows hold rows; shapes, columns and the rest hold no cell.
-      if (x.name() != QLatin1String("table-row-group") &&
-          x.name() != QLatin1String("table-header-rows") &&
-          x.name() != QLatin1String("table-rows")) {
-        x.skipCurrentElement();
-        --depth;
-      }
-      continue;
+  while (depth > 0) {
+    const auto t = x.next();
+    if (t == ImpXmlScanner::Eof || t == ImpXmlScanner::Error) return;
+    if (t == ImpXmlScanner::End) --depth;
+    if (t != ImpXmlScanner::Start) continue;
+    if (x.nameIs("table-row")) {
+      const int repeat =
+          std::max(1, ImpXmlScanner::toInt(x.rawAttribute("table:number-rows-repeated"), 1));
+      readRow(x, sheet, row, repeat);
+      row = static_cast<int>(std::min<qint64>(qint64(row) + repeat, kMaxRows));
+    } else if (x.nameIs("table-row-group") || x.nameIs("table-header-rows") ||
+               x.nameIs("table-rows")) {
+      ++depth;  // these hold rows
+    } else {
+      x.skipElement();  // columns, shapes and the rest hold no cell
     }
-    const int repeat =
-        std::max(1, x.attributes().value(QLatin1String("table:number-rows-repeated")).toInt());
-    readRow(x, sheet, row, repeat);
-    --depth;
-    row = static_cast<int>(std::min<qint64>(qint64(row) + repeat, kMaxRows));
   }
 }
 
-void OdsReader::readRow(QXmlStreamReader& x, ImpSheet* sheet, int row, int repeat) {
+void OdsReader::readRow(ImpXmlScanner& x, ImpSheet* sheet, int row, int repeat) {
   rowCells_.clear();
   int col = 0;
-  while (x.readNextStartElement()) {
-    const bool cellElement =
-        x.name() == QLatin1String("table-cell") || x.name() == QLatin1String("covered-table-cell");
-    if (!cellElement) {
-      x.skipCurrentElement();
-      continue;
-    }
-    const auto a = x.attributes();
-    const int colRepeat =
-        std::max(1, a.value(QLatin1String("table:number-columns-repeated")).toInt());
-    const QStringView type = a.value(QLatin1String("office:value-type"));
-    const bool formula = a.hasAttribute(QLatin1String("table:formula"));
-    const QString text = readCellText(x);
-    ImpCell c;
-    ImpCellKind kind = ImpCellKind::Blank;
-    if (type == QLatin1String("float") || type == QLatin1String("currency") ||
-        type == QLatin1String("percentage")) {
-      kind = ImpCellKind::Number;
-      c.num = a.value(QLatin1String("office:value")).toDouble();
-      if (type == QLatin1String("percentage")) c.style = percentFmt_;
-    } else if (type == QLatin1String("date")) {
-      kind = ImpCellKind::Number;
-      const QString v = a.value(QLatin1String("office:date-value")).toString();
-      c.num = impIsoToSerial(v);
-      c.style = v.size() > 10 ? dateTimeFmt_ : dateFmt_;
-    } else if (type == QLatin1String("time")) {
-      kind = ImpCellKind::Number;
-      c.num = impIsoToSerial(a.value(QLatin1String("office:time-value")).toString());
-      c.style = timeFmt_;
-    } else if (type == QLatin1String("boolean")) {
-      kind = ImpCellKind::Boolean;
-      const auto v = a.value(QLatin1String("office:boolean-value"));
-      c.num = v == QLatin1String("true") || v == QLatin1String("1") ? 1 : 0;
-    } else if (a.value(QLatin1String("calcext:value-type")) == QLatin1String("error")) {
-      kind = ImpCellKind::Error;
-    } else if (type == QLatin1String("string")) {
-      kind = ImpCellKind::String;
-    } else if (formula && text.startsWith(QLatin1Char('#'))) {
-      kind = ImpCellKind::Error;  // a formula without a value type shows its error
-    } else if (!text.isEmpty()) {
-      kind = ImpCellKind::String;
-    }
-    const bool holdsSomething = kind != ImpCellKind::Blank || formula;
-    if (holdsSomething) {
-      if (kind == ImpCellKind::String) {
-        const auto sv = a.value(QLatin1String("office:string-value"));
-        c.str = book_.addString(sv.isNull() ? text : sv.toString());
-      } else {
-        // The shown text of numbers, dates and Booleans is the file's own.
-        c.str = book_.addString(text);
-      }
-      c.kind = formula ? ImpCellKind::Formula : kind;
-      c.result = formula ? kind : ImpCellKind::Blank;
-      for (int k = 0; k < colRepeat && col + k < kMaxCols; ++k) {
-        c.col = static_cast<uint32_t>(col + k);
-        rowCells_.emplace_back(c.col, c);
-      }
-    }
-    col = static_cast<int>(std::min<qint64>(qint64(col) + colRepeat, kMaxCols));
+  for (;;) {
+    const auto t = x.next();
+    if (t == ImpXmlScanner::End || t == ImpXmlScanner::Eof || t == ImpXmlScanner::Error) break;
+    if (t != ImpXmlScanner::Start) continue;
+    if (x.nameIs("table-cell") || x.nameIs("covered-table-cell"))
+      readCell(x, col);
+    else
+      x.skipElement();
   }
   if (rowCells_.empty()) return;
   for (int r = 0; r < repeat && row + r < kMaxRows; ++r)
     for (const auto& [colIndex, cell] : rowCells_) sheet->addCell(row + r, cell);
 }
 
+void OdsReader::readCell(ImpXmlScanner& x, int& col) {
+  const int colRepeat =
+      std::max(1, ImpXmlScanner::toInt(x.rawAttribute("table:number-columns-repeated"), 1));
+  const QByteArray type = x.rawAttribute("office:value-type").toByteArray();
+  const bool formula = x.hasAttribute("table:formula");
+  const bool error = x.rawAttribute("calcext:value-type") == "error";
+  ImpCell c;
+  ImpCellKind kind = ImpCellKind::Blank;
+  QString stringValue;
+  bool hasStringValue = false;
+  if (error) {
+    kind = ImpCellKind::Error;
+  } else if (type == "float" || type == "currency" || type == "percentage") {
+    kind = ImpCellKind::Number;
+    c.num = ImpXmlScanner::toDouble(x.rawAttribute("office:value"));
+    if (type == "percentage") c.style = percentFmt_;
+  } else if (type == "date") {
+    kind = ImpCellKind::Number;
+    const QString v = x.attribute("office:date-value");
+    c.num = impIsoToSerial(v);
+    c.style = v.size() > 10 ? dateTimeFmt_ : dateFmt_;
+  } else if (type == "time") {
+    kind = ImpCellKind::Number;
+    c.num = impIsoToSerial(x.attribute("office:time-value"));
+    c.style = timeFmt_;
+  } else if (type == "boolean") {
+    kind = ImpCellKind::Boolean;
+    const QByteArrayView v = x.rawAttribute("office:boolean-value");
+    c.num = v == "true" || v == "1" ? 1 : 0;
+  } else if (type == "string") {
+    kind = ImpCellKind::String;
+    hasStringValue = x.hasAttribute("office:string-value");
+    if (hasStringValue) stringValue = x.attribute("office:string-value");
+  }
+  const QString text = readCellText(x);
+  if (kind == ImpCellKind::Blank && !formula && !text.isEmpty()) kind = ImpCellKind::String;
+  if (kind == ImpCellKind::Blank && formula && text.startsWith(QLatin1Char('#')))
+    kind = ImpCellKind::Error;
+  if (kind != ImpCellKind::Blank || formula) {
+    // Strings keep their value; numbers, dates, Booleans and errors the text the file shows.
+    c.str = book_.addString(kind == ImpCellKind::String && hasStringValue ? stringValue : text);
+    c.kind = formula ? ImpCellKind::Formula : kind;
+    c.result = formula ? kind : ImpCellKind::Blank;
+    for (int k = 0; k < colRepeat && col + k < kMaxCols; ++k) {
+      c.col = static_cast<uint32_t>(col + k);
+      rowCells_.emplace_back(c.col, c);
+    }
+  }
+  col = static_cast<int>(std::min<qint64>(qint64(col) + colRepeat, kMaxCols));
+}
+
 // The paragraphs of a cell joined by line breaks; <text:s> spaces, tabs and line breaks inside.
-QString OdsReader::readCellText(QXmlStreamReader& x) {
+QString OdsReader::readCellText(ImpXmlScanner& x) {
   QString out;
   int paragraphs = 0;
   int depth = 1;
-  while (depth > 0 && !x.atEnd()) {
-    x.readNext();
-    if (x.isEndElement()) {
-      --depth;
-    } else if (x.isStartElement()) {
-      ++depth;
-      const auto n = x.name();
-      if (n == QLatin1String("p") && depth == 2) {
-        if (paragraphs++ > 0) out += QLatin1Char('\n');
-      } else if (n == QLatin1String("s")) {
-        const int count =
-            std::clamp(x.attributes().value(QLatin1String("text:c")).toInt(), 1, 10000);
-        out += QString(count, QLatin1Char(' '));
-      } else if (n == QLatin1String("tab")) {
-        out += QLatin1Char('\t');
-      } else if (n == QLatin1String("line-break")) {
-        out += QLatin1Char('\n');
-      } else if (n == QLatin1String("annotation")) {
-        x.skipCurrentElement();  // a comment is not the cell's text
+  while (depth > 0) {
+    switch (x.next()) {
+      case ImpXmlScanner::End:
         --depth;
-      }
-    } else if (x.isCharacters() && depth >= 2) {
-      out += x.text();
+        break;
+      case ImpXmlScanner::Start:
+        ++depth;
+        if (x.nameIs("p") && depth == 2) {
+          if (paragraphs++ > 0) out += QLatin1Char('\n');
+        } else if (x.nameIs("s")) {
+          const int count = std::clamp(ImpXmlScanner::toInt(x.rawAttribute("text:c"), 1), 1, 10000);
+          out += QString(count, QLatin1Char(' '));
+        } else if (x.nameIs("tab")) {
+          out += QLatin1Char('\t');
+        } else if (x.nameIs("line-break")) {
+          out += QLatin1Char('\n');
+        } else if (x.nameIs("annotation")) {
+          x.skipElement();  // a comment is not the cell's text
+          --depth;
+        }
+        break;
+      case ImpXmlScanner::Text:
+        if (depth >= 2) out += x.text();
+        break;
+      default:
+        return out;
     }
   }
   return out;

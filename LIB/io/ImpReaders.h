@@ -63,6 +63,9 @@ class ImpSheet {
   const QString& name() const { return name_; }
   // Index of the last row that holds a cell, -1 for an empty sheet.
   int lastRow() const { return rows_.empty() ? -1 : rows_.back().index; }
+  // Index of the last row with a cell that holds a value (a blank, formatted cell is none);
+  // -1 when there is no such row.
+  int lastDataRow() const;
   // Index of the last column that holds a cell, -1 for an empty sheet.
   int lastCol() const { return lastCol_; }
   int columnCount() const { return lastCol_ + 1; }

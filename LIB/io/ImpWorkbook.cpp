@@ -24,6 +24,13 @@ const ImpSheet::Row* ImpSheet::findRow(int row) const {
   return it != rows_.end() && it->index == row ? &*it : nullptr;
 }
 
+int ImpSheet::lastDataRow() const {
+  for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
+    for (const ImpCell& c : it->cells)
+      if (c.kind != ImpCellKind::Blank) return it->index;
+  return -1;
+}
+
 bool ImpSheet::rowExists(int row) const {
   return findRow(row) != nullptr;
 }

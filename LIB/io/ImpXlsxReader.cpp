@@ -4,6 +4,7 @@
 #include <QXmlStreamReader>
 
 #include "ImpReaders.h"
+#include "ImpXmlScan.h"
 #include "ImpXmlSupport.h"
 #include "ImpZip.h"
 
@@ -58,25 +59,60 @@ QHash<QString, Rel> readRels(const ImpZip& zip, const QString& part) {
 }
 
 // Text of an <si> or <is> element: its <t> children and those of its runs, phonetic runs aside.
-QString readRichText(QXmlStreamReader& x) {
+QString readRichText(ImpXmlScanner& x) {
   QString out;
   int depth = 1;
-  bool inPhonetic = false;
-  while (depth > 0 && !x.atEnd()) {
-    x.readNext();
-    if (x.isStartElement()) {
-      ++depth;
-      if (x.name() == QLatin1String("rPh")) inPhonetic = true;
-      if (x.name() == QLatin1String("t") && !inPhonetic) {
-        out += x.readElementText(QXmlStreamReader::IncludeChildElements);
+  int phoneticDepth = 0;
+  while (depth > 0) {
+    switch (x.next()) {
+      case ImpXmlScanner::Start:
+        ++depth;
+        if (x.nameIs("rPh") && phoneticDepth == 0) phoneticDepth = depth;
+        if (x.nameIs("t") && phoneticDepth == 0) {
+          out += x.elementText();
+          --depth;
+        }
+        break;
+      case ImpXmlScanner::End:
+        if (depth == phoneticDepth) phoneticDepth = 0;
         --depth;
-      }
-    } else if (x.isEndElement()) {
-      --depth;
-      if (x.name() == QLatin1String("rPh")) inPhonetic = false;
+        break;
+      case ImpXmlScanner::Text:
+        break;
+      default:
+        return out;
     }
   }
   return out;
+}
+
+// "B12" -> column 1, row 11, from the bytes.
+bool parseRef(QByteArrayView ref, int& col, int& row) {
+  qsizetype i = 0;
+  int c = 0;
+  for (; i < ref.size(); ++i) {
+    const char ch = ref[i];
+    const int d = ch >= 'A' && ch <= 'Z' ? ch - 'A' + 1 : ch >= 'a' && ch <= 'z' ? ch - 'a' + 1 : 0;
+    if (d == 0) break;
+    if (c > 100000) return false;
+    c = c * 26 + d;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  int r = 0;
+  for (; i < ref.size(); ++i) {
+    const char ch = ref[i];
+    if (ch < '0' || ch > '9' || r > 10'000'000) return false;
+    r = r * 10 + (ch - '0');
+  }
+  if (r < 1) return false;
+  col = c - 1;
+  row = r - 1;
+  return true;
+}
+
+void checkScan(const ImpXmlScanner& x, const QString& part) {
+  if (x.hasError())
+    throw EReadError(QStringLiteral("Damaged XML in %1: %2").arg(part, x.errorString()));
 }
 
 class XlsxReader {
@@ -88,12 +124,13 @@ class XlsxReader {
   void readSharedStrings(const QString& part);
   void readStyles(const QString& part);
   void readSheet(const QString& part, ImpSheet* sheet);
-  void readCell(QXmlStreamReader& x, int row, int& nextCol, ImpSheet* sheet);
+  void readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* sheet);
 
   ImpZip zip_;
   ImpWorkbook& book_;
   std::vector<uint32_t> sst_;
   std::vector<uint32_t> xfFormats_;
+  QByteArray value_;
 };
 
 void XlsxReader::run() {
@@ -137,10 +174,11 @@ void XlsxReader::run() {
 
 void XlsxReader::readSharedStrings(const QString& part) {
   if (!zip_.has(part)) return;
-  QXmlStreamReader x(zip_.read(part));
-  while (impNextStart(x))
-    if (x.name() == QLatin1String("si")) sst_.push_back(book_.addString(readRichText(x)));
-  impCheckXml(x, part);
+  ImpXmlScanner x(zip_.read(part));
+  for (auto t = x.next(); t != ImpXmlScanner::Eof && t != ImpXmlScanner::Error; t = x.next())
+    if (t == ImpXmlScanner::Start && x.nameIs("si"))
+      sst_.push_back(book_.addString(readRichText(x)));
+  checkScan(x, part);
 }
 
 void XlsxReader::readStyles(const QString& part) {
@@ -167,88 +205,95 @@ void XlsxReader::readStyles(const QString& part) {
 }
 
 void XlsxReader::readSheet(const QString& part, ImpSheet* sheet) {
-  QXmlStreamReader x(zip_.read(part));
+  ImpXmlScanner x(zip_.read(part));
   int row = -1;
   int nextCol = 0;
   bool inData = false;
-  while (!x.atEnd()) {
-    x.readNext();
-    if (x.isEndElement() && x.name() == QLatin1String("sheetData")) inData = false;
-    if (!x.isStartElement()) continue;
-    if (x.name() == QLatin1String("sheetData")) {
+  for (auto t = x.next(); t != ImpXmlScanner::Eof && t != ImpXmlScanner::Error; t = x.next()) {
+    if (t == ImpXmlScanner::End && x.nameIs("sheetData")) inData = false;
+    if (t != ImpXmlScanner::Start) continue;
+    if (x.nameIs("sheetData")) {
       inData = true;
     } else if (!inData) {
       continue;
-    } else if (x.name() == QLatin1String("row")) {
-      const auto r = x.attributes().value(QLatin1String("r"));
-      row = r.isEmpty() ? row + 1 : r.toInt() - 1;
+    } else if (x.nameIs("row")) {
+      const QByteArrayView r = x.rawAttribute("r");
+      row = r.isNull() ? row + 1 : ImpXmlScanner::toInt(r, -1) - 1;
       if (row < 0 || row >= kMaxRows)
         throw EReadError(QStringLiteral("Row number out of range in %1").arg(part));
       nextCol = 0;
-    } else if (x.name() == QLatin1String("c")) {
+    } else if (x.nameIs("c")) {
       if (row < 0) row = 0;
       readCell(x, row, nextCol, sheet);
     }
   }
-  impCheckXml(x, part);
+  checkScan(x, part);
 }
 
-void XlsxReader::readCell(QXmlStreamReader& x, int row, int& nextCol, ImpSheet* sheet) {
-  const auto a = x.attributes();
+void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* sheet) {
   int col = nextCol;
-  const auto ref = a.value(QLatin1String("r"));
-  if (!ref.isEmpty()) {
+  const QByteArrayView ref = x.rawAttribute("r");
+  if (!ref.isNull()) {
     int cellRow = row;
-    if (!impParseCellRef(ref, col, cellRow) || cellRow != row)
-      throw EReadError(QStringLiteral("Bad cell reference \"%1\"").arg(ref.toString()));
+    if (!parseRef(ref, col, cellRow) || cellRow != row)
+      throw EReadError(QStringLiteral("Bad cell reference \"%1\"").arg(QString::fromUtf8(ref)));
   }
   if (col >= kMaxCols)
-    throw EReadError(QStringLiteral("Column out of range: %1").arg(ref.toString()));
+    throw EReadError(QStringLiteral("Column out of range: %1").arg(QString::fromUtf8(ref)));
   nextCol = col + 1;
-  const QStringView t = a.value(QLatin1String("t"));
+  // Views into the part's bytes stay valid while the scanner moves on.
+  const QByteArrayView t = x.rawAttribute("t");
   ImpCell c;
   c.col = static_cast<uint32_t>(col);
-  const uint32_t s = a.value(QLatin1String("s")).toUInt();
-  c.style = s < xfFormats_.size() ? xfFormats_[s] : 0;
+  const int s = ImpXmlScanner::toInt(x.rawAttribute("s"), 0);
+  c.style = s >= 0 && static_cast<size_t>(s) < xfFormats_.size() ? xfFormats_[s] : 0;
   bool hasFormula = false;
   bool hasValue = false;
-  QString v;
+  QByteArray& v = value_;
+  v.truncate(0);
   QString inlineText;
-  while (x.readNextStartElement()) {
-    if (x.name() == QLatin1String("v")) {
-      v = x.readElementText();
-      hasValue = true;
-    } else if (x.name() == QLatin1String("f")) {
-      hasFormula = true;
-      x.skipCurrentElement();
-    } else if (x.name() == QLatin1String("is")) {
-      inlineText = readRichText(x);
-      hasValue = true;
-    } else {
-      x.skipCurrentElement();
+  int depth = 1;
+  while (depth > 0) {
+    const auto tok = x.next();
+    if (tok == ImpXmlScanner::Eof || tok == ImpXmlScanner::Error)
+      throw EReadError(QStringLiteral("Damaged XML: unterminated cell"));
+    if (tok == ImpXmlScanner::End) {
+      --depth;
+    } else if (tok == ImpXmlScanner::Start) {
+      if (depth == 1 && x.nameIs("v")) {
+        x.elementBytes(v);
+        hasValue = true;
+      } else if (depth == 1 && x.nameIs("is")) {
+        inlineText = readRichText(x);
+        hasValue = true;
+      } else {
+        if (depth == 1 && x.nameIs("f")) hasFormula = true;
+        x.skipElement();
+      }
     }
   }
   ImpCellKind kind = ImpCellKind::Blank;
   if (hasValue) {
-    if (t == QLatin1String("s")) {
-      const uint32_t i = v.trimmed().toUInt();
+    const QByteArrayView raw = QByteArrayView(v).trimmed();
+    if (t == "s") {
+      const uint32_t i = raw.toUInt();
       kind = ImpCellKind::String;
       c.str = i < sst_.size() ? sst_[i] : 0;
-    } else if (t == QLatin1String("str") || t == QLatin1String("inlineStr")) {
+    } else if (t == "str" || t == "inlineStr") {
       kind = ImpCellKind::String;
-      c.str = book_.addString(t == QLatin1String("str") ? v : inlineText);
-    } else if (t == QLatin1String("b")) {
+      c.str = book_.addString(t == "str" ? QString::fromUtf8(v) : inlineText);
+    } else if (t == "b") {
       kind = ImpCellKind::Boolean;
-      c.num = v.trimmed() == QLatin1String("1") || v.trimmed() == QLatin1String("true") ? 1 : 0;
-    } else if (t == QLatin1String("e")) {
+      c.num = raw == "1" || raw == "true" ? 1 : 0;
+    } else if (t == "e") {
       kind = ImpCellKind::Error;
-      c.str = book_.addString(v);
-    } else if (t == QLatin1String("d")) {
+      c.str = book_.addString(QString::fromUtf8(v));
+    } else if (t == "d") {
       kind = ImpCellKind::Number;
-      c.num = impIsoToSerial(v);
+      c.num = impIsoToSerial(QString::fromUtf8(v));
     } else {
       bool ok = false;
-      c.num = QStringView(v).trimmed().toDouble(&ok);
+      c.num = raw.toDouble(&ok);
       kind = ok ? ImpCellKind::Number : ImpCellKind::Blank;
     }
   }

@@ -3,6 +3,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include "ImpReaders.h"
 
 ImpZip::ImpZip(const QByteArray& data) : data_(data) {
@@ -34,6 +36,16 @@ QByteArray ImpZip::read(const QString& name) const {
   zip_file_t* f = zip_fopen(archive_, name.toUtf8().constData(), 0);
   if (!f) throw EReadError(QStringLiteral("Missing part in zip archive: %1").arg(name));
   QByteArray out;
+  // The declared size only sizes the first buffer; the reading itself stays bounded.
+  zip_stat_t st;
+  if (zip_stat(archive_, name.toUtf8().constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+      st.size > 0) {
+    zip_uint64_t hint = std::min<zip_uint64_t>(st.size, 256u << 20);
+    // Deflate cannot expand more than about a thousand times.
+    if (st.valid & ZIP_STAT_COMP_SIZE)
+      hint = std::min<zip_uint64_t>(hint, st.comp_size * 1100 + 4096);
+    out.reserve(static_cast<qsizetype>(hint));
+  }
   char buf[65536];
   for (;;) {
     const zip_int64_t n = zip_fread(f, buf, sizeof buf);

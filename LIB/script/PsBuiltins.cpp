@@ -69,6 +69,10 @@ BF(bFloatToStr) {
   UNUSED_ALL;
   o.s = floatToStr(a[0]->flt(c));
 }
+BF(bCurrToStr) {
+  UNUSED_ALL;
+  o.s = currToStr(a[0]->cur(c));
+}
 BF(bStrToFloat) {
   UNUSED_ALL;
   o.d = strToFloat(a[0]->str(c));
@@ -97,6 +101,7 @@ BF(bInsert) {
   Slot* s = a[1]->ref(c);
   if (i < 1) i = 1;
   if (i > s->s.size()) i = s->s.size() + 1;
+  checkTextSize(int64_t(s->s.size()) + src.size());
   s->s.insert(qsizetype(i - 1), src);
 }
 BF(bPos) {
@@ -142,6 +147,8 @@ BF(bStringReplace) {
   }
   Qt::CaseSensitivity cs = f.test(1) ? Qt::CaseInsensitive : Qt::CaseSensitive;
   if (f.test(0)) {
+    checkTextSize(int64_t(s.size()) +
+                  int64_t(s.count(from, cs)) * std::max<int64_t>(0, to.size() - from.size()));
     o.s = s.replace(from, to, cs);
   } else {
     qsizetype k = s.indexOf(from, 0, cs);
@@ -193,7 +200,7 @@ BF(bIntToHex) {
 BF(bStringOfChar) {
   UNUSED_ALL;
   int64_t ch = a[0]->ord(c), n = a[1]->ord(c);
-  if (n > 100'000'000) throw PsError(QStringLiteral("Out Of Memory"));
+  checkTextSize(n);
   o.s = n > 0 ? QString(qsizetype(n), QChar(char16_t(ch))) : QString();
 }
 // The platform's result: the difference of the first differing characters, else of the lengths.
@@ -239,6 +246,59 @@ BF(bVarToStr) {
 BF(bBoolToStr) {
   UNUSED_ALL;
   o.s = a[0]->ord(c) ? QStringLiteral("-1") : QStringLiteral("0");
+}
+
+BF(bFormatFloat) {
+  UNUSED_ALL;
+  QString f = a[0]->str(c);
+  o.s = formatFloat(f, a[1]->flt(c));
+}
+BF(bSin) {
+  UNUSED_ALL;
+  o.d = std::sin(a[0]->flt(c));
+}
+BF(bCos) {
+  UNUSED_ALL;
+  o.d = std::cos(a[0]->flt(c));
+}
+BF(bPi) {
+  UNUSED_ALL;
+  o.d = M_PI;
+}
+BF(bPadL) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t n = a[1]->ord(c);
+  checkTextSize(n);
+  o.s = s.size() < n ? QString(qsizetype(n - s.size()), u' ') + s : s;
+}
+BF(bPadR) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t n = a[1]->ord(c);
+  checkTextSize(n);
+  o.s = s.size() < n ? s + QString(qsizetype(n - s.size()), u' ') : s;
+}
+BF(bPadZ) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t n = a[1]->ord(c);
+  checkTextSize(n);
+  o.s = s.size() < n ? QString(qsizetype(n - s.size()), u'0') + s : s;
+}
+BF(bStrGet) {
+  UNUSED_ALL;
+  QString s = a[0]->str(c);
+  int64_t i = a[1]->ord(c);
+  if (i < 1 || i > s.size()) throw PsError(QStringLiteral("Out Of Range"));
+  o.i = s[qsizetype(i - 1)].unicode();
+}
+BF(bStrSet) {
+  UNUSED_ALL;
+  int64_t ch = a[0]->ord(c), i = a[1]->ord(c);
+  Slot* s = a[2]->ref(c);
+  if (i < 1 || i > s->s.size()) throw PsError(QStringLiteral("Out Of Range"));
+  s->s[qsizetype(i - 1)] = QChar(char16_t(ch));
 }
 
 // dates
@@ -342,14 +402,14 @@ BF(bHighArr) {
 BF(bSetLenStr) {
   UNUSED_ALL;
   int64_t n = a[1]->ord(c);
-  if (n > 100'000'000) throw PsError(QStringLiteral("Out Of Memory"));
+  checkTextSize(n);
   Slot* s = a[0]->ref(c);
   s->s.resize(qsizetype(std::max<int64_t>(n, 0)), QChar(u' '));
 }
 BF(bSetLenArr) {
   UNUSED_ALL;
   int64_t n = a[1]->ord(c);
-  if (n > 10'000'000) throw PsError(QStringLiteral("Out Of Memory"));
+  if (n > kMaxArray) outOfMemory();
   const PsType* et = a[0]->type->elem;
   Slot* s = a[0]->ref(c);
   auto fresh = std::make_shared<Agg>();
@@ -471,7 +531,19 @@ const BuiltinInfo kBuiltins[] = {
     {"strtoint64", "function StrToInt64(const s: string): Int64;", bStrToInt64, false, false},
     {"strtointdef", "function StrToIntDef(const s: string; def: Integer): Integer;", bStrToIntDef,
      false, false},
-    {"floattostr", "function FloatToStr(e: Extended): string;", bFloatToStr, true, false},
+    {"floattostr", "function FloatToStr(e: Extended): string;", bFloatToStr, false, false},
+    {"currtostr", "function CurrToStr(c: Currency): string;", bCurrToStr, false, false},
+    {"formatfloat", "function FormatFloat(const fmt: string; e: Extended): string;", bFormatFloat,
+     false, false},
+    {"sin", "function Sin(e: Extended): Extended;", bSin, true, false},
+    {"cos", "function Cos(e: Extended): Extended;", bCos, true, false},
+    {"pi", "function Pi: Extended;", bPi, true, false},
+    {"padl", "function Padl(const s: string; n: Integer): string;", bPadL, true, false},
+    {"padr", "function Padr(const s: string; n: Integer): string;", bPadR, true, false},
+    {"padz", "function Padz(const s: string; n: Integer): string;", bPadZ, true, false},
+    {"replicate", "function Replicate(c: Char; n: Integer): string;", bStringOfChar, false, false},
+    {"strget", "function StrGet(const s: string; i: Integer): Char;", bStrGet, false, false},
+    {"strset", "procedure StrSet(c: Char; i: Integer; var s: string);", bStrSet, false, false},
     {"strtofloat", "function StrToFloat(const s: string): Extended;", bStrToFloat, false, false},
     {"strtofloatdef", "function StrToFloatDef(const s: string; def: Extended): Extended;",
      bStrToFloatDef, false, false},

@@ -103,7 +103,7 @@ QString Parser::identifier() {
 }
 
 void Parser::enter() {
-  if (++nest_ > 120) error(QStringLiteral("Syntax error"));
+  if (++nest_ > 256) error(QStringLiteral("Syntax error"));
 }
 
 std::optional<Sym> Parser::find(const QString& n) const {
@@ -195,6 +195,20 @@ ExprP Parser::varNode(const Sym& s, int offset) {
 }
 
 // ------------------------------------------------------------------ types
+
+namespace {
+// Cells a variable of the type takes at once (a dynamic array counts as one).
+int64_t staticCells(const PsType* t) {
+  if (t->k == BK::StaticArray)
+    return std::min<int64_t>((t->hi - t->lo + 1) * staticCells(t->elem), INT32_MAX);
+  if (t->k == BK::Record) {
+    int64_t n = 0;
+    for (const auto& f : t->fields) n = std::min<int64_t>(n + staticCells(f.type), INT32_MAX);
+    return n;
+  }
+  return 1;
+}
+}  // namespace
 
 const PsType* Parser::typeByName(const QString& n, int offset) {
   auto s = find(n);
@@ -336,6 +350,7 @@ const PsType* Parser::parseType() {
   } else {
     error(QStringLiteral("Identifier expected"));
   }
+  if (staticCells(result) > kMaxStaticCells) errorAt(QStringLiteral("Out Of Memory"), off);
   leave();
   return result;
 }

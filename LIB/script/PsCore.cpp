@@ -129,6 +129,10 @@ void Ctx::halt() {
   throw PsHalt(QStringLiteral("Too many steps: the script was stopped"));
 }
 
+void outOfMemory() {
+  throw PsError(QStringLiteral("Out Of Memory"));
+}
+
 int64_t Expr::cur(Ctx& c) {
   return roundCurrency(flt(c));
 }

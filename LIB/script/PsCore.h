@@ -123,6 +123,9 @@ struct Ctx {
   Flow flow = Flow::Normal;
   int depth = 0;
   int maxDepth = 200;
+  // The run's stack base: calls stop before the C++ stack gets deeper than stackLimit.
+  const char* stackBase = nullptr;
+  size_t stackLimit = 2u << 20;
   uint64_t steps = 0;
   uint64_t maxSteps = 0;  // 0: no limit
   const bool* abortFlag = nullptr;
@@ -147,6 +150,7 @@ struct Expr {
   const PsType* type;
   int pos;
   bool isConst = false;
+  int height = 1;  // of the operator tree below: bounds the interpreter's recursion
 
   virtual int64_t ord(Ctx&) { return 0; }
   virtual double flt(Ctx&) { return 0; }
@@ -168,6 +172,17 @@ struct Stmt {
   virtual void exec(Ctx&) = 0;
 };
 using StmtP = std::unique_ptr<Stmt>;
+
+// The largest text and array a script may build: beyond, the run stops with "Out Of Memory"
+// instead of exhausting the process.
+constexpr qsizetype kMaxText = qsizetype(1) << 26;
+constexpr int64_t kMaxArray = 1'000'000;
+// The largest number of cells a static type may take (arrays of arrays, records).
+constexpr int64_t kMaxStaticCells = 200'000;
+[[noreturn]] void outOfMemory();
+inline void checkTextSize(int64_t n) {
+  if (n > kMaxText) outOfMemory();
+}
 
 // Value helpers shared by nodes and run-time routines.
 int64_t wrapOrd(const PsType* t, int64_t v);

@@ -123,8 +123,12 @@ ExprP Parser::coerce(ExprP e, const PsType* to) {
 ExprP Parser::binary(Op op, ExprP l, ExprP r, int off) {
   const PsType *a = l->type, *b = r->type;
   auto mismatch = [&]() -> ExprP { errorAt(QStringLiteral("Type mismatch"), off); };
+  const int height = std::max(l->height, r->height) + 1;
+  if (height > 400) errorAt(QStringLiteral("Syntax error"), off);
   auto make = [&](const PsType* t, Cat oc, ExprP x, ExprP y) {
-    return fold(std::make_unique<BinExpr>(t, off, op, oc, std::move(x), std::move(y)));
+    ExprP e = std::make_unique<BinExpr>(t, off, op, oc, std::move(x), std::move(y));
+    e->height = height;
+    return fold(std::move(e));
   };
   const PsType* tv = basicType(BK::Variant);
   const PsType* tb = basicType(BK::Boolean);
@@ -429,7 +433,6 @@ ExprP Parser::designator() {
       const PsType* to = s->type;
       if (to->isOrdinal() && x->type->isOrdinal()) {
         // a value cast between ordinal types keeps the number
-        Slot dummy;
         auto c = std::make_unique<ConvExpr>(to, std::move(x));
         e = fold(std::move(c));
       } else if (to->isOrdinal() && isVar(x->type)) {

@@ -300,6 +300,16 @@ int64_t BinExpr::ord(Ctx& c) {
   return wrapOrd(type, ordArith(op, a, r->ord(c)));
 }
 
+int64_t BinExpr::cur(Ctx& c) {
+  if (opCat == Cat::Cur && (op == Op::Add || op == Op::Sub)) {  // exact in ten-thousandths
+    int64_t a = l->cur(c), b = r->cur(c), sum;
+    if (op == Op::Add ? __builtin_add_overflow(a, b, &sum) : __builtin_sub_overflow(a, b, &sum))
+      throw PsError(QStringLiteral("Invalid floating point operation"));
+    return sum;
+  }
+  return roundCurrency(flt(c));
+}
+
 double BinExpr::flt(Ctx& c) {
   if (opCat == Cat::Cur && type->k == BK::Currency && (op == Op::Add || op == Op::Sub))
     return double(cur(c)) / 10000.0;
@@ -325,7 +335,9 @@ double BinExpr::flt(Ctx& c) {
 
 QString BinExpr::str(Ctx& c) {
   QString a = l->str(c);
-  a += r->str(c);
+  QString b = r->str(c);
+  checkTextSize(int64_t(a.size()) + b.size());
+  a += b;
   return a;
 }
 
@@ -391,7 +403,9 @@ struct FrameGuard {
 
 void ScriptCall::call(Ctx& c, Slot& out) {
   c.step();
-  if (c.depth >= c.maxDepth) throw PsError(QStringLiteral("Out Of Stack Range"));
+  char here;
+  if (c.depth >= c.maxDepth || (c.stackBase && size_t(c.stackBase - &here) > c.stackLimit))
+    throw PsError(QStringLiteral("Out Of Stack Range"));
   const size_t n = proc->localTypes.size();
   std::unique_ptr<Slot[]> locals(new Slot[n]);
   std::unique_ptr<Slot*[]> refs(proc->refCount ? new Slot*[size_t(proc->refCount)] : nullptr);

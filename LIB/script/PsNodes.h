@@ -148,6 +148,7 @@ struct BinExpr final : Expr {
   ExprP l, r;
   int64_t ord(Ctx& c) override;
   double flt(Ctx& c) override;
+  int64_t cur(Ctx& c) override;
   QString str(Ctx& c) override;
   ImpValue var(Ctx& c) override;
   SetBits set(Ctx& c) override;

@@ -240,6 +240,110 @@ int64_t roundHalfEven(double x) {
   return static_cast<int64_t>(std::nearbyint(x));
 }
 
+QString formatFloat(const QString& fmt, double x) {
+  // split the sections outside quotes
+  QStringList sections;
+  QString cur;
+  QChar quote;
+  for (QChar c : fmt) {
+    if (!quote.isNull()) {
+      if (c == quote) quote = QChar();
+      cur += c;
+    } else if (c == u'"' || c == u'\'') {
+      quote = c;
+      cur += c;
+    } else if (c == u';') {
+      sections << cur;
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  sections << cur;
+  if (fmt.isEmpty()) return floatToStr(x);
+  auto layout = [](const QString& sec, int& minInt, int& minDec, int& maxDec, bool& thousands,
+                   QString& prefix, QString& suffix) {
+    minInt = minDec = maxDec = 0;
+    thousands = false;
+    bool seenDigit = false, afterPoint = false;
+    QString lit;
+    QChar q;
+    for (QChar c : sec) {
+      if (!q.isNull()) {
+        if (c == q)
+          q = QChar();
+        else
+          lit += c;
+        continue;
+      }
+      if (c == u'"' || c == u'\'') {
+        q = c;
+      } else if (c == u'0' || c == u'#') {
+        if (!seenDigit) prefix = lit;
+        seenDigit = true;
+        lit.clear();
+        if (afterPoint) {
+          ++maxDec;
+          if (c == u'0') minDec = maxDec;
+        } else if (c == u'0') {
+          ++minInt;
+        }
+      } else if (c == u'.') {
+        if (!seenDigit) prefix = lit;
+        seenDigit = true;
+        lit.clear();
+        afterPoint = true;
+      } else if (c == u',') {
+        thousands = true;
+      } else {
+        lit += c;
+      }
+    }
+    if (!seenDigit)
+      prefix = lit;
+    else
+      suffix = lit;
+    return seenDigit;
+  };
+  QString sec = sections[0];
+  bool negSection = false;
+  if (x < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+    sec = sections[1];
+    negSection = true;
+  }
+  int minInt, minDec, maxDec;
+  bool thousands;
+  QString prefix, suffix;
+  bool digits = layout(sec, minInt, minDec, maxDec, thousands, prefix, suffix);
+  QString body = fixedFormat(std::fabs(x), maxDec, false);
+  bool isZero = true;
+  for (QChar c : body)
+    if (c.isDigit() && c != u'0') isZero = false;
+  if (isZero && sections.size() > 2 && !sections[2].isEmpty()) {
+    digits = layout(sections[2], minInt, minDec, maxDec, thousands, prefix, suffix);
+    body = fixedFormat(0, maxDec, false);
+    negSection = true;
+  }
+  if (!digits) return prefix;
+  const QChar dec = formatSettings().decimalSeparator;
+  QString ip = body, fp;
+  qsizetype k = body.indexOf(dec);
+  if (k >= 0) {
+    ip = body.left(k);
+    fp = body.mid(k + 1);
+  }
+  while (fp.size() > minDec && fp.endsWith(u'0')) fp.chop(1);
+  if (ip == QLatin1String("0") && minInt == 0) ip.clear();
+  while (ip.size() < minInt) ip.prepend(u'0');
+  if (thousands)
+    for (qsizetype i = ip.size() - 3; i > 0; i -= 3)
+      ip.insert(i, formatSettings().thousandSeparator);
+  QString r = ip;
+  if (!fp.isEmpty()) r += dec + fp;
+  if (x < 0 && !negSection && !isZero) r.prepend(u'-');
+  return prefix + r + suffix;
+}
+
 QString formatText(const QString& fmt, const std::vector<FmtArg>& args) {
   QString out;
   size_t argIdx = 0;
@@ -264,7 +368,7 @@ QString formatText(const QString& fmt, const std::vector<FmtArg>& args) {
     auto readNum = [&](int& v) -> bool {
       if (i < n && fmt[i] == u'*') {
         if (argIdx >= args.size() || args[argIdx].kind != FmtArg::Int) bad();
-        v = int(args[argIdx++].i);
+        v = int(std::clamp<int64_t>(args[argIdx++].i, 0, 100000));
         ++i;
         return true;
       }

@@ -35,6 +35,8 @@ struct FmtArg {
   double d = 0;
   QString s;
 };
+// FormatFloat: sections "pos;neg;zero", placeholders 0 and #, '.', ',' for thousands, quoted texts.
+QString formatFloat(const QString& fmt, double x);
 QString formatText(const QString& fmt, const std::vector<FmtArg>& args);
 
 // Dates: days since 1899-12-30, the time of day as the fraction.

@@ -174,8 +174,11 @@ bool isBoolish(const ImpValue& v) {
 ImpValue varBinary(VarOp op, const ImpValue& a, const ImpValue& b) {
   if (a.isNull() || b.isNull()) return ImpValue::null();
   if (op == VarOp::Add && (a.isText() || a.isEmpty()) && (b.isText() || b.isEmpty()) &&
-      !(a.isEmpty() && b.isEmpty()))
-    return ImpValue::fromText(varToStr(a) + varToStr(b));
+      !(a.isEmpty() && b.isEmpty())) {
+    QString x = varToStr(a), y = varToStr(b);
+    checkTextSize(int64_t(x.size()) + y.size());
+    return ImpValue::fromText(x + y);
+  }
   if (op == VarOp::And || op == VarOp::Or || op == VarOp::Xor) {
     if (isBoolish(a) && isBoolish(b)) {
       bool x = a.boolValue(), y = b.boolValue();

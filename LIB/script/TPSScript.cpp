@@ -376,6 +376,8 @@ bool TPSScript::Execute() {
     for (size_t i = 0; i < p.globalInfo.size(); ++i)
       if (!p.globalInfo[i].host) initSlot(p.globalInfo[i].type, p.globals[i]);
     Ctx c;
+    char base;
+    c.stackBase = &base;
     c.globals = p.globals.data();
     c.maxSteps = MaxSteps;
     c.maxDepth = MaxDepth;

@@ -113,18 +113,68 @@ ImpValue nothing(Want w) {
   return w == Want::Boolean ? ImpValue::fromBool(false) : ImpValue::null();
 }
 
-// The helpers of a moment applied to a header or activation cell. The value helpers live in
-// their own unit; this bridge compiles before they do and uses them as soon as they are there.
-template <typename Importer>
-QString applyHelpersTo(Importer& imp, TImpZone* zone, impHelpersWhen when, TImpHelperList* helpers,
-                       const QString& text) {
-  if constexpr (requires { imp.ApplyHelpers(zone, when, helpers, ImpValue()); })
-    return Importer::ValueToText(imp.ApplyHelpers(zone, when, helpers, ImpValue::fromText(text)));
-  else
-    return text;
+}  // namespace
+
+QStringList impSplitFields(const QString& S, QChar Delim, QChar Quote) {
+  // The walk of icwq, keeping every field instead of one: its state never depends on the field
+  // asked for.
+  QStringList fields;
+  QString current;
+  int taken = 0;
+  bool inQuotes = false;
+  bool skipNext = false;
+  const qsizetype len = S.size();
+  for (qsizetype i = 0; i < len; ++i) {
+    if (skipNext) {
+      skipNext = false;
+      continue;
+    }
+    const QChar ch = S.at(i);
+    const bool nextIsQuote = i + 1 < len && S.at(i + 1) == Quote;
+    if (ch != Quote) {
+      if (ch == Delim && !inQuotes) {
+        fields << current;
+        current.clear();
+        taken = 0;
+        continue;
+      }
+      current += ch;
+      ++taken;
+    } else if (inQuotes) {
+      if (nextIsQuote) {
+        current += ch;
+        ++taken;
+        skipNext = true;
+      } else {
+        inQuotes = false;
+      }
+    } else if (taken > 0) {
+      current += ch;
+      ++taken;
+      if (nextIsQuote) skipNext = true;
+    } else {
+      inQuotes = true;
+    }
+  }
+  fields << current;
+  return fields;
 }
 
-}  // namespace
+QString ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote) {
+  // The short lines and the sentinel field keep icwq's own answers (and its error).
+  if (line.size() < 2) return icwq(line, n, delim, quote);
+  if (!haveSplit || splitDelim != delim || splitQuote != quote || splitLine != line) {
+    splitFields = impSplitFields(line, delim, quote);
+    splitLine = line;
+    splitDelim = delim;
+    splitQuote = quote;
+    haveSplit = true;
+  }
+  if (n < 1 || n > splitFields.size()) return QString();
+  const QString& f = splitFields.at(n - 1);
+  if (f == QStringLiteral("§§ERROR§§")) return icwq(line, n, delim, quote);
+  return f;
+}
 
 QString TImporter::UnquoteCell(const QString& AText) const {
   if (!Unquote || AText.size() <= 1 || !AText.startsWith(QLatin1Char('"')) ||
@@ -164,7 +214,8 @@ ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool Kee
       if (Length < 0) return ImpValue::fromText(UnquoteCell(QString()));
       return ImpValue::fromText(UnquoteCell(line.mid(std::max(Start, 1) - 1, Length)));
     }
-    QString text = UnquoteCell(icwq(line, Start, csvDelim, strsep));
+    if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+    QString text = UnquoteCell(InputCache->field(line, Start, csvDelim, strsep));
     if (Engine == eeFileRead) {
       if (OnLog)
         Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
@@ -287,7 +338,7 @@ bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, 
   while (to > from && text[to - 1].unicode() <= 32) --to;
   text = text.mid(from, to - from);
   if (AWhen != hwNone && AHelpers && AHelpers->Count() > 0)
-    text = applyHelpersTo(*this, AZone, AWhen, AHelpers, text);
+    text = ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, ImpValue::fromText(text)));
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
   const bool matched = pattern.isEmpty() || InputCache->pattern(pattern, ci).match(text).hasMatch();
   return negate ? !matched : matched;

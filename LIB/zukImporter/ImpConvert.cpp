@@ -61,7 +61,7 @@ bool IsNullText(const QString& AText) {
 }
 
 int ColumnLettersToIndex(const QString& AText) {
-  static const QRegularExpression letters(QStringLiteral("^[A-Z]{1,2}$"));
+  static const QRegularExpression letters(QStringLiteral("^[A-Z]{1,2}\\z"));
   const QString up = impAsciiUpper(AText);
   if (!letters.match(up).hasMatch()) return StrToIntZero(up);
   int index = 0;
@@ -159,7 +159,12 @@ impFieldType TImporter::ValueKind(const ImpValue& AValue) {
 
 namespace {
 
-// General format with 15 significant digits, as the platform writes floating-point numbers.
+// General format with 15 significant digits, as the platform writes floating-point numbers:
+// fixed notation while the integer part fits in the 15 digits and the magnitude is at least
+// 0.00001 (1E-5), scientific notation otherwise.
+constexpr int kGeneralPrecision = 15;
+constexpr int kSmallestFixedExponent = -5;
+
 QString generalFloatText(double d) {
   if (std::isnan(d)) return QStringLiteral("NAN");
   if (std::isinf(d)) return d > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
@@ -176,7 +181,7 @@ QString generalFloatText(double d) {
 
   const QChar sep = impDecimalSeparator();
   QString out = d < 0 ? QStringLiteral("-") : QString();
-  if (exponent >= 15 || exponent < -5) {
+  if (exponent >= kGeneralPrecision || exponent < kSmallestFixedExponent) {
     out += digits.at(0);
     if (digits.size() > 1) out += sep + digits.mid(1);
     out += QLatin1Char('E');

@@ -127,7 +127,7 @@ void TImporter::OpenFile(const QString& AFileName) {
       engine = eeCx;
     }
   }
-  if (RealFileType == ftExcel && !isWorkbookEngine(engine)) engine = eeAuto;
+  if (RealFileType == ftExcel && !isWorkbookEngine(engine)) engine = eeCx;
   if (RealFileType != ftExcel && isWorkbookEngine(engine)) engine = eeFileRead;
   Engine = engine;
   cache.fileEngine = engine;

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 
 #include "ImpTypes.h"
 
@@ -21,6 +22,15 @@ struct ImpInputCache {
   QString lastOut;
   impTransformerActions lastAction = itaNone;
 
+  // Fields of the last delimited line read, split once: header search and field filling ask
+  // for every field of a line in turn.
+  QString splitLine;
+  QChar splitDelim, splitQuote;
+  bool haveSplit = false;
+  QStringList splitFields;
+  // icwq(line, n, delim, quote) through the split of the last line.
+  QString field(const QString& line, int n, QChar delim, QChar quote);
+
   QHash<QString, QRegularExpression> patterns;
   const QRegularExpression& pattern(const QString& text, bool caseInsensitive) {
     const QString key = (caseInsensitive ? QStringLiteral("i:") : QStringLiteral("s:")) + text;
@@ -35,6 +45,10 @@ struct ImpInputCache {
     return *it;
   }
 };
+
+// Every field of a delimited line, with the quoting rules of icwq: field n of the result is
+// icwq(line, n + 1, delim, quote) for a line of two characters or more.
+QStringList impSplitFields(const QString& line, QChar delim, QChar quote);
 
 // Replaces every match of re in text by repl, with the replacement syntax of the platform's
 // regular expressions: $1 or \1 (and ${name}) for a group, $& or \0 for the whole match.

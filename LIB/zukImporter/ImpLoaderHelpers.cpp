@@ -228,10 +228,7 @@ void TImporter::LoadFileScripts(const QDomElement& ARoot) {
 
 std::unique_ptr<TPSScript> TImporter::CompileFilterScript(const QString& AName,
                                                           const QString& AText) {
-  // The script engine is not wired in yet: script elements are read but not compiled.
-  Q_UNUSED(AName);
-  Q_UNUSED(AText);
-  return nullptr;
+  return CompileScript(AName, AText);
 }
 
 TPSScript* TImporter::CompileSharedScript(const QString& AName, const QString& AText) {

@@ -7,6 +7,7 @@
 #include "ImpScriptFunctions.h"
 #include "ImpScriptState.h"
 #include "ImpTypes.h"
+#include "PsCore.h"
 #include "PsVariant.h"
 #include "Rodod32.h"
 #include "TImporter.h"
@@ -30,11 +31,9 @@ const QRegularExpression& pattern(const QString& expression, const QString& opti
   if (it == cache.end()) {
     QRegularExpression re(expression, caseless ? QRegularExpression::CaseInsensitiveOption
                                                : QRegularExpression::DotMatchesEverythingOption);
-    if (!re.isValid())
+    if (!re.isValid())  // the regular-expression library's own message
       throw EImporterException(
-          QStringLiteral("Expression régulière incorrecte \"%1\" : %2 à la position %3")
-              .arg(expression, re.errorString())
-              .arg(re.patternErrorOffset()));
+          QStringLiteral("%1 at offset %2").arg(re.errorString()).arg(re.patternErrorOffset()));
     if (cache.size() > 1000) cache.clear();
     it = cache.insert(key, re);
   }
@@ -119,6 +118,7 @@ QString ReplaceRegex(const QString& str, const QString& expression, const QStrin
     out += QStringView(str).mid(last, m.capturedStart() - last);
     out += expand(replacewith, m);
     last = m.capturedEnd();
+    ps::checkTextSize(out.size());
   }
   out += QStringView(str).mid(last);
   return out;

@@ -9,7 +9,9 @@ ImpMessageBoxHook& messageHook() {
 }
 }  // namespace
 
-void setImpMessageBoxHook(ImpMessageBoxHook hook) { messageHook() = std::move(hook); }
+void setImpMessageBoxHook(ImpMessageBoxHook hook) {
+  messageHook() = std::move(hook);
+}
 
 void impShowMessage(const QString& text) {
   if (messageHook()) messageHook()(text);

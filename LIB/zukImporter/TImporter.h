@@ -77,6 +77,25 @@ class TImporter {
                                   TImporterReloadCallback AOnReload = nullptr,
                                   TImporterResaveCallback AOnResave = nullptr);
   void DumpZones();
+  // One pass over the current sheet or text file, from line StartAtLine + 1.
+  void ProcessTab(bool CheckOnly);
+  void ResetRunTimeData(impResetEvent AEvent);
+  void StartReading();
+  void SearchHeaders();
+  void CheckZonesValidity();
+  void RemoveZone(TImpZone* AZone);
+  void FillZoneWithData(TImpZone* AZone, bool BeforeHeaders);
+  ImpValue ValueForZoneField(TImpZoneField* AField);
+  void AnalyzeLine(TImpZone* AZone);
+  void CheckZoneActive(TImpZone* AZone);
+  void DetectSubZone();
+  void CloseLevels(TImpLevel* ALevel);
+  void CloseLevel(TImpLevel* ALevel, int ADepth);
+  // The run's own steps: the file loop, the passes of one file, and what a pass takes from the
+  // open file (its sheet, last line index and name).
+  impProcessResultStatus RunFiles(bool CheckOnly, int AMaxLigne);
+  void RunPasses(bool CheckOnly, int AMaxLigne);
+  void PreparePass();
   // end of run section
 
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---

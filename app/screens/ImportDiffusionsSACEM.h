@@ -1,12 +1,65 @@
 #pragma once
-// Placeholder until the screen itself is built.
-#include "shell/Placeholder.h"
+// "Import de diffusions SACEM": the user picks a statement and a period and presses "Importer";
+// the run itself (SacemImportRun) reads the caches, drives the engine and writes the rows.
+#include <QDateTime>
+#include <QWidget>
+#include <memory>
 
-class TFImportDiffusionsSacem : public TFPlaceholder {
+#include "screens/ImportEngine.h"
+#include "screens/ImportRunView.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTimer;
+class SacemImportRun;
+class TPropsStore;
+
+class TFImportDiffusionsSacem : public QWidget, public SacemImportView {
   Q_OBJECT
 
  public:
-  explicit TFImportDiffusionsSacem(QWidget* parent = nullptr)
-      : TFPlaceholder(QStringLiteral("FImportDiffusionsSacem"),
-                      QStringLiteral("Import diffusions Sacem"), parent) {}
+  explicit TFImportDiffusionsSacem(QWidget* parent = nullptr);
+  ~TFImportDiffusionsSacem() override;
+
+  QLineEdit* EFileName;
+  QSpinBox* EPeriode;
+  QLabel* LPeriode;
+  QPushButton* BImport;
+  QLabel* LTime;
+  QProgressBar* pb;
+  QLabel* LLine;
+  QPlainTextEdit* log;
+  QLabel* LStatus;
+  QTimer* Timer1;
+  TPropsStore* Props1;
+  // The engine of each run; the real one unless a test gives another.
+  ImportEngineFactory EngineFactory;
+
+  SacemImportRun& run() { return *Run; }
+  void BImportClick();
+  void cxButtonEdit1PropertiesButtonClick();
+  void Timer1Timer();
+
+  // SacemImportView
+  void clearLog() override;
+  void appendLog(const QString& line) override;
+  void setStatus(const QString& text) override;
+  void processEvents() override;
+  void showMessage(const QString& text) override;
+  void setRunning(bool running) override;
+  void setProgressMaximum(int maximum) override;
+  int progressMaximum() const override;
+  void refreshProgress() override;
+  int periode() const override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void EPeriodePropertiesChange();
+  std::unique_ptr<SacemImportRun> Run;
 };

@@ -1,10 +1,51 @@
 #pragma once
-// Placeholder until the screen itself is built: a modal window, a new one on each request.
+// "Import des valeurs à la seconde": a modal window, a new one on each use of the ribbon action;
+// the run itself (ValeursSecondeImportRun) drives the engine and writes the values.
 #include <QDialog>
+#include <memory>
 
-class TFImportValeursSeconde : public QDialog {
+#include "screens/ImportEngine.h"
+#include "screens/ImportRunView.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TPropsStore;
+class ValeursSecondeImportRun;
+
+class TFImportValeursSeconde : public QDialog, public ImportRunView {
   Q_OBJECT
 
  public:
   explicit TFImportValeursSeconde(QWidget* parent = nullptr);
+  ~TFImportValeursSeconde() override;
+
+  QLineEdit* EFilename;
+  QPlainTextEdit* logs;
+  QLabel* LStatus;
+  QPushButton* BImport;
+  TPropsStore* Props1;
+  ImportEngineFactory EngineFactory;
+
+  ValeursSecondeImportRun& run() { return *Run; }
+  void BImportClick();
+  void cxButtonEdit1PropertiesButtonClick();
+
+  // ImportRunView
+  void clearLog() override;
+  void appendLog(const QString& line) override;
+  void setStatus(const QString& text) override;
+  void processEvents() override;
+  void showMessage(const QString& text) override;
+  void setRunning(bool running) override;
+
+  void reject() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  bool refuseWhileRunning();
+  std::unique_ptr<ValeursSecondeImportRun> Run;
 };

@@ -127,7 +127,7 @@ TEST_F(MainWindow, EachScreenOfTheRibbonOpensOnce) {
   QStringList titles;
   for (QMdiSubWindow* sub : window->mdiArea()->subWindowList()) titles << sub->windowTitle();
   EXPECT_EQ(titles, QStringList({"Liste des annonceurs", "Liste des diffuseurs", "Liste des films",
-                                 "Import diffusions Sacem", "Liste des imports", "Configuration",
+                                 "Import de diffusions SACEM", "Liste des imports", "Configuration",
                                  "Calculette répartitions"}));
 }
 

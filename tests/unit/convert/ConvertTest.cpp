@@ -262,3 +262,17 @@ TEST(Times, EncodeAndDecode) {
   decodeTime(-1.25, h, m, s, ms);
   EXPECT_EQ(std::make_tuple(h, m, s, ms), std::make_tuple(6, 0, 0, 0));
 }
+
+TEST(ColumnLetters, ALineBreakIsNoLetter) {
+  EXPECT_EQ(ColumnLettersToIndex("A\n"), 0);
+  EXPECT_EQ(ColumnLettersToIndex("\nA"), 0);
+}
+
+TEST(Dates, NoCalendarDateOutsideTheYears) {
+  for (double v : {std::nan(""), HUGE_VAL, -1e9, 3e6}) {
+    int y = 1, m = 1, d = 1;
+    decodeDate(v, y, m, d);
+    EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(0, 0, 0)) << v;
+  }
+  EXPECT_EQ(TImporter::ValueToText(ImpValue::fromDateTime(1e9)), "0000-00-00");
+}

@@ -111,6 +111,10 @@ TEST(Importer, GlobalFieldsResetTheHostVariable) {
   imp.AddGlobalField("f", iftFloat, &f, false);
   imp.AddGlobalField("d", iftDate, &d, false);
   imp.AddGlobalField("b", iftBoolean, &b, false);
+  int32_t untyped = 9;
+  imp.AddGlobalField("n", iftNull, &untyped, false);
+  imp.AddGlobalField("nolink", iftInteger, nullptr, true);
+  EXPECT_EQ(untyped, 9);
   EXPECT_TRUE(s.isEmpty());
   EXPECT_EQ(i, 0);
   EXPECT_EQ(f, 0.0);

@@ -1,6 +1,7 @@
 // Value helpers, the script elements, post-processing, and what a failed load leaves behind.
 
 #include "LoaderFixture.h"
+#include "TPSScript.h"
 #include "TestSupport.h"
 
 using namespace loadertest;
@@ -14,6 +15,7 @@ struct HelperCase {
   QString attrs;  // besides "when"
   impHelpersType type;
   bool readsAsString;
+  QString body = {};  // the element's text
 };
 
 class HelperTypeTest : public LoaderTest, public ::testing::WithParamInterface<HelperCase> {};
@@ -22,7 +24,7 @@ TEST_P(HelperTypeTest, SetsTheTypeAndTheWayTheFieldIsRead) {
   const HelperCase& c = GetParam();
   load(doc("<lookups><lookup name=\"L\" valuetype=\"string\"/></lookups>" +
            zones(zone({}, "<field name=\"duree\" col=\"1\"><helper " + c.attrs +
-                              " when=\"beforepost\"/></field>"))));
+                              " when=\"beforepost\">" + c.body + "</helper></field>"))));
   const TImpZoneField* f = fieldAt(0, 0);
   ASSERT_EQ(f->fHelpers->Count(), 1);
   const TImpHelper* h = f->fHelpers->Items(0);
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         HelperCase{"lpad", "type=\"lpad\" fill=\"0\" length=\"4\"", htLeftPad, true},
         HelperCase{"rpad", "type=\"rpad\" fill=\" \" length=\"4\"", htRightPad, true},
         HelperCase{"concat", "type=\"concat\" addfield=\"duree\"", htConcat, true},
-        HelperCase{"code", "type=\"code\"", htCode, false},
+        HelperCase{"code", "type=\"code\"", htCode, false, "begin end."},
         HelperCase{"log", "type=\"log\"", htLog, false},
         HelperCase{"tablelookup", "type=\"tablelookup\" table=\"t\" key=\"k\" value=\"v\"",
                    htTableLookup, false}),
@@ -132,17 +134,84 @@ TEST_F(LoaderTest, ATableZoneFieldHelperIsLabelledByItsDefinition) {
 
 // ---------------------------------------------------------------- scripts
 
-TEST_F(LoaderTest, ScriptElementsAreReadInTheirPlaces) {
-  // Zone scripts are the first of their kind; file scripts stand under "zones", every one read.
-  load(doc(
-      "<zones><on_eof>begin end.</on_eof>" +
-      zone({},
-           "<field name=\"titre\" col=\"1\"><helper type=\"code\" when=\"userdefined\">"
-           "begin value := 1; end.</helper></field>"
-           "<onpost>begin end.</onpost><onpost>bad</onpost><onopen>begin end.</onopen>") +
-      "<on_bof>begin end.</on_bof><on_eof>begin end.</on_eof></zones><on_bof>ignored</on_bof>"));
-  EXPECT_EQ(zoneAt(0)->fNewrecConditions.Count(), 1);
-  EXPECT_EQ(fieldAt(0, 0)->fHelpers->Items(0)->fType, htCode);
+TEST_F(LoaderTest, ScriptElementsAreCompiledInTheirPlaces) {
+  load(doc("<zones><on_eof>begin end. { first }</on_eof>" +
+           zone({},
+                "<field name=\"titre\" col=\"1\"><helper type=\"code\" when=\"userdefined\">"
+                "begin value := titre; end.</helper></field>"
+                "<onpost>begin titre := 'x'; end.</onpost><onpost>not compiled</onpost>"
+                "<onopen>begin end.</onopen>") +
+           "<zone name=\"Copy\" clone=\"Main\"/>"
+           "<zone name=\"Own\" clone=\"Main\"><onpost>begin end.</onpost></zone>"
+           "<on_bof>begin end.</on_bof><on_eof>begin end. { last }</on_eof></zones>"
+           "<on_bof>not under zones</on_bof>"));
+  const TImpZone* main = zoneAt(0);
+  const TImpHelper* code = fieldAt(0, 0)->fHelpers->Items(0);
+  ASSERT_NE(code->OnHlpProg, nullptr);
+  ASSERT_NE(main->OnPostProg, nullptr);
+  EXPECT_EQ(main->OnPostProg->Script, "begin titre := 'x'; end.");
+  ASSERT_NE(main->OnOpenProg, nullptr);
+  // A clone runs its source's very scripts unless it has its own.
+  EXPECT_EQ(zoneAt(1)->OnPostProg, main->OnPostProg);
+  EXPECT_EQ(zoneAt(1)->OnOpenProg, main->OnOpenProg);
+  EXPECT_EQ(fieldAt(1, 0)->fHelpers->Items(0)->OnHlpProg, code->OnHlpProg);
+  EXPECT_NE(zoneAt(2)->OnPostProg, main->OnPostProg);
+  EXPECT_EQ(zoneAt(2)->OnOpenProg, main->OnOpenProg);
+  EXPECT_EQ(host->imp.CompiledScripts.size(), 4u);
+  ASSERT_NE(host->imp.OnEOFProg, nullptr);
+  EXPECT_EQ(host->imp.OnEOFProg->Script, "begin end. { last }");
+  ASSERT_NE(host->imp.OnBOFProg, nullptr);
+}
+
+TEST_F(LoaderTest, AScriptThatDoesNotCompileStopsTheLoadUnderItsName) {
+  const QString field = QStringLiteral("<field name=\"titre\" col=\"1\"/>");
+  const struct {
+    const char* name;
+    QString filter;
+    QString scriptName;
+  } cases[] = {
+      {"code",
+       doc(zones(zone({},
+                      "<field name=\"titre\" col=\"1\"><helper type=\"code\" "
+                      "when=\"userdefined\">begin nope; end.</helper></field>"))),
+       "le helper \"code\" de Main.titre"},
+      {"code_before_when",
+       doc(zones(zone({},
+                      "<field name=\"titre\" col=\"1\"><helper type=\"code\">"
+                      "x</helper></field>"))),
+       "le helper \"code\" de Main.titre"},
+      {"onpost", doc(zones(zone({}, field + "<onpost>begin</onpost>"))), "la zone Main.OnPost"},
+      {"onopen", doc(zones(zone({}, field + "<onopen>end.</onopen>"))), "la zone Main.OnOpen"},
+      {"eof_before_bof",
+       doc("<zones><on_bof>x</on_bof>" + zone({}) +
+           "<on_eof>begin end.</on_eof><on_eof>y</on_eof></zones>"),
+       "EOF"},
+      {"bof", doc("<zones><on_bof>begin end.</on_bof><on_bof>x</on_bof>" + zone({}) + "</zones>"),
+       "BOF"},
+  };
+  for (const auto& c : cases) {
+    const QString message = loadError(c.filter);
+    EXPECT_TRUE(message.startsWith("Erreur de compilation pour " + c.scriptName + "\r\n"))
+        << c.name << ": " << message.toStdString();
+  }
+}
+
+TEST_F(LoaderTest, ScriptsSeeTheDefinitionsMadeSoFar) {
+  // The host's definitions are script variables; a zone script compiles against them.
+  load(doc(zones(zone({},
+                      "<field name=\"duree\" col=\"1\"/>"
+                      "<onpost>begin duree := duree + 1; titre := titre + 'x'; end.</onpost>"))));
+  EXPECT_NE(zoneAt(0)->OnPostProg, nullptr);
+  // Definitions that table zones made before (dotted names) do not disturb a later script.
+  load(doc(zones(
+      "<zone name=\"T\" level=\"none\" type=\"table\"><field name=\"a\" type=\"str\" col=\"1\"/>"
+      "<newrec><condition type=\"always\"/></newrec><onpost>begin end.</onpost></zone>" +
+      zone({}, "<field name=\"duree\" col=\"1\"/><onpost>begin duree := 2; end.</onpost>"))));
+  EXPECT_NE(zoneAt(1)->OnPostProg, nullptr);
+  EXPECT_TRUE(loadError(doc(zones(zone({},
+                                       "<field name=\"duree\" col=\"1\"/>"
+                                       "<onpost>begin inconnu := 1; end.</onpost>"))))
+                  .startsWith("Erreur de compilation pour la zone Main.OnPost\r\n"));
 }
 
 // ---------------------------------------------------------------- post-processing

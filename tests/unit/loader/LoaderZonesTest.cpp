@@ -442,3 +442,21 @@ TEST_F(LoaderTest, ManyZonesEachFindTheirOwnElements) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoaderTest, AutoColumnsMayUseTheHeaderPatternsOfTheCloneSource) {
+  load(doc(
+      zones(zone("ghregex=\"^Z\" col=\"2\"", "<field name=\"titre\" ghregex=\"^T\" col=\"1\"/>") +
+            "<zone name=\"B\" clone=\"Main\" col=\"auto\"><field name=\"titre\" col=\"auto\" "
+            "isactivecol=\"auto\" isactiveregex=\"x\"/></zone>")));
+  EXPECT_EQ(zoneAt(1)->fStart, -1);
+  EXPECT_EQ(fieldAt(1, 0)->fOriginalStart, -1);
+  EXPECT_EQ(fieldAt(1, 0)->fIsActiveStart, -1);
+  // Attribute order on an element does not matter; a field without any pattern fails.
+  EXPECT_EQ(loadError(doc(zones(zone("col=\"auto\" ghregex=\"^Z\"")))), "<loaded>");
+  EXPECT_EQ(loadError(doc(zones(zone({}, "<field name=\"titre\" col=\"auto\"/>")))),
+            "\"ghregex\" obligatoire pour col=\"auto\", zone Main.titre");
+}
+
+}  // namespace

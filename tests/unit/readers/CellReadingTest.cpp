@@ -5,6 +5,7 @@
 #include "ImpConvert.h"
 #include "ImpInputCache.h"
 #include "ImpReaders.h"
+#include "Rodod32.h"
 #include "ReaderTestUtil.h"
 
 namespace {
@@ -302,6 +303,16 @@ TEST(WorkbookCells, TypedReadersByCellType) {
   }
 }
 
+TEST(WorkbookCells, LastDataRowPassesOverBlankCells) {
+  BuiltBook b(eeCx);
+  EXPECT_EQ(b.sheet->lastDataRow(), -1);
+  b.number(0, 1);
+  ImpCell blank;
+  b.sheet->addCell(5, blank);
+  EXPECT_EQ(b.sheet->lastRow(), 5);
+  EXPECT_EQ(b.sheet->lastDataRow(), 0);
+}
+
 TEST(WorkbookCells, LastColumnIsCutTo1000) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     BuiltBook b(engine);
@@ -345,6 +356,64 @@ TEST(MatchAtPos, DotMatchesLineBreaksWithoutTheCasePrefix) {
   imp.currligne = 0;
   // The reconciled break reads as a space here (KeepCRLF false): "." matches it either way.
   EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^a.b$"), 1, 0, 0, hwNone, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The split kept for a line gives, field by field, exactly what icwq gives.
+TEST(CsvFieldSplit, SameAsIcwqOnRandomLines) {
+  const QString alphabet = QStringLiteral("a;\",b ");
+  uint32_t seed = 12345;
+  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 20000; ++round) {
+    QString line;
+    const int len = static_cast<int>(rnd() % 14);
+    for (int i = 0; i < len; ++i) line += alphabet[static_cast<int>(rnd() % alphabet.size())];
+    const QChar quote = rnd() % 4 == 0 ? QChar(255) : QLatin1Char('"');
+    const QChar delim = rnd() % 5 == 0 ? QLatin1Char(',') : QLatin1Char(';');
+    ImpInputCache cache;
+    for (int n = 0; n <= 7; ++n)
+      ASSERT_EQ(cache.field(line, n, delim, quote), icwq(line, n, delim, quote))
+          << line.toStdString() << " field " << n;
+  }
+}
+
+TEST(CsvFieldSplit, SentinelFieldStillRaises) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(';');
+  imp.OpenFile(files.write(QStringLiteral("s.csv"), "§§ERROR§§;b;§§ERROR§§\n"));
+  imp.currligne = 0;
+  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("b"));
+  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QString::fromUtf8("§§ERROR§§"));
+  EXPECT_THROW(imp.GetStringAtPos(3, 0, 0, false), EConvertError);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MatchAtPos, HelpersOfTheGivenMomentOnly) {
+  TempFiles files;
+  TImporter imp;
+  imp.FileType = ftCSV;
+  imp.csvDelim = QLatin1Char(';');
+  imp.OpenFile(files.write(QStringLiteral("h.csv"), " abc ;x\n"));
+  imp.currligne = 0;
+  TImpZone zone;
+  TImpHelperList helpers;
+  auto upper = std::make_unique<TImpHelper>();
+  upper->fWhen = hwAfterHeaderRead;
+  upper->fType = htUpper;
+  helpers.Add(std::move(upper));
+  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwAfterHeaderRead, &helpers));
+  EXPECT_FALSE(
+      imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwBeforeCheckActive, &helpers));
+  EXPECT_FALSE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwNone, &helpers));
+  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^abc$"), 1, 0, 0, hwAfterHeaderRead, nullptr));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ TEST(FileKind, EngineChosenPerFile) {
   const QString ods = files.write(QStringLiteral("b.ods"), fixtureBytes("lo.ods"));
   const QString xls = files.write(QStringLiteral("c.XLS"), fixtureBytes("lo.xls"));
   const QString csv = files.write(QStringLiteral("d.csv"), "a;b\n");
+  const QString xltx = files.write(QStringLiteral("e.xltx"), fixtureBytes("openpyxl.xlsx"));
   const struct {
     impFileType filter;
     impEngine engine, xlsEngine;
@@ -36,6 +37,7 @@ TEST(FileKind, EngineChosenPerFile) {
       {ftExcel, eeXlsRW, eeCx, ods, ftExcel, eeXlsRW},
       {ftExcel, eeAuto, eeCx, xlsx, ftExcel, eeCx},
       {ftCSV, eeStreamReader, eeCx, csv, ftCSV, eeStreamReader},
+      {ftCSV, eeFileRead, eeAuto, xltx, ftExcel, eeCx},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
@@ -69,38 +71,48 @@ TEST(FileKind, NextFileStartsAgainFromTheFilterEngine) {
   EXPECT_EQ(imp.csvDelim, QLatin1Char(';'));
 }
 
-// Files that no workbook reader can read, each with the start of the reason it gives.
+// Files that no workbook reader can read, each with the start of the reason it gives. The
+// bytes are made when the test runs: the fixtures are not at hand when tests are listed.
 struct Damaged {
   const char* name;
-  QByteArray bytes;
   const char* reason;
 };
 
-std::vector<Damaged> damagedFiles() {
+const Damaged kDamaged[] = {
+    {"NotAWorkbook", "Not a workbook"},      {"Empty", "Not a workbook"},
+    {"TruncatedZip", "Damaged zip archive"}, {"CorruptDeflate", "Damaged"},
+    {"TruncatedOle2", "Damaged OLE2"},       {"BadDirectorySector", "Damaged OLE2"},
+    {"Ole2HeaderOnly", "Damaged OLE2"},
+};
+
+QByteArray damagedBytes(const QByteArray& name) {
   const QByteArray xlsx = fixtureBytes("lo.xlsx");
   const QByteArray xls = fixtureBytes("lo.xls");
-  QByteArray flipped = xlsx;
-  for (qsizetype i = 200; i < 400; ++i) flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
-  QByteArray badSector = xls;
-  badSector[0x30] = '\x7F';  // first directory sector far outside the file
-  badSector[0x31] = '\x7F';
-  QByteArray loop = xls;
-  return {
-      {"NotAWorkbook", "Titre;Durée\n", "Not a workbook"},
-      {"Empty", "", "Not a workbook"},
-      {"TruncatedZip", xlsx.left(xlsx.size() / 2), "Damaged zip archive"},
-      {"CorruptDeflate", flipped, "Damaged"},
-      {"TruncatedOle2", xls.left(600), "Damaged OLE2"},
-      {"BadDirectorySector", badSector, "Damaged OLE2"},
-      {"Ole2HeaderOnly", xls.left(512), "Damaged OLE2"},
-  };
+  if (name == "NotAWorkbook") return "Titre;Durée\n";
+  if (name == "Empty") return {};
+  if (name == "TruncatedZip") return xlsx.left(xlsx.size() / 2);
+  if (name == "CorruptDeflate") {
+    QByteArray flipped = xlsx;
+    for (qsizetype i = 200; i < 400 && i < flipped.size(); ++i)
+      flipped[i] = static_cast<char>(flipped[i] ^ 0x5A);
+    return flipped;
+  }
+  if (name == "TruncatedOle2") return xls.left(600);
+  if (name == "BadDirectorySector") {
+    QByteArray bad = xls;
+    bad[0x30] = '\x7F';  // first directory sector far outside the file
+    bad[0x31] = '\x7F';
+    return bad;
+  }
+  return xls.left(512);
 }
 
 class DamagedWorkbooks : public ::testing::TestWithParam<Damaged> {};
 
 TEST_P(DamagedWorkbooks, LoadErrorForEachEngine) {
   TempFiles files;
-  const QString path = files.write(QStringLiteral("bad.xlsx"), GetParam().bytes);
+  const QString path = files.write(QStringLiteral("bad.xlsx"), damagedBytes(GetParam().name));
+  ASSERT_FALSE(fixtureBytes("lo.xls").isEmpty());
   for (impEngine engine : {eeXlsRW, eeCx}) {
     TImporter imp;
     imp.FileType = ftExcel;
@@ -131,7 +143,7 @@ TEST_P(DamagedWorkbooks, LoadErrorForEachEngine) {
   EXPECT_EQ(automatic.status_lastresult, prsFileLoadError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, DamagedWorkbooks, ::testing::ValuesIn(damagedFiles()),
+INSTANTIATE_TEST_SUITE_P(Files, DamagedWorkbooks, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A sheet that claims a huge dimension, and cells far out: the reader keeps what is there.

@@ -244,6 +244,12 @@ TEST(ScriptRun, RunawayScriptsEndWithAnError) {
       {"var d: Double; begin d := d / d; end.", "Invalid floating point operation"},
       {"begin raise Exception.Create('mine'); end.", "mine"},
       {"var s: string; begin SetLength(s, 2000000000); end.", "Out Of Memory"},
+      {"var s: string; begin s := 'ab'; while True do s := s + s; end.", "Out Of Memory"},
+      {"var v: Variant; begin v := 'ab'; while True do v := v + v; end.", "Out Of Memory"},
+      {"var s: string; begin s := 'a'; while True do s := StringReplace(s, 'a', 'aaaa', "
+       "[rfReplaceAll]); end.",
+       "Out Of Memory"},
+      {"var a: array of Integer; begin SetLength(a, 100000000); end.", "Out Of Memory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
@@ -252,6 +258,38 @@ TEST(ScriptRun, RunawayScriptsEndWithAnError) {
     EXPECT_FALSE(r.ran);
     EXPECT_EQ(r.runError.toStdString(), c.error);
   }
+}
+
+TEST(ScriptRun, DeepRecursionStopsBeforeTheStackEnds) {
+  TPSScript s;
+  s.Script =
+      "function F(n: Integer): Integer; begin if n = 0 then Result := 0 else Result := F(n - 1) + "
+      "1; end;\n"
+      "begin F(10000000); end.";
+  s.MaxDepth = 100000000;
+  s.MaxSteps = 0;
+  ASSERT_TRUE(s.Compile());
+  EXPECT_FALSE(s.Execute());
+  EXPECT_EQ(s.ExecErrorToString(), "Out Of Stack Range");
+}
+
+TEST(ScriptCompile, OversizedNestingIsACompileError) {
+  QString chain = "var i: Integer; begin i := i";
+  for (int k = 0; k < 5000; ++k) chain += " + i";
+  chain += "; end.";
+  auto r = run(chain);
+  EXPECT_FALSE(r.compiled);
+  EXPECT_TRUE(r.compileError.endsWith("Syntax error"));
+  QString parens =
+      "var i: Integer; begin i := " + QString(3000, u'(') + "1" + QString(3000, u')') + "; end.";
+  EXPECT_FALSE(run(parens).compiled);
+  QString blocks =
+      "begin " + QString("begin ").repeated(3000) + QString("end; ").repeated(3000) + "end.";
+  EXPECT_FALSE(run(blocks).compiled);
+  QString chained = "var i, j: Integer; begin i := 1; j := i";
+  for (int k = 0; k < 300; ++k) chained += " + i";
+  chained += "; Print(IntToStr(j)); end.";
+  EXPECT_EQ(run(chained).output, QStringList{"301"});
 }
 
 TEST(ScriptRun, TheHostsAbortFlagStopsTheRun) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,6 +79,12 @@ TEST_F(RoundingLog, LineStartsWithTheLocalDateAndTime) {
   const QLocale loc = QLocale::system();
   const QString today = loc.toString(QDate::currentDate(), QLocale::ShortFormat);
   EXPECT_TRUE(l[0].startsWith(today + " ")) << qPrintable(l[0]);
+  // Date, blank, time and the text: no time zone between them.
+  const QString afterDate = l[0].mid(today.size() + 1);
+  const QString time = afterDate.left(afterDate.indexOf(" - Erreur arrondis"));
+  EXPECT_FALSE(time.isEmpty());
+  const QString zone = QDateTime::currentDateTime().timeZoneAbbreviation();
+  EXPECT_FALSE(time.endsWith(zone)) << qPrintable(time);
 }
 
 TEST_F(RoundingLog, OriginalUsesTheRegionalSeparator) {

@@ -1,0 +1,273 @@
+// The forward XML scanner of the workbook readers.
+#include "ImpXmlScan.h"
+
+#include <QStringDecoder>
+#include <cstring>
+
+namespace {
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+QByteArrayView localPart(QByteArrayView q) {
+  for (qsizetype i = q.size() - 1; i >= 0; --i)
+    if (q[i] == ':') return q.sliced(i + 1);
+  return q;
+}
+
+bool same(QByteArrayView a, QByteArrayView b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0;
+}
+
+const char* find(const char* from, const char* end, const char* what) {
+  const size_t n = std::strlen(what);
+  for (const char* p = from; end - p >= static_cast<ptrdiff_t>(n); ++p) {
+    p = static_cast<const char*>(std::memchr(p, what[0], static_cast<size_t>(end - p)));
+    if (!p || end - p < static_cast<ptrdiff_t>(n)) return nullptr;
+    if (std::memcmp(p, what, n) == 0) return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ImpXmlScanner::ImpXmlScanner(const QByteArray& data) {
+  // The parts of a workbook are UTF-8; a UTF-16 part is turned into UTF-8 once.
+  if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+    QStringDecoder dec(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE
+                                                   : QStringDecoder::Utf16BE);
+    data_ = QString(dec(data.mid(2))).toUtf8();
+  } else {
+    data_ = data;
+  }
+  p_ = data_.constData();
+  end_ = p_ + data_.size();
+  if (data_.startsWith("\xEF\xBB\xBF")) p_ += 3;
+}
+
+ImpXmlScanner::Token ImpXmlScanner::fail(const char* why) {
+  error_ = QString::fromLatin1(why);
+  p_ = end_;
+  return token_ = Error;
+}
+
+ImpXmlScanner::Token ImpXmlScanner::next() {
+  if (token_ == Error) return Error;
+  if (pendingEnd_) {
+    pendingEnd_ = false;
+    return token_ = End;
+  }
+  cdata_ = false;
+  for (;;) {
+    if (p_ >= end_) return token_ = Eof;
+    if (*p_ != '<') {
+      const char* lt =
+          static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+      const char* stop = lt ? lt : end_;
+      text_ = QByteArrayView(p_, stop - p_);
+      p_ = stop;
+      return token_ = Text;
+    }
+    if (end_ - p_ >= 2 && (p_[1] == '?' || p_[1] == '!')) {
+      if (end_ - p_ >= 4 && std::memcmp(p_, "<!--", 4) == 0) {
+        const char* e = find(p_ + 4, end_, "-->");
+        if (!e) return fail("unterminated comment");
+        p_ = e + 3;
+      } else if (end_ - p_ >= 9 && std::memcmp(p_, "<![CDATA[", 9) == 0) {
+        const char* e = find(p_ + 9, end_, "]]>");
+        if (!e) return fail("unterminated CDATA section");
+        text_ = QByteArrayView(p_ + 9, e - p_ - 9);
+        cdata_ = true;
+        p_ = e + 3;
+        return token_ = Text;
+      } else {
+        const char* e =
+            static_cast<const char*>(std::memchr(p_, '>', static_cast<size_t>(end_ - p_)));
+        if (!e) return fail("unterminated declaration");
+        p_ = e + 1;
+      }
+      continue;
+    }
+    const bool closing = end_ - p_ >= 2 && p_[1] == '/';
+    const char* q = p_ + (closing ? 2 : 1);
+    const char* nameStart = q;
+    while (q < end_ && !isSpace(*q) && *q != '>' && *q != '/') ++q;
+    if (q >= end_) return fail("unterminated tag");
+    if (q == nameStart) return fail("tag without a name");
+    name_ = localPart(QByteArrayView(nameStart, q - nameStart));
+    if (closing) {
+      const char* e = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end_ - q)));
+      if (!e) return fail("unterminated end tag");
+      p_ = e + 1;
+      return token_ = End;
+    }
+    attrs_.clear();
+    for (;;) {
+      while (q < end_ && isSpace(*q)) ++q;
+      if (q >= end_) return fail("unterminated tag");
+      if (*q == '>') {
+        p_ = q + 1;
+        return token_ = Start;
+      }
+      if (*q == '/') {
+        if (q + 1 >= end_ || q[1] != '>') return fail("bad self-closing tag");
+        p_ = q + 2;
+        pendingEnd_ = true;
+        return token_ = Start;
+      }
+      const char* an = q;
+      while (q < end_ && *q != '=' && !isSpace(*q) && *q != '>' && *q != '/') ++q;
+      const QByteArrayView attrName(an, q - an);
+      while (q < end_ && isSpace(*q)) ++q;
+      if (q >= end_ || *q != '=') return fail("attribute without a value");
+      ++q;
+      while (q < end_ && isSpace(*q)) ++q;
+      if (q >= end_ || (*q != '"' && *q != '\'')) return fail("attribute value without quotes");
+      const char quote = *q++;
+      const char* ve =
+          static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end_ - q)));
+      if (!ve) return fail("unterminated attribute value");
+      attrs_.push_back({attrName, QByteArrayView(q, ve - q)});
+      q = ve + 1;
+    }
+  }
+}
+
+QByteArrayView ImpXmlScanner::rawAttribute(QByteArrayView qualifiedName) const {
+  for (const Attr& a : attrs_)
+    if (same(a.name, qualifiedName)) return a.value.isNull() ? QByteArrayView("", 0) : a.value;
+  return {};
+}
+
+QByteArrayView ImpXmlScanner::rawLocalAttribute(QByteArrayView localName) const {
+  for (const Attr& a : attrs_)
+    if (same(localPart(a.name), localName))
+      return a.value.isNull() ? QByteArrayView("", 0) : a.value;
+  return {};
+}
+
+bool ImpXmlScanner::skipElement() {
+  int depth = 1;
+  while (depth > 0) {
+    switch (next()) {
+      case Start:
+        ++depth;
+        break;
+      case End:
+        --depth;
+        break;
+      case Text:
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+QString ImpXmlScanner::elementText() {
+  QString out;
+  int depth = 1;
+  while (depth > 0) {
+    switch (next()) {
+      case Start:
+        ++depth;
+        break;
+      case End:
+        --depth;
+        break;
+      case Text:
+        out += text();
+        break;
+      default:
+        return out;
+    }
+  }
+  return out;
+}
+
+void ImpXmlScanner::elementBytes(QByteArray& out) {
+  out.truncate(0);  // keeps its buffer for the next cell
+  int depth = 1;
+  while (depth > 0) {
+    switch (next()) {
+      case Start:
+        ++depth;
+        break;
+      case End:
+        --depth;
+        break;
+      case Text:
+        if (cdata_ || (!text_.contains('&') && !text_.contains('\r')))
+          out.append(text_.data(), text_.size());
+        else
+          out += decode(text_).toUtf8();
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+QString ImpXmlScanner::decode(QByteArrayView raw) {
+  if (raw.isNull()) return QString();
+  if (!raw.contains('&') && !raw.contains('\r')) return QString::fromUtf8(raw);
+  QByteArray out;
+  out.reserve(raw.size());
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == '\r') {  // XML line ends read as LF
+      out += '\n';
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+      continue;
+    }
+    if (c != '&') {
+      out += c;
+      continue;
+    }
+    const qsizetype semi = raw.indexOf(';', i);
+    if (semi < 0 || semi - i > 12) {
+      out += c;
+      continue;
+    }
+    const QByteArrayView ent = raw.sliced(i + 1, semi - i - 1);
+    uint code = 0;
+    bool ok = true;
+    if (ent == "lt")
+      code = '<';
+    else if (ent == "gt")
+      code = '>';
+    else if (ent == "amp")
+      code = '&';
+    else if (ent == "quot")
+      code = '"';
+    else if (ent == "apos")
+      code = '\'';
+    else if (ent.startsWith("#x") || ent.startsWith("#X"))
+      code = ent.sliced(2).toUInt(&ok, 16);
+    else if (ent.startsWith("#"))
+      code = ent.sliced(1).toUInt(&ok, 10);
+    else
+      ok = false;
+    if (!ok || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+      out += c;
+      continue;
+    }
+    const char32_t cp = code;
+    out += QString::fromUcs4(&cp, 1).toUtf8();
+    i = semi;
+  }
+  return QString::fromUtf8(out);
+}
+
+int ImpXmlScanner::toInt(QByteArrayView raw, int fallback) {
+  bool ok = false;
+  const int v = raw.trimmed().toInt(&ok);
+  return ok ? v : fallback;
+}
+
+double ImpXmlScanner::toDouble(QByteArrayView raw, bool* ok) {
+  return raw.trimmed().toDouble(ok);
+}

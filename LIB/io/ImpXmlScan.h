@@ -1,0 +1,70 @@
+#pragma once
+// A small forward XML scanner for the large parts of workbooks (worksheets, shared strings,
+// OpenDocument content): it works on the UTF-8 bytes, checks no more than it must to stay safe,
+// and decodes only the names and texts the readers ask for. QXmlStreamReader, which validates
+// and converts every token to UTF-16, costs ten times more on a sheet of a million cells.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstring>
+#include <vector>
+
+class ImpXmlScanner {
+ public:
+  enum Token { Start, End, Text, Eof, Error };
+
+  explicit ImpXmlScanner(const QByteArray& data);
+
+  Token next();
+  Token token() const { return token_; }
+  // Start and End: the element's name without its prefix. A self-closing element gives a
+  // Start and then an End.
+  QByteArrayView name() const { return name_; }
+  // A cheaper name test than the generic comparison, for the hot loops.
+  template <size_t N>
+  bool nameIs(const char (&lit)[N]) const {
+    return name_.size() == static_cast<qsizetype>(N - 1) &&
+           std::memcmp(name_.data(), lit, N - 1) == 0;
+  }
+  // Start: an attribute by its qualified name, undecoded; null when absent.
+  QByteArrayView rawAttribute(QByteArrayView qualifiedName) const;
+  bool hasAttribute(QByteArrayView qualifiedName) const {
+    return !rawAttribute(qualifiedName).isNull();
+  }
+  QString attribute(QByteArrayView qualifiedName) const {
+    return decode(rawAttribute(qualifiedName));
+  }
+  // Start: an attribute by its name without prefix (the first one of that name).
+  QByteArrayView rawLocalAttribute(QByteArrayView localName) const;
+  // Text: the characters, decoded.
+  QString text() const { return cdata_ ? QString::fromUtf8(text_) : decode(text_); }
+  QByteArrayView rawText() const { return text_; }
+  // Reads on to the end of the current element (after a Start); false at the end of the data.
+  bool skipElement();
+  // The text of the current element and of its children, up to its end (after a Start).
+  QString elementText();
+  // The same as UTF-8 bytes, without building a QString.
+  void elementBytes(QByteArray& out);
+  const QString& errorString() const { return error_; }
+  bool hasError() const { return token_ == Error; }
+
+  static QString decode(QByteArrayView raw);
+  static int toInt(QByteArrayView raw, int fallback = 0);
+  static double toDouble(QByteArrayView raw, bool* ok = nullptr);
+
+ private:
+  Token fail(const char* why);
+  QByteArray data_;
+  const char* p_;
+  const char* end_;
+  Token token_ = Eof;
+  bool pendingEnd_ = false;
+  bool cdata_ = false;
+  QByteArrayView name_;
+  QByteArrayView text_;
+  struct Attr {
+    QByteArrayView name, value;
+  };
+  std::vector<Attr> attrs_;
+  QString error_;
+};

@@ -1,0 +1,263 @@
+// Line analysis: zone activity, subzones, new-record conditions, and the closing of levels that
+// hands each complete record to the host.
+
+#include <QRegularExpression>
+
+#include "ImpRunUtil.h"
+#include "TImporter.h"
+
+using namespace imprun;
+
+namespace {
+
+// A zone's record counts only when every zone above it holds an open record too.
+bool openAlongChain(const TImpZone* zone) {
+  for (const TImpZone* z = zone; z != nullptr; z = z->fParent)
+    if (!z->isopen) return false;
+  return true;
+}
+
+// The isactive test of the field a condition looks at; a field without a pattern passes.
+bool fieldActiveForCondition(TImporter& imp, TImpZone* zone, TImpZoneField* f) {
+  if (f->fIsActiveRegex.isEmpty()) return true;
+  return imp.MatchAtPos(zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
+                        f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get());
+}
+
+bool notEmptyCondition(const TImpZoneField* f) {
+  const ImpValue& v = (f->fIsSticky && isNullish(f->Value)) ? f->OldValue : f->Value;
+  switch (f->fFieldDef->ftype) {
+    case iftString:
+      return !TImporter::ValueToText(v).isEmpty();
+    case iftInteger:
+    case iftFloat:
+      if (isNullish(v)) return false;
+      return !(v.isNumeric() || v.isBool()) || v.asDouble() != 0;
+    case iftBoolean:
+    case iftDate:
+      return !isNullish(v);
+    case iftNull:
+      return false;
+  }
+  return false;
+}
+
+bool changeCondition(TImporter& imp, TImpZone* zone, TImpZoneField* f) {
+  // A failing read or helper is logged and the test goes on with what was computed: nothing at
+  // all when the read itself failed, which never counts as a change.
+  ImpValue v;
+  try {
+    v = imp.ValueForZoneField(f);
+    v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
+    v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
+  } catch (const std::exception& e) {
+    if (imp.OnLog)
+      imp.Log(QStringLiteral("Exception: zone %1, condition field %2, error %3")
+                  .arg(zone->fname, f->fFieldDef->fname, errorText(e)),
+              false);
+  }
+  if (f->fFieldDef->ftype == iftString && v.isText() && v.text().isEmpty()) return false;
+  if (isNullish(v)) return false;
+  if (isNullish(f->Value)) return true;
+  return !valuesEqual(v, f->Value);
+}
+
+bool conditionMet(TImporter& imp, TImpZone* zone, const TImpNewrecCondition* c) {
+  switch (c->fType) {
+    case nrctAlways:
+      return true;
+    case nrctNever:
+      return false;
+    case nrctEveryNthLine:
+      // A condition without a usable "nthline" never fires rather than dividing by zero.
+      return c->NthLineModulo > 0 && imp.FirstLineNumberAfterHeaders >= 0 &&
+             (imp.currligne - imp.FirstLineNumberAfterHeaders) % c->NthLineModulo == 0;
+    default:
+      break;
+  }
+  TImpZoneField* f = c->fField;
+  if (f == nullptr || f->fFieldDef == nullptr) return false;
+  switch (c->fType) {
+    case nrctNotEmpty:
+      return notEmptyCondition(f);
+    case nrctRegex:
+      return fieldActiveForCondition(imp, zone, f) &&
+             imp.MatchAtPos(zone, c->fregex, f->fStart, f->fLength, 0, hwAfterRead,
+                            f->fHelpers.get());
+    case nrctEmpty:
+      return fieldActiveForCondition(imp, zone, f) &&
+             imp.MatchAtPos(zone, QStringLiteral("^$"), f->fStart, f->fLength, 0, hwAfterRead,
+                            f->fHelpers.get());
+    case nrctChange:
+      return fieldActiveForCondition(imp, zone, f) && changeCondition(imp, zone, f);
+    default:
+      return false;
+  }
+}
+
+bool newRecordConditionsMet(TImporter& imp, TImpZone* zone) {
+  const bool isAnd = zone->fNewrecOperator == nroAnd;
+  bool result = isAnd;
+  for (const auto& c : zone->fNewrecConditions) {
+    const bool met = conditionMet(imp, zone, c.get());
+    result = isAnd ? (result && met) : (result || met);
+    if (isAnd ? !result : result) break;
+  }
+  return result;
+}
+
+bool saveRegexesPass(const TImpZone* zone) {
+  for (const auto& f : *zone->fFields) {
+    if (f->fSaveRegex.isEmpty()) continue;
+    const QRegularExpression re = cachedRegex(f->fSaveRegex, QRegularExpression::NoPatternOption);
+    if (!re.isValid() || !re.match(TImporter::ValueToText(f->Value)).hasMatch()) return false;
+  }
+  return true;
+}
+
+void normaliseBeforePost(TImpZone* zone) {
+  for (const auto& f : *zone->fFields) {
+    if (f->fIsSticky && isNullish(f->Value))
+      f->Value = f->OldValue;
+    else if (f->fFieldDef->ftype == iftString && f->Value.isText() &&
+             f->Value.text() == QLatin1String("*NULL*"))
+      f->Value = ImpValue::fromText(QString());
+  }
+}
+
+// The script may have lengthened the values that were cut when they were read.
+void cutToMaxLength(TImpZone* zone) {
+  for (const auto& f : *zone->fFields) {
+    const int maxLen = f->fFieldDef->fMaxLength;
+    if (f->fStart >= 1 && maxLen >= 1 && f->Value.isText() && f->Value.text().size() > maxLen)
+      f->Value = ImpValue::fromText(f->Value.text().left(maxLen));
+  }
+}
+
+void storeTableRow(TImpZone* zone) {
+  TImpMemTable* table = zone->fImpTable ? zone->fImpTable->vt.get() : nullptr;
+  if (table == nullptr) return;
+  std::vector<ImpValue> row(table->Columns.size(), ImpValue::null());
+  for (const auto& f : *zone->fFields) {
+    if (isNullish(f->Value)) continue;
+    const int col = table->FindColumn(f->fFieldDef->fname);
+    if (col < 0) continue;
+    ImpValue v = f->Value;
+    // Text columns of the in-memory tables hold 200 characters.
+    if (v.isText() && v.text().size() > 200) v = ImpValue::fromText(v.text().left(200));
+    row[static_cast<size_t>(col)] = v;
+  }
+  table->Rows.push_back(std::move(row));
+}
+
+void nullChildZoneValues(TImporter& imp, const TImpZone* parent) {
+  for (const auto& z : imp.Zones) {
+    if (z->fParent != parent) continue;
+    for (const auto& f : *z->fFields) {
+      f->Value = ImpValue::null();
+      f->OldValue = ImpValue::null();
+      f->LastLineValue = ImpValue::null();
+      f->LastNonEmptyValue = ImpValue::null();
+    }
+  }
+}
+
+}  // namespace
+
+void TImporter::DetectSubZone() {
+  for (const auto& sz : SubZones) {
+    if (!MatchAtPos(nullptr, sz->fRegex, sz->fCol, 0, 0, hwNone, nullptr)) continue;
+    CurrentSubZone = sz.get();
+    SubZoneFoundStopProcessingLine = sz->fSkipLine;
+    return;
+  }
+}
+
+void TImporter::CheckZoneActive(TImpZone* AZone) {
+  DetectSubZone();
+  if (AZone->fSubZone != nullptr && AZone->fSubZone == CurrentSubZone)
+    AZone->ZoneIsActive = true;
+  else if (!AZone->fIsActiveRegex.isEmpty())
+    AZone->ZoneIsActive =
+        MatchAtPos(AZone, AZone->fIsActiveRegex, AZone->fIsActiveStart, AZone->fIsActiveLength,
+                   AZone->fIsActiveRowDelta, hwNone, nullptr);
+  else
+    AZone->ZoneIsActive = true;
+}
+
+void TImporter::AnalyzeLine(TImpZone* AZone) {
+  if (!AZone->isvalid) return;
+  if (OnLog) Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
+  CheckZoneActive(AZone);
+  if (SubZoneFoundStopProcessingLine) {
+    // The line belongs to the subzone's marker: nothing below is read from it.
+    SubZoneFoundStopProcessingLine = false;
+    return;
+  }
+  if (AZone->ZoneIsActive) {
+    if (newRecordConditionsMet(*this, AZone)) {
+      if (OnLog)
+        Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname), true);
+      CloseLevels(AZone->fLevel);
+      AZone->IgnoreCurrentRec = false;
+      if (isNoneLevel(AZone->fLevel) && AZone->fZoneType == ztSheetSwitch) {
+        SheetSwitchTriggered = true;
+        if (OnLog)
+          Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(AZone->fname), false);
+      }
+    }
+    const bool fillable =
+        !isNoneLevel(AZone->fLevel) || AZone->fZoneType == ztTable || AZone->fZoneType == ztNone;
+    if (fillable && !UserAbort && !FatalError) FillZoneWithData(AZone, false);
+  }
+  for (const auto& z : Zones)
+    if (z->fParent == AZone) AnalyzeLine(z.get());
+  if (OnLog) Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
+}
+
+void TImporter::CloseLevels(TImpLevel* ALevel) {
+  for (const auto& l : Levels) l->MustBeClosed = true;
+  CloseLevel(Levels.FindLevel(QStringLiteral("none")), 0);
+  CloseLevel(ALevel, 0);
+}
+
+void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth) {
+  if (ALevel == nullptr || !ALevel->MustBeClosed) return;
+  if (OnLog)
+    Log(QString(ADepth * 2, QLatin1Char(' ')) +
+            QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname),
+        true);
+  for (const auto& z : Zones)
+    if (z->isvalid && z->fLevel != nullptr && z->fLevel->fParent == ALevel)
+      CloseLevel(z->fLevel, ADepth + 1);
+
+  for (const auto& zp : Zones) {
+    TImpZone* z = zp.get();
+    if (z->fLevel != ALevel) continue;
+    normaliseBeforePost(z);
+    if (openAlongChain(z) && !z->IgnoreCurrentRec && z->isvalid) {
+      if (z->OnPostProg != nullptr) {
+        RunZonePostScript(z);
+        cutToMaxLength(z);
+      }
+      if (z->fZoneType == ztTable) {
+        storeTableRow(z);
+      } else if (openAlongChain(z) && z->fHasStorableFields && OnPost) {
+        if (saveRegexesPass(z))
+          OnPost(this, z);
+        else if (OnLog)
+          Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(z->fname), true);
+        ALevel->LastSerialPosted = ALevel->Serial;
+        SomeDataPosted = true;
+      }
+      z->CloseRecord(false);
+      ALevel->MustBeClosed = false;
+    } else if (z->IgnoreCurrentRec) {
+      if (OnLog) Log(QStringLiteral("Zone %1 : IgnoreCurrentRec").arg(z->fname), true);
+      z->CloseRecord(false);
+    }
+    z->isopen = false;
+    z->IgnoreCurrentRec = false;
+    nullChildZoneValues(*this, z);
+  }
+}

@@ -1,0 +1,267 @@
+// Field filling: a zone's fields read from the current line, checked, transformed and stored,
+// with the on-fail actions of failed checks and the opening of records.
+
+#include <optional>
+#include <vector>
+
+#include "ImpConvert.h"
+#include "ImpRunUtil.h"
+#include "TImporter.h"
+
+using namespace imprun;
+
+namespace {
+
+QString lineLabel(const TImporter& imp) {
+  return QString::number(imp.currligne + 1);
+}
+
+bool checkFails(const TImpZoneField* f, const ImpValue& v) {
+  switch (f->fCheckType) {
+    case ctRegex:
+      return !checkPatternMatches(f->fCheckRegex, TImporter::ValueToText(v));
+    case ctChange:
+      return valuesEqual(v, f->OldValue);
+    case ctNone:
+      break;
+  }
+  return false;
+}
+
+// faIgnoreRec and faIgnoreTab share this: the open record is dropped and its serial given back.
+void ignoreRecord(TImporter& imp, TImpZone* zone, TImpZoneField* f, const QString& text,
+                  bool abortTab) {
+  if (zone->isopen) {
+    zone->isopen = false;
+    if (imp.OnLog)
+      imp.Log(QStringLiteral("Ligne %1: CheckFail/IgnoreRec sur le champ %2 : Valeur=\"%3\" "
+                             "Regex=%4")
+                  .arg(lineLabel(imp), f->fFieldDef->fname, text,
+                       f->fCheckType == ctRegex ? bareCheckPattern(f->fCheckRegex) : QString()),
+              true);
+    if (!zone->IgnoreCurrentRec && zone->fHasStorableFields && zone->fLevel != nullptr)
+      zone->fLevel->Serial = zone->fLevel->LastSerialPosted;
+  }
+  if (abortTab && !zone->IgnoreCurrentRec && zone->isvalid) {
+    zone->isvalid = false;
+    imp.AbortTab = true;
+    if (imp.OnLog)
+      imp.Log(QStringLiteral("Ligne %1: faIgnoreTab pour %2.%3 - Valeur = %4")
+                  .arg(lineLabel(imp), zone->fname, f->fFieldDef->fname, text),
+              false);
+  }
+  if (imp.OnLog)
+    imp.Log(QStringLiteral("CurrZ.IgnoreCurrentRec:=true; (faIgnoreRec sur %1.%2)")
+                .arg(zone->fname, f->fFieldDef->fname),
+            true);
+  zone->IgnoreCurrentRec = true;
+}
+
+// Carries out a failed field's on-fail action; returns whether the value is still retained.
+bool onFail(TImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue& v, bool beforeHeaders) {
+  const QString text = TImporter::ValueToText(v);
+  switch (f->fOnFail) {
+    case faNull:
+      v = ImpValue::null();
+      return true;
+    case faEmpty:
+      switch (f->fFieldDef->ftype) {
+        case iftString:
+          v = ImpValue::fromText(QString());
+          break;
+        case iftInteger:
+        case iftFloat:
+        case iftBoolean:
+        case iftDate:
+          v = ImpValue::null();
+          break;
+        case iftNull:
+          break;
+      }
+      return true;
+    case faIgnoreRec:
+    case faIgnoreTab:
+      if (!beforeHeaders) ignoreRecord(imp, zone, f, text, f->fOnFail == faIgnoreTab);
+      return false;
+    case faIgnoreZone:
+      if (zone->isvalid) {
+        if (imp.OnLog)
+          imp.Log(QStringLiteral("Ligne %1: faIgnoreZone pour %2.%3 - Valeur = %4")
+                      .arg(lineLabel(imp), zone->fname, f->fFieldDef->fname, text),
+                  false);
+        zone->CloseRecord(true);
+        zone->isvalid = false;
+        zone->ZoneIsExcluded = true;
+        zone->ZoneIsActive = false;
+      }
+      return false;
+    case faFatalError:
+      if (!zone->IgnoreCurrentRec) {
+        imp.FatalError = true;
+        imp.AbortFile = true;
+      }
+      return false;
+    case faAbortFile:
+      if (!zone->IgnoreCurrentRec) imp.AbortFile = true;
+      return false;
+  }
+  return false;
+}
+
+// First pass of one field: the value it retains for this line, if any.
+std::optional<ImpValue> readField(TImporter& imp, TImpZone* zone, TImpZoneField* f,
+                                  bool beforeHeaders) {
+  if (f->fStart <= 0) {
+    if (!f->forcedvalue.isEmptyOrNull()) return f->forcedvalue;
+    if (!f->defaultvalue.isEmptyOrNull()) return f->defaultvalue;
+    return std::nullopt;
+  }
+  if (beforeHeaders && !f->FillBeforeHeadersFound) return std::nullopt;
+
+  const bool subZoneOk = f->fSubZone != nullptr && f->fSubZone == imp.CurrentSubZone;
+  if (subZoneOk) {
+    if (imp.OnLog)
+      imp.Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(zone->fname, f->fFieldDef->fname),
+              true);
+  } else if (!f->fIsActiveRegex.isEmpty()) {
+    const bool ok = imp.MatchAtPos(zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
+                                   f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get());
+    if (imp.OnLog) {
+      const QString content = TImporter::ValueToText(
+          imp.GetStringAtPos(f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta, false));
+      imp.Log(QStringLiteral("Field %1.%2 : %3, regex=%4, content=%5")
+                  .arg(zone->fname, f->fFieldDef->fname,
+                       ok ? QStringLiteral("ActiveTestOk") : QStringLiteral("ActiveTestFailed"),
+                       f->fIsActiveRegex, content),
+              true);
+    }
+    if (!ok) return std::nullopt;
+  }
+
+  ImpValue v = imp.ValueForZoneField(f);
+  v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
+  if (!f->defaultvalue.isEmptyOrNull() && TImporter::ValueToText(v).isEmpty()) v = f->defaultvalue;
+  if (!checkFails(f, v)) return v;
+
+  // The message shows the value that failed, not what the action made of it.
+  const QString failedText = TImporter::ValueToText(v);
+  const bool retained = onFail(imp, zone, f, v, beforeHeaders);
+  if (imp.OnLog && !f->fOnFailMessage.isEmpty()) {
+    const QString msg = formatOneString(f->fOnFailMessage, failedText);
+    const QString line = QStringLiteral("Ligne %1: Échec sur le champ %2 : %3")
+                             .arg(lineLabel(imp), f->fFieldDef->fname, msg);
+    imp.Log(line, false);
+    imp.status_lasterror = line;
+  }
+  if (!retained) return std::nullopt;
+  return v;
+}
+
+ImpValue convertReadAsString(TImpZoneField* f, const ImpValue& v) {
+  const QString text = TImporter::ValueToText(v);
+  try {
+    switch (f->fFieldDef->ftype) {
+      case iftInteger:
+        return TextToIntegerValue(text);
+      case iftFloat:
+        return TextToFloatValue(text);
+      case iftBoolean:
+        return TextToBooleanValue(text);
+      case iftDate:
+        return TextToDateValue(text);
+      default:
+        return v;
+    }
+  } catch (const std::exception& e) {
+    impShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3")
+                       .arg(errorText(e), f->fFieldDef->fname, text));
+    throw;
+  }
+}
+
+void openRecord(TImporter& imp, TImpZone* zone) {
+  if (!zone->IgnoreCurrentRec && zone->fHasStorableFields && zone->fLevel != nullptr) {
+    ++zone->fLevel->Serial;
+    if (imp.OnLog)
+      imp.Log(QStringLiteral("Serial++ %1.%2")
+                  .arg(zone->fLevel->fname, QString::number(zone->fLevel->Serial)),
+              true);
+  }
+  zone->isopen = true;
+  if (zone->OnOpenProg != nullptr) imp.RunZoneOpenScript(zone);
+}
+
+// Second pass of one retained value.
+void storeField(TImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue v, bool beforeHeaders) {
+  if (zone->IgnoreCurrentRec) {
+    if (!f->fIsSticky) v = ImpValue::null();
+  } else {
+    if (f->fIsSticky && isNullish(v)) v = f->OldValue;
+    v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
+  }
+  if (f->ReadAsString && !isNullish(v)) v = convertReadAsString(f, v);
+  if (isNullish(v) || (v.isText() && v.text().isEmpty())) return;
+
+  if (imp.OnLog)
+    imp.Log(QStringLiteral("%1.%2 : %3")
+                .arg(zone->fname, f->fFieldDef->fname, TImporter::ValueToText(v)),
+            true);
+  const int maxLen = f->fFieldDef->fMaxLength;
+  if (v.isText() && maxLen > 0 && v.text().size() > maxLen)
+    v = ImpValue::fromText(v.text().left(maxLen));
+  f->Value = v;
+  if (beforeHeaders || zone->isopen) return;
+  openRecord(imp, zone);
+}
+
+}  // namespace
+
+ImpValue TImporter::ValueForZoneField(TImpZoneField* AField) {
+  if (!AField->forcedvalue.isEmptyOrNull()) return AField->forcedvalue;
+  const impFieldType type = AField->fFieldDef->ftype;
+  ImpValue v = AField->defaultvalue.isEmpty() ? ImpValue::null() : AField->defaultvalue;
+  if (AField->ReadAsString || type == iftString) {
+    v = GetStringAtPos(AField->fStart, AField->fLength, 0, AField->keepcrlf);
+    // Blanks and control characters at both ends are never part of a value.
+    if (v.isText()) {
+      const QString& t = v.text();
+      qsizetype b = 0, e = t.size();
+      while (b < e && t[b].unicode() <= 32) ++b;
+      while (e > b && t[e - 1].unicode() <= 32) --e;
+      if (b > 0 || e < t.size()) v = ImpValue::fromText(t.mid(b, e - b));
+    }
+    return v;
+  }
+  switch (type) {
+    case iftInteger:
+      return GetIntegerAtPos(AField->fStart, AField->fLength);
+    case iftFloat:
+      return GetFloatAtPos(AField->fStart, AField->fLength);
+    case iftBoolean:
+      return GetBooleanAtPos(AField->fStart, AField->fLength);
+    case iftDate:
+      return GetDateAtPos(AField->fStart, AField->fLength);
+    default:
+      throw EImporterException(QStringLiteral("ValueForZoneField: Type de champ %1 non géré %2.%3")
+                                   .arg(QString::fromLatin1(impFieldTypeNames[type]),
+                                        AField->fZone ? AField->fZone->fname : QString(),
+                                        AField->fFieldDef->fname));
+  }
+}
+
+void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders) {
+  struct Retained {
+    TImpZoneField* field;
+    ImpValue value;
+  };
+  std::vector<Retained> retained;
+  for (const auto& fp : *AZone->fFields) {
+    if (AbortTab || AbortFile) continue;
+    TImpZoneField* f = fp.get();
+    if (std::optional<ImpValue> v = readField(*this, AZone, f, BeforeHeaders))
+      retained.push_back({f, std::move(*v)});
+  }
+  if (AbortTab || AbortFile || retained.empty()) return;
+  if (!AZone->isvalid && !BeforeHeaders) return;
+  for (Retained& r : retained) storeField(*this, AZone, r.field, std::move(r.value), BeforeHeaders);
+}

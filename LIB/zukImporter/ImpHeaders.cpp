@@ -1,0 +1,266 @@
+// Header search and zone validity: where each zone and field sits on the sheet, which zones
+// can be read, and what a sheet without its headers lacked.
+
+#include "ImpRunUtil.h"
+#include "Rodod32.h"
+#include "TImporter.h"
+
+using namespace imprun;
+
+namespace {
+
+struct ColumnSpan {
+  int first;
+  int last;
+};
+
+// The tokens of a candidate list "a|b~c|...": read up to the first empty token.
+std::vector<ColumnSpan> candidateSpans(const QString& col) {
+  std::vector<ColumnSpan> spans;
+  for (const QString& token : col.split(QLatin1Char('|'))) {
+    if (token.isEmpty()) break;
+    ColumnSpan s{};
+    const qsizetype tilde = token.indexOf(QLatin1Char('~'));
+    if (tilde >= 0) {
+      s.first = StrToIntZero(token.left(tilde));
+      s.last = StrToIntZero(token.mid(tilde + 1));
+    } else {
+      s.first = s.last = StrToIntZero(token);
+    }
+    spans.push_back(s);
+  }
+  return spans;
+}
+
+bool insideSpans(const std::vector<ColumnSpan>& spans, int c) {
+  for (const ColumnSpan& s : spans)
+    if (c >= std::min(s.first, s.last) && c <= std::max(s.first, s.last)) return true;
+  return false;
+}
+
+void placeRelativeField(TImporter& imp, TImpZone* zone, TImpZoneField* f) {
+  if (zone->fStart <= 0) return;
+  if (f->fCol.startsWith(QLatin1Char('+'))) {
+    f->fStart = zone->fStart + StrToIntZero(f->fCol.mid(1));
+  } else if (f->fCol.startsWith(QLatin1Char('-')) && f->fOriginalStart != -3) {
+    f->fStart = zone->fStart - StrToIntZero(f->fCol.mid(1));
+    if (f->fStart < 0) {
+      if (imp.OnLog)
+        imp.Log(QStringLiteral("  field %1.%2 : invalid negative column reference %3")
+                    .arg(zone->fname, f->fFieldDef->fname, f->fCol),
+                false);
+      f->fStart = 0;
+    }
+  }
+}
+
+void searchFieldHeader(TImporter& imp, TImpZone* zone, TImpZoneField* f, int& lastColumn) {
+  if (f->fStart == 0 || f->ghfound) return;
+  int first = 0, last = -1;
+  std::vector<ColumnSpan> spans;
+  if (f->fStart > 0) {
+    first = last = f->fStart;
+  } else if (f->fStart == -1) {
+    if (lastColumn < 0) lastColumn = imp.LastColumn();
+    first = 1;
+    last = lastColumn;
+  } else if (f->fStart == -3) {
+    spans = candidateSpans(f->fCol);
+    if (spans.empty()) return;
+    first = spans.front().first;
+    last = spans.back().last;
+  } else {
+    return;
+  }
+  if (last < first) std::swap(first, last);
+  QString pattern = f->fghregex;
+  pattern.replace(QLatin1String("%zg%"), zone->fActiveZoneGroupIdentifier);
+  for (int c = first; c <= last; ++c) {
+    if (!spans.empty() && !insideSpans(spans, c)) continue;
+    if (imp.MatchAtPos(zone, pattern, c, f->fLength, 0, hwAfterHeaderRead, f->fHelpers.get())) {
+      f->ghfound = true;
+      f->fStart = c;
+      if (imp.OnLog)
+        imp.Log(QStringLiteral("  field %1.%2 header found @col %3")
+                    .arg(zone->fname, f->fFieldDef->fname, QString::number(c)),
+                true);
+      return;
+    }
+    if (imp.OnLog) {
+      const QString found = TImporter::ValueToText(imp.GetStringAtPos(c, f->fLength, 0, false));
+      imp.Log(QStringLiteral("  field %1.%2 header NOT found @%3 : expecting \"%4\", found \"%5\"")
+                  .arg(zone->fname, f->fFieldDef->fname, QString::number(c), pattern, found),
+              true);
+    }
+  }
+}
+
+// "name+N": N columns after the field of that name, once that field is placed.
+int resolveNamedColumn(const TImpZone* zone, const QString& col) {
+  const QString name = col.section(QLatin1Char('+'), 0, 0);
+  for (const auto& other : *zone->fFields) {
+    if (other->fFieldDef->fname != name) continue;
+    if (other->fStart < 1) return -2;
+    return other->fStart + StrToIntZero(GetToken(col, 2, QLatin1Char('+')));
+  }
+  return -2;
+}
+
+void fillBeforeHeaders(TImporter& imp, TImpZone* zone) {
+  imp.FillZoneWithData(zone, true);
+  for (const auto& f : *zone->fFields) {
+    if (!f->FillBeforeHeadersFound) continue;
+    if (f->fIsSticky && isNullish(f->Value))
+      f->Value = f->OldValue;
+    else if (!isNullish(f->Value) && f->fFieldDef->ftype == iftString && f->Value.isText() &&
+             f->Value.text() == QLatin1String("*NULL*"))
+      f->Value = ImpValue::fromText(QString());
+    f->OldValue = f->Value;
+    if (!isNullish(f->Value) && !(f->Value.isText() && f->Value.text().isEmpty()))
+      f->LastNonEmptyValue = f->Value;
+  }
+}
+
+bool misplaced(const TImpZoneField* f) {
+  return f->fStart < 0 || (f->fStart > 0 && !f->ghfound) ||
+         (f->fStart == 0 && f->fCol != QLatin1String("0"));
+}
+
+}  // namespace
+
+void TImporter::SearchHeaders() {
+  if (OnLog) Log(QStringLiteral("SearchHeaders"), true);
+  status_action = QStringLiteral("Recherche des en-têtes");
+  if (OnProgress) OnProgress(this, petNewline);
+
+  int lastColumn = -1;  // read once per line, on first need
+  for (const auto& zp : Zones) {
+    TImpZone* z = zp.get();
+    if (z->fghregex.isEmpty() || z->fStart == 0) continue;
+    int first = z->fStart, last = z->fStart;
+    if (z->fStart < 0) {
+      if (lastColumn < 0) lastColumn = LastColumn();
+      first = 1;
+      last = lastColumn;
+    }
+    for (int c = first; c <= last; ++c) {
+      if (!MatchAtPos(z, z->fghregex, c, 0, 0, hwAfterHeaderRead, nullptr)) continue;
+      if (OnLog)
+        Log(QStringLiteral("  ghregex found, zone %1 (%2)").arg(z->fname, QString::number(c)),
+            true);
+      z->ghfound = true;
+      z->fStart = c;
+      z->fActiveZoneGroupIdentifier = z->fZoneGroupIdentifier;
+      break;
+    }
+  }
+
+  for (const auto& zp : Zones) {
+    TImpZone* z = zp.get();
+    for (const auto& f : *z->fFields) {
+      placeRelativeField(*this, z, f.get());
+      searchFieldHeader(*this, z, f.get(), lastColumn);
+    }
+    for (const auto& f : *z->fFields) {
+      if (f->fStart == -2) f->fStart = resolveNamedColumn(z, f->fCol);
+      if (f->fIsActiveStart == -2) f->fIsActiveStart = resolveNamedColumn(z, f->fIsActiveCol);
+    }
+  }
+
+  for (const auto& zp : Zones)
+    if (zp->ZoneIsActive) fillBeforeHeaders(*this, zp.get());
+  if (OnLog) Log(QStringLiteral("Exit SearchHeaders"), true);
+}
+
+void TImporter::CheckZonesValidity() {
+  bool someFieldHeader = false;
+  if (currligne == -1)
+    for (const auto& z : Zones)
+      for (const auto& f : *z->fFields)
+        if (!f->fghregex.isEmpty()) someFieldHeader = true;
+
+  for (const auto& z : Zones) {
+    z->Validate();
+    if (z->isvalid && z->fLevel != nullptr) z->fLevel->AtLeastOneZoneOk = true;
+  }
+
+  if (currligne == -1 && someFieldHeader) {
+    AllGlobalHeadersFound = false;
+  } else {
+    AllGlobalHeadersFound = true;
+    for (const auto& l : Levels) {
+      if (l->AtLeastOneZoneOk) continue;
+      for (const auto& z : Zones)
+        if (z->fLevel == l.get()) AllGlobalHeadersFound = false;
+    }
+  }
+  if (!AllGlobalHeadersFound) return;
+
+  if (FirstMatchingZoneOnly) {
+    bool seenValid = false;
+    for (const auto& z : Zones) {
+      if (seenValid)
+        z->isvalid = false;
+      else if (z->isvalid)
+        seenValid = true;
+    }
+  }
+  if (currligne >= 0)
+    for (int i = Zones.Count() - 1; i >= 0; --i)
+      if (!Zones.Items(i)->isvalid) RemoveZone(Zones.Items(i));
+  for (const auto& z : Zones)
+    for (const auto& f : *z->fFields) {
+      if (f->Optional && !f->ghfound)
+        f->fStart = 0;
+      else
+        f->IsPostable = true;
+    }
+}
+
+void TImporter::RemoveZone(TImpZone* AZone) {
+  AZone->isvalid = false;
+  for (int i = AZone->fFields->Count() - 1; i >= 0; --i) {
+    TImpZoneField* f = AZone->fFields->Items(i);
+    if (f->fStart != 0) f->fWasDisabled = true;
+    f->fStart = 0;
+  }
+  if (OnLog) Log(QStringLiteral("removing zone %1").arg(AZone->fname), true);
+  for (const auto& z : Zones)
+    if (z->fParent == AZone) RemoveZone(z.get());
+}
+
+void TImporter::DumpZones() {
+  if (!OnLog) return;
+  for (const auto& z : Zones) {
+    QString text;
+    for (const auto& f : *z->fFields) {
+      if (f->Optional || !misplaced(f.get())) continue;
+      if (!text.isEmpty()) text += QLatin1Char(',');
+      text += f->fFieldDef->fname;
+      if (f->fStart == 0)
+        text += QLatin1String("{NotFound}");
+      else
+        text += f->fWasDisabled ? QLatin1String("{ok}") : QLatin1String("{ERR}");
+    }
+    if (z->fStart <= 0)
+      text = QStringLiteral("ZoneStart=%1 - %2").arg(QString::number(z->fStart), text);
+    if (!z->fghregex.isEmpty() && !z->ghfound)
+      text.prepend(QLatin1String("ZoneGhRegex not found - "));
+    if (!text.isEmpty()) {
+      Log(QStringLiteral("  Zone \"%1\" invalide: %2").arg(z->fname, text), false);
+      continue;
+    }
+    QString missing;
+    for (const auto& l : Levels) {
+      if (l->AtLeastOneZoneOk) continue;
+      bool owns = false;
+      for (const auto& oz : Zones)
+        if (oz->fLevel == l.get()) owns = true;
+      if (owns)
+        AppendSep(missing, QStringLiteral(","),
+                  QStringLiteral("level %1 has no valid zone").arg(l->fname));
+    }
+    if (!missing.isEmpty()) missing = QStringLiteral(" (") + missing + QLatin1Char(')');
+    if (z->isvalid) Log(QStringLiteral("  Zone \"%1\" valide%2").arg(z->fname, missing), false);
+  }
+}

@@ -1,0 +1,276 @@
+// The run driver: files, sheets and passes, the resets between them, and the final status.
+
+#include <QFileInfo>
+
+#include "ImpEngineState.h"
+#include "ImpReaders.h"
+#include "ImpRunUtil.h"
+#include "ImpScriptState.h"
+#include "TImporter.h"
+
+using namespace imprun;
+
+namespace {
+
+QString userAbortText(const TImporter& imp) {
+  return QStringLiteral("Interruption utilisateur ligne %1").arg(imp.currligne + 1);
+}
+
+void fire(TImporter& imp, impProgressEventType pet) {
+  if (imp.OnProgress) imp.OnProgress(&imp, pet);
+}
+
+template <typename Fn>
+void forEachRootZone(TImporter& imp, Fn fn) {
+  for (const auto& z : imp.Zones)
+    if (z->fParent == nullptr) fn(z.get());
+}
+
+void closeRootLevels(TImporter& imp) {
+  forEachRootZone(imp, [&imp](TImpZone* z) { imp.CloseLevels(z->fLevel); });
+}
+
+QString validZoneNames(const TImporter& imp) {
+  QStringList names;
+  for (const auto& z : imp.Zones)
+    if (z->isvalid && !z->ZoneIsExcluded) names << z->fname;
+  return names.join(QStringLiteral(", "));
+}
+
+void logHeadersNotFound(TImporter& imp) {
+  const QString notFound = QStringLiteral("En-têtes non trouvés");
+  imp.Log(imp.RealFileType == ftExcel
+              ? QStringLiteral("Onglet ") + imp.status_tabname + QStringLiteral(" - ") + notFound
+              : notFound,
+          false);
+  imp.CheckZonesValidity();
+  for (const auto& l : imp.Levels)
+    if (!isNoneLevel(l.get()) && !l->AtLeastOneZoneOk)
+      imp.Log(QStringLiteral("Niveau sans zone : %1").arg(l->fname), false);
+  imp.DumpZones();
+}
+
+void setPassStatus(TImporter& imp) {
+  if (imp.UserAbort) {
+    imp.status_lastresult = prsUserAbort;
+    imp.status_lasterror = userAbortText(imp);
+  } else if (imp.FatalError) {
+    imp.status_lastresult = prsFatalError;
+    imp.status_lasterror = QStringLiteral("Erreur fatale");
+  } else if (!imp.AllGlobalHeadersFound) {
+    imp.status_lastresult = prsHeadersNotFound;
+    imp.status_lasterror = QStringLiteral("En-têtes non trouvés");
+  } else if (!imp.SomeDataPosted) {
+    imp.status_lastresult = prsNothingImported;
+    if (imp.status_lasterror.isEmpty())
+      imp.status_lasterror = QStringLiteral("Rien n'a été importé");
+  }
+}
+
+}  // namespace
+
+void TImporter::ResetRunTimeData(impResetEvent AEvent) {
+  SheetSwitchTriggered = false;
+  for (const auto& z : Zones) z->Reset(AEvent);  // resets its fields too
+  for (const auto& l : Levels) l->ResetRunTimeData(AEvent);
+  CurrentSubZone = nullptr;
+  zsr_lastlinenumber = -1;
+  FirstLineNumberAfterHeaders = -1;
+  if (AEvent != ireNewTab) return;
+  CheckZonesValidity();
+  StartReading();
+}
+
+void TImporter::StartReading() {
+  if (!AllGlobalHeadersFound) return;
+  status_action = QStringLiteral("Lecture des données");
+  fire(*this, petHeadersFound);
+  // Values read while the headers were searched belong to no record.
+  for (const auto& z : Zones) {
+    if (!z->isvalid) continue;
+    for (const auto& f : *z->fFields) {
+      if (f->FillBeforeHeadersFound) continue;
+      f->Value = ImpValue::null();
+      f->OldValue = ImpValue::null();
+    }
+  }
+}
+
+void TImporter::ProcessTab(bool CheckOnly) {
+  if (OnLog)
+    Log(RealFileType == ftExcel ? QStringLiteral("Processing tab \"%1\"").arg(status_tabname)
+                                : QStringLiteral("Processing file"),
+        true);
+  AbortTab = false;
+  status_lastresult = prsOk;
+  status_lasterror.clear();
+  SomeDataPosted = false;
+  currligne = StartAtLine;
+  StartAtLine = -1;
+  const int firstLine = currligne + 1;
+  fire(*this, petNewtab);
+  ResetRunTimeData(ireNewTab);
+
+  const bool transformText = Transformers.Count() > 0 && RealFileType != ftExcel;
+  while (MaxLigne != -100) {
+    ++currligne;
+    TransformerAction = itaNone;
+    if (transformText) ApplyTransformers(RawLine(currligne));
+    if (TransformerAction != itaSkipLine) {
+      CheckZonesValidity();
+      if (AllGlobalHeadersFound) {
+        if (FirstLineNumberAfterHeaders == -1) {
+          FirstLineNumberAfterHeaders = currligne;
+          if (OnLog)
+            Log(QStringLiteral("Headers found, valid zones : %1").arg(validZoneNames(*this)),
+                false);
+        }
+        fire(*this, petNewline);
+        forEachRootZone(*this, [this](TImpZone* z) {
+          AnalyzeLine(z);
+          for (const auto& f : *z->fFields) f->LastLineValue = f->Value;
+        });
+        if (SheetSwitchTriggered && currligne == firstLine) {
+          // The next pass would start on this very line and switch again, forever: a pass
+          // never switches on its own first line.
+          SheetSwitchTriggered = false;
+          if (OnLog)
+            Log(QStringLiteral("--- SheetSwitch %1 ignored: first line of the pass").arg(currligne),
+                true);
+        } else if (SheetSwitchTriggered) {
+          if (OnLog)
+            Log(QStringLiteral("--- SheetSwitch %1 -------------------------").arg(currligne),
+                false);
+          closeRootLevels(*this);
+          fire(*this, petEndTab);
+          ResetRunTimeData(ireNewTab);
+          StartAtLine = currligne - 1;
+          ++SubSheetIndex;
+          SheetSwitchTriggered = false;
+        }
+      } else {
+        SearchHeaders();
+        CheckZonesValidity();
+        StartReading();
+      }
+    }
+    // A sheet or file shorter than the pass's first line (an empty one gives -1) ends after
+    // that line, as an empty stream does: no equality would ever hold.
+    if (currligne >= MaxLigne) break;
+    if (currligne + 1 == MaxHeader && !AllGlobalHeadersFound) break;
+    if (StartAtLine >= 0 || AbortTab || AbortFile || UserAbort || FatalError) break;
+    if (CheckOnly && AllGlobalHeadersFound) break;
+  }
+
+  if (AllGlobalHeadersFound) {
+    SomeheadersFound = true;
+    closeRootLevels(*this);
+  } else if (OnLog) {
+    logHeadersNotFound(*this);
+  }
+  setPassStatus(*this);
+  fire(*this, petEndTab);
+}
+
+impProcessResultStatus TImporter::DoImport(bool CheckOnly, int AMaxLigne,
+                                           TImporterLogCallback AOnLog,
+                                           TImporterProgressCallback AOnProgress,
+                                           TImporterPostCallback AOnPost,
+                                           TImporterReloadCallback AOnReload,
+                                           TImporterResaveCallback AOnResave) {
+  CurrentImporter = this;
+  CurrentZone = nullptr;
+  // However the run ends, the host hears its last status; an exception then goes on.
+  auto finalReport = [this]() {
+    fire(*this, petStatusupdate);
+    Log(status_action, false, 0);
+  };
+  impProcessResultStatus result = prsOk;
+  try {
+    OnLog = std::move(AOnLog);
+    OnProgress = std::move(AOnProgress);
+    OnPost = std::move(AOnPost);
+    OnReload = std::move(AOnReload);
+    OnResave = std::move(AOnResave);
+    result = RunFiles(CheckOnly, AMaxLigne);
+  } catch (...) {
+    finalReport();
+    throw;
+  }
+  finalReport();
+  return result;
+}
+
+impProcessResultStatus TImporter::RunFiles(bool CheckOnly, int AMaxLigne) {
+  UserAbort = false;
+  FatalError = false;
+  SomeDataPosted = false;
+  status_action = QStringLiteral("Analyse du fichier");
+  fire(*this, petStatusupdate);
+  if (FFilenames.isEmpty()) {
+    status_action = QStringLiteral("Aucun fichier à traiter");
+    return prsFatalError;
+  }
+  AddGlobalField(QStringLiteral("filename"), iftString, &impFileNameCell(), true);
+  AddGlobalField(QStringLiteral("tabname"), iftString, &impTabNameCell(), true);
+  impFileNameCell() = ImpValue::fromText(QString());
+  impTabNameCell() = ImpValue::fromText(QString());
+
+  for (currFilenumber = 0; currFilenumber < FFilenames.size() && !UserAbort && !FatalError;
+       ++currFilenumber) {
+    status_lastresult = prsOk;
+    status_lasterror.clear();
+    fire(*this, petNewfile);
+    const QString path = FFilenames.at(currFilenumber);
+    OpenFile(path);
+    impFileNameCell() = ImpValue::fromText(QFileInfo(path).fileName());
+    if (status_lastresult == prsOk)
+      RunPasses(CheckOnly, AMaxLigne);
+    else
+      Log(status_lasterror, false);
+    fire(*this, petEndFile);
+    Log(QString(), false, 0);
+  }
+
+  if (UserAbort) {
+    status_action = userAbortText(*this);
+    return prsUserAbort;
+  }
+  if (FatalError) {
+    status_action = QStringLiteral("Erreur fatale");
+    return prsFatalError;
+  }
+  if (status_lastresult == prsFileLoadError) {
+    status_action = QStringLiteral("Erreur de lecture du fichier : ") + status_lasterror;
+    return prsFileLoadError;
+  }
+  if (SomeheadersFound) {
+    status_action = QStringLiteral("Import terminé");
+    return prsOk;
+  }
+  status_action = QStringLiteral("En-têtes non trouvés");
+  return prsHeadersNotFound;
+}
+
+void TImporter::RunPasses(bool CheckOnly, int AMaxLigne) {
+  ResetRunTimeData(ireNewFile);
+  SheetIndex = 0;
+  SubSheetIndex = 0;
+  AbortFile = false;
+  StartAtLine = -1;
+  if (OnBOFProg) RunFileScript(OnBOFProg.get());
+
+  while ((SheetIndex <= MaxSheetIndex || StartAtLine > -1) && !UserAbort && !FatalError) {
+    PreparePass();
+    impTabNameCell() = ImpValue::fromText(status_tabname);
+    if (AMaxLigne > 0) MaxLigne = AMaxLigne - 1;
+    ProcessTab(CheckOnly);
+    if (CheckOnly && SomeheadersFound) break;
+    if (StartAtLine == -1) {
+      ++SheetIndex;
+      SubSheetIndex = 0;
+    }
+  }
+  if ((FileType == ftCSV || FileType == ftFix) && Engine == eeMemoryMap) mmt.reset();
+  if (OnEOFProg) RunFileScript(OnEOFProg.get());
+}

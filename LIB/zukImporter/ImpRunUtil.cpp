@@ -1,0 +1,110 @@
+#include "ImpRunUtil.h"
+
+#include <cmath>
+
+#include "ImpRegexCache.h"
+#include "ImpTypes.h"
+#include "TImporter.h"
+
+namespace imprun {
+
+namespace {
+
+bool isNumberLike(const ImpValue& v) {
+  return v.isNumeric() || v.isBool() || v.isDateTime();
+}
+
+}  // namespace
+
+bool valuesEqual(const ImpValue& a, const ImpValue& b) {
+  if (isNullish(a) || isNullish(b)) return isNullish(a) && isNullish(b);
+  if (a.isText() && b.isText()) return a.text() == b.text();
+  if (isNumberLike(a) && isNumberLike(b)) {
+    if (a.isInteger() && b.isInteger()) return a.intValue() == b.intValue();
+    if (a.kind() == ImpValueKind::Currency && b.kind() == ImpValueKind::Currency)
+      return a.currencyRaw() == b.currencyRaw();
+    return a.asDouble() == b.asDouble();
+  }
+  return TImporter::ValueToText(a) == TImporter::ValueToText(b);
+}
+
+QString errorText(const std::exception& e) {
+  if (auto* ie = dynamic_cast<const EImporterException*>(&e)) return ie->message();
+  if (auto* ce = dynamic_cast<const EConvertError*>(&e)) return ce->message();
+  return QString::fromUtf8(e.what());
+}
+
+QString formatOneString(const QString& format, const QString& arg) {
+  auto bad = [&format]() {
+    return EConvertError(
+        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+  };
+  QString out;
+  bool used = false;
+  const qsizetype n = format.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = format[i];
+    if (c != QLatin1Char('%')) {
+      out += c;
+      continue;
+    }
+    ++i;
+    if (i < n && format[i] == QLatin1Char('%')) {
+      out += QLatin1Char('%');
+      continue;
+    }
+    bool left = false;
+    if (i < n && format[i] == QLatin1Char('-')) {
+      left = true;
+      ++i;
+    }
+    int width = -1, prec = -1;
+    qsizetype start = i;
+    while (i < n && format[i].isDigit()) ++i;
+    if (i > start) width = format.mid(start, i - start).toInt();
+    if (i < n && format[i] == QLatin1Char('.')) {
+      start = ++i;
+      while (i < n && format[i].isDigit()) ++i;
+      prec = format.mid(start, i - start).toInt();
+    }
+    if (i >= n || format[i].toLower() != QLatin1Char('s') || used) throw bad();
+    used = true;
+    QString s = prec >= 0 ? arg.left(prec) : arg;
+    if (width > s.size()) {
+      const QString pad(width - s.size(), QLatin1Char(' '));
+      s = left ? s + pad : pad + s;
+    }
+    out += s;
+  }
+  return out;
+}
+
+QRegularExpression cachedRegex(const QString& pattern, QRegularExpression::PatternOptions options) {
+  return impRegex(pattern, options);
+}
+
+bool checkPatternMatches(const QString& checkRegex, const QString& text) {
+  QString pattern = checkRegex;
+  bool reverse = false;
+  if (pattern.size() > 1 && pattern.startsWith(QLatin1Char('!'))) {
+    pattern.remove(0, 1);
+    reverse = true;
+  }
+  QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+  if (pattern.startsWith(QLatin1String("/i/"))) {
+    pattern.remove(0, 3);
+    options = QRegularExpression::CaseInsensitiveOption;
+  }
+  const QRegularExpression re = cachedRegex(pattern, options);
+  const bool matched = re.isValid() && re.match(text).hasMatch();
+  return matched != reverse;
+}
+
+QString bareCheckPattern(const QString& checkRegex) {
+  QString pattern = checkRegex;
+  if (pattern.size() > 1 && pattern.startsWith(QLatin1Char('!'))) pattern.remove(0, 1);
+  if (pattern.startsWith(QLatin1String("/i/"))) pattern.remove(0, 3);
+  return pattern;
+}
+
+}  // namespace imprun

@@ -1,0 +1,398 @@
+#include "SacemImportRun.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <stdexcept>
+
+#include "ImportValues.h"
+
+namespace {
+
+QSqlQuery execOrThrow(QSqlDatabase& db, const QString& sql, const QVariantList& params = {}) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.prepare(sql)) throw std::runtime_error(q.lastError().text().toStdString());
+  for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
+  if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+  return q;
+}
+
+// Clears a flag when the scope ends, whatever way it ends.
+template <typename F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
+
+}  // namespace
+
+SacemImportRun::SacemImportRun(QSqlDatabase db, SacemImportView& view)
+    : db_(std::move(db)), view_(view) {}
+
+std::vector<ImportFieldSpec> SacemImportRun::fieldSpecs() {
+  return {
+      {QStringLiteral("annonceur"), iftString, &Champs[chAnnonceur], 100},
+      {QStringLiteral("titrefilmsacem"), iftString, &Champs[chTitreFilmSacem], 100},
+      {QStringLiteral("codefilmsacem"), iftString, &Champs[chCodeFilmSacem], 100},
+      {QStringLiteral("diffuseur"), iftString, &Champs[chDiffuseur], 100},
+      {QStringLiteral("duree"), iftInteger, &Champs[chDuree], 0},
+      {QStringLiteral("documentesacem"), iftBoolean, &Champs[chDocumenteSacem], 0},
+      {QStringLiteral("coeffhoraire"), iftFloat, &Champs[chCoeffHoraire], 0},
+      {QStringLiteral("nbdiffusions"), iftInteger, &Champs[chNbDiffusions], 0},
+      {QStringLiteral("titreproduitdiffuseur"), iftString, &Champs[chTitreProduitDiffuseur], 200},
+      {QStringLiteral("titrefilmdiffuseur"), iftString, &Champs[chTitreFilmDiffuseur], 200},
+      {QStringLiteral("str1"), iftString, nullptr, 0},
+  };
+}
+
+void SacemImportRun::status(const QString& text) {
+  view_.setStatus(text);
+  view_.processEvents();
+}
+
+void SacemImportRun::dropQueued() {
+  newAnnonceurs_.clear();
+  newDiffuseurs_.clear();
+  newFilms_.clear();
+  newCodes_.clear();
+  diffusions_.clear();
+  nbDiffusions = 0;
+}
+
+void SacemImportRun::readCaches() {
+  dropQueued();
+  for (ImpValue& c : Champs) c = ImpValue();
+
+  status(QStringLiteral("Lecture des annonceurs"));
+  annonceurs_.clear();
+  {
+    QSqlQuery q = execOrThrow(
+        db_, QStringLiteral("SELECT idannonceur, nomoriginal FROM annonceurs "
+                            "WHERE nomoriginal IS NOT NULL ORDER BY nomoriginal, idannonceur"));
+    while (q.next()) {
+      const QString nom = q.value(1).toString();
+      if (!annonceurs_.contains(nom)) annonceurs_.insert(nom, q.value(0).toInt());
+    }
+  }
+
+  // A broadcast finds its broadcaster by the label its statement writes.
+  status(QStringLiteral("Lecture des diffuseurs"));
+  libelles_.clear();
+  {
+    QSqlQuery q = execOrThrow(
+        db_, QStringLiteral("SELECT l.libelle, l.iddiffuseur FROM libellesdiffuseurs l "
+                            "JOIN diffuseurs d ON d.iddiffuseur = l.iddiffuseur "
+                            "WHERE l.libelle IS NOT NULL ORDER BY l.idlibellediffuseur"));
+    while (q.next()) {
+      const QString libelle = q.value(0).toString();
+      if (!libelles_.contains(libelle)) libelles_.insert(libelle, q.value(1).toInt());
+    }
+  }
+
+  status(QStringLiteral("Lecture des codes films"));
+  DictCF.clear();
+  {
+    QSqlQuery q =
+        execOrThrow(db_,
+                    QStringLiteral("SELECT idfilm, code FROM codesfilms "
+                                   "WHERE codetype = ? AND code IS NOT NULL ORDER BY code"),
+                    {QStringLiteral("SACEM")});
+    while (q.next()) {
+      const QString code = q.value(1).toString();
+      if (DictCF.contains(code))
+        throw std::runtime_error(
+            QStringLiteral("Code film SACEM en double dans la base : %1").arg(code).toStdString());
+      DictCF.insert(code, q.value(0).toInt());
+    }
+  }
+
+  // New films only go to the cache: the films of the base are not needed to add them.
+  status(QStringLiteral("Lecture des films"));
+}
+
+void SacemImportRun::beginTransaction(const QString& fileName) {
+  nbDiffusions = 0;
+  if (!db_.transaction()) throw std::runtime_error(db_.lastError().text().toStdString());
+  inTransaction_ = true;
+  fichier_ = fileName;
+  idimport_ = importKeys_.next(db_);
+}
+
+int SacemImportRun::annonceurFor(const QString& nom) {
+  auto it = annonceurs_.constFind(nom);
+  if (it != annonceurs_.constEnd()) return it.value();
+  const int id = annonceurKeys_.next(db_);
+  newAnnonceurs_.push_back({id, nom});
+  annonceurs_.insert(nom, id);
+  return id;
+}
+
+std::optional<int> SacemImportRun::diffuseurFor(const QString& nom) {
+  // A statement line without a broadcaster name makes no nameless broadcaster.
+  if (nom.isEmpty()) return std::nullopt;
+  auto it = libelles_.constFind(nom);
+  if (it != libelles_.constEnd()) return it.value();
+  const int id = diffuseurKeys_.next(db_);
+  newDiffuseurs_.push_back({id, nom});
+  libelles_.insert(nom, id);
+  return id;
+}
+
+void SacemImportRun::postRecord() {
+  // Every conversion first, so that a record that fails adds nothing to the caches.
+  const QString annonceur = valueAsText(Champs[chAnnonceur]);
+  const QString code = valueAsText(Champs[chCodeFilmSacem]);
+  const bool newFilm = !DictCF.contains(code);
+  QString titre;
+  bool documente = false;
+  int duree = 0;
+  if (newFilm) {
+    titre = valueAsText(Champs[chTitreFilmSacem]);
+    documente = valueAsBoolean(Champs[chDocumenteSacem]);
+    duree = valueAsInteger(Champs[chDuree]);
+  }
+  Diffusion d;
+  d.nomdiffuseur = valueAsText(Champs[chDiffuseur]);
+  d.periode = view_.periode();
+  d.coeffhoraire = valueAsFloat(Champs[chCoeffHoraire]);
+  d.nbdiffusions = valueAsInteger(Champs[chNbDiffusions]);
+  d.titreproduitdiffuseur = valueAsText(Champs[chTitreProduitDiffuseur]);
+  if (!Champs[chTitreFilmDiffuseur].isNull())
+    d.titrefilmdiffuseur = valueAsText(Champs[chTitreFilmDiffuseur]);
+
+  d.idannonceur = annonceurFor(annonceur);
+  if (newFilm) {
+    const int idfilm = filmKeys_.next(db_);
+    newFilms_.push_back({idfilm, d.idannonceur, titre, duree, documente});
+    newCodes_.push_back({idfilm, code});
+    DictCF.insert(code, idfilm);
+  }
+  d.idfilm = DictCF.value(code);
+  d.iddiffuseur = diffuseurFor(d.nomdiffuseur);
+  ++nbDiffusions;
+  diffusions_.push_back(std::move(d));
+}
+
+void SacemImportRun::ImporterPost(const TImpZone* zone) {
+  try {
+    if (zone) copyZoneToCells(*zone);
+    postRecord();
+  } catch (const std::exception& e) {
+    const QString tab = engine_ ? engine_->statusTabname() : QString();
+    const int ligne = engine_ ? engine_->currligne() : 0;
+    view_.showMessage(QStringLiteral("Erreur ") + exceptionText(e) + QStringLiteral("\r\n") +
+                      QStringLiteral("Onglet ") + tab + QStringLiteral(", ligne ") +
+                      QString::number(ligne));
+    throw;
+  }
+}
+
+void SacemImportRun::transfer() {
+  auto step = [this](const QString& table) {
+    if (onTransferStep) onTransferStep(table);
+  };
+
+  step(QStringLiteral("imports"));
+  {
+    PgCopyRows rows(2);
+    rows.addInt(idimport_);
+    rows.addText(fichier_);
+    pgCopyIn(db_, QStringLiteral("imports"),
+             {QStringLiteral("idimport"), QStringLiteral("fichier")}, rows);
+  }
+  step(QStringLiteral("annonceurs"));
+  {
+    PgCopyRows rows(4);
+    for (const NewAnnonceur& a : newAnnonceurs_) {
+      rows.addInt(a.id);
+      rows.addInt(idimport_);
+      rows.addText(a.nom);
+      rows.addText(a.nom);
+    }
+    pgCopyIn(db_, QStringLiteral("annonceurs"),
+             {QStringLiteral("idannonceur"), QStringLiteral("idimport"),
+              QStringLiteral("nomoriginal"), QStringLiteral("nom")},
+             rows);
+  }
+  step(QStringLiteral("diffuseurs"));
+  {
+    PgCopyRows rows(3), labels(2);
+    for (const NewDiffuseur& d : newDiffuseurs_) {
+      rows.addInt(d.id);
+      rows.addInt(idimport_);
+      rows.addText(d.nom);
+      labels.addInt(d.id);
+      labels.addText(d.nom);
+    }
+    pgCopyIn(db_, QStringLiteral("diffuseurs"),
+             {QStringLiteral("iddiffuseur"), QStringLiteral("idimport"), QStringLiteral("nom")},
+             rows);
+    pgCopyIn(db_, QStringLiteral("libellesdiffuseurs"),
+             {QStringLiteral("iddiffuseur"), QStringLiteral("libelle")}, labels);
+  }
+  step(QStringLiteral("films"));
+  {
+    PgCopyRows rows(6);
+    for (const NewFilm& f : newFilms_) {
+      rows.addInt(f.id);
+      rows.addInt(idimport_);
+      rows.addInt(f.idannonceur);
+      rows.addText(f.titresacem);
+      rows.addInt(f.duree);
+      rows.addBool(f.documentesacem);
+    }
+    pgCopyIn(
+        db_, QStringLiteral("films"),
+        {QStringLiteral("idfilm"), QStringLiteral("idimport"), QStringLiteral("idannonceur"),
+         QStringLiteral("titresacem"), QStringLiteral("duree"), QStringLiteral("documentesacem")},
+        rows);
+  }
+  step(QStringLiteral("codesfilms"));
+  {
+    PgCopyRows rows(4);
+    for (const NewCode& c : newCodes_) {
+      rows.addInt(idimport_);
+      rows.addInt(c.idfilm);
+      rows.addText(QStringLiteral("SACEM"));
+      rows.addText(c.code);
+    }
+    pgCopyIn(db_, QStringLiteral("codesfilms"),
+             {QStringLiteral("idimport"), QStringLiteral("idfilm"), QStringLiteral("codetype"),
+              QStringLiteral("code")},
+             rows);
+  }
+  step(QStringLiteral("diffusions"));
+  {
+    PgCopyRows rows(10);
+    for (const Diffusion& d : diffusions_) {
+      rows.addInt(idimport_);
+      rows.addOptionalInt(d.iddiffuseur);
+      rows.addInt(d.idannonceur);
+      rows.addInt(d.idfilm);
+      rows.addInt(d.periode);
+      rows.addDouble(d.coeffhoraire);
+      rows.addInt(d.nbdiffusions);
+      rows.addText(d.titreproduitdiffuseur);
+      rows.addOptionalText(d.titrefilmdiffuseur);
+      rows.addText(d.nomdiffuseur);
+    }
+    pgCopyIn(
+        db_, QStringLiteral("diffusions"),
+        {QStringLiteral("idimport"), QStringLiteral("iddiffuseur"), QStringLiteral("idannonceur"),
+         QStringLiteral("idfilm"), QStringLiteral("periode"), QStringLiteral("coeffhoraire"),
+         QStringLiteral("nbdiffusions"), QStringLiteral("titreproduitdiffuseur"),
+         QStringLiteral("titrefilmdiffuseur"), QStringLiteral("nomdiffuseur")},
+        rows);
+  }
+}
+
+void SacemImportRun::commit() {
+  inTransaction_ = false;
+  if (!db_.commit()) {
+    const QString err = db_.lastError().text();
+    db_.rollback();
+    dropQueued();
+    throw std::runtime_error(err.toStdString());
+  }
+  dropQueued();
+}
+
+void SacemImportRun::rollback() {
+  if (inTransaction_) db_.rollback();
+  inTransaction_ = false;
+  dropQueued();
+}
+
+void SacemImportRun::requestAbort() {
+  if (engine_) engine_->requestAbort();
+}
+
+void SacemImportRun::onProgress(impProgressEventType pet) {
+  switch (pet) {
+    case petStatusupdate:
+      view_.setStatus(engine_->statusAction());
+      break;
+    case petNewtab:
+      lineCounter_ = 0;
+      view_.setProgressMaximum(qMax(0, engine_->maxLigne()));
+      view_.setStatus(QStringLiteral("Import de l'onglet ") + engine_->statusTabname());
+      break;
+    case petNewline:
+      lineCounter_ = engine_->currligne();
+      break;
+    default:
+      break;
+  }
+  view_.processEvents();
+}
+
+bool SacemImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngine) {
+  if (running_) return false;
+  const QFileInfo fi(fileName);
+  if (fileName.isEmpty() || !fi.exists() || !fi.isFile()) return false;
+  running_ = true;
+  ScopeExit notRunning([this] { running_ = false; });
+
+  view_.clearLog();
+  readCaches();
+
+  std::unique_ptr<ImportEngine> engine = makeEngine();
+  engine_ = engine.get();
+  view_.setRunning(true);
+  ScopeExit release([this] {
+    engine_ = nullptr;
+    view_.setRunning(false);
+  });
+
+  engine->defineFields(QStringLiteral("diffusions"), fieldSpecs(), {});
+  engine->loadFilter(QString::fromLatin1(FilterName));
+
+  startTime_ = QDateTime::currentDateTime();
+  lineCounter_ = 0;
+  status(QStringLiteral("Lecture de ") + fileName);
+  engine->addFileName(fileName);
+
+  impProcessResultStatus result = prsOk;
+  bool finished = false;
+  try {
+    beginTransaction(fi.absoluteFilePath());
+    result = engine->doImport(
+        [this](const QString& m, bool isDebug) {
+          if (!isDebug) view_.appendLog(m);
+        },
+        [this](impProgressEventType pet) { onProgress(pet); },
+        [this](const TImpZone* zone) { ImporterPost(zone); });
+    if (result == prsFatalError || result == prsUserAbort) {
+      // Half a statement would show half its rights: keep nothing of an interrupted run.
+      rollback();
+    } else {
+      status(QStringLiteral("Transfert des données"));
+      transfer();
+      commit();
+      status(QStringLiteral("Import terminé"));
+    }
+    finished = true;
+  } catch (const std::exception& e) {
+    view_.showMessage(QStringLiteral("Exception: ") + exceptionText(e));
+    rollback();
+  } catch (...) {
+    view_.showMessage(QStringLiteral("Exception: erreur inconnue"));
+    rollback();
+  }
+
+  lineCounter_ = view_.progressMaximum();
+  view_.refreshProgress();
+  if (finished) {
+    const QString msg = importResultMessage(result);
+    if (!msg.isEmpty()) view_.showMessage(msg);
+  }
+  return true;
+}

@@ -1,0 +1,130 @@
+#pragma once
+// The SACEM broadcast import without its window: reads the caches, drives one engine run over a
+// statement, turns every posted record into an advertiser, a film with its SACEM code and a
+// broadcast, and writes them all in one transaction.
+
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ImportEngine.h"
+#include "ImportRunView.h"
+#include "PgBulk.h"
+
+class TImpZone;
+
+enum TChamps {
+  chAnnonceur,
+  chCodeFilmSacem,
+  chTitreFilmSacem,
+  chDiffuseur,
+  chDuree,
+  chDocumenteSacem,
+  chCoeffHoraire,
+  chNbDiffusions,
+  chTitreProduitDiffuseur,
+  chTitreFilmDiffuseur,
+  chCount
+};
+
+class SacemImportRun {
+ public:
+  static constexpr const char* FilterName = "diffusionssacem.filter";
+
+  SacemImportRun(QSqlDatabase db, SacemImportView& view);
+  SacemImportRun(const SacemImportRun&) = delete;
+  SacemImportRun& operator=(const SacemImportRun&) = delete;
+
+  // The whole click on "Importer". Returns false when nothing ran (no such file, or a run is
+  // already under way). Errors before the transaction (caches, filter) are raised to the caller.
+  bool run(const QString& fileName, const ImportEngineFactory& makeEngine);
+
+  // The pieces of the run, public for the tests that drive them without an engine.
+  void readCaches();
+  void beginTransaction(const QString& fileName);
+  void ImporterPost(const TImpZone* zone);
+  void postRecord();
+  void transfer();
+  void commit();
+  void rollback();
+  std::vector<ImportFieldSpec> fieldSpecs();
+
+  bool isRunning() const { return running_; }
+  int importId() const { return idimport_; }
+  int lineCounter() const { return lineCounter_; }
+  const QDateTime& startTime() const { return startTime_; }
+  // Stops the run under way at its next line; the run is then rolled back.
+  void requestAbort();
+
+  ImpValue Champs[chCount];
+  int nbDiffusions = 0;
+  QHash<QString, int> DictCF;
+
+  // Called before each table of the transfer is written (tests break the connection there).
+  std::function<void(const QString& table)> onTransferStep;
+
+ private:
+  struct NewAnnonceur {
+    int id;
+    QString nom;
+  };
+  struct NewDiffuseur {
+    int id;
+    QString nom;
+  };
+  struct NewFilm {
+    int id;
+    int idannonceur;
+    QString titresacem;
+    int duree;
+    bool documentesacem;
+  };
+  struct NewCode {
+    int idfilm;
+    QString code;
+  };
+  struct Diffusion {
+    int idannonceur;
+    int idfilm;
+    std::optional<int> iddiffuseur;
+    int periode;
+    double coeffhoraire;
+    int nbdiffusions;
+    QString nomdiffuseur;
+    QString titreproduitdiffuseur;
+    std::optional<QString> titrefilmdiffuseur;
+  };
+
+  void status(const QString& text);
+  void dropQueued();
+  void onProgress(impProgressEventType pet);
+  int annonceurFor(const QString& nom);
+  std::optional<int> diffuseurFor(const QString& nom);
+  impProcessResultStatus runEngine(const QString& fileName, const ImportEngineFactory& makeEngine);
+
+  QSqlDatabase db_;
+  SacemImportView& view_;
+  ImportEngine* engine_ = nullptr;
+  bool running_ = false;
+  bool inTransaction_ = false;
+  int idimport_ = 0;
+  QString fichier_;
+  int lineCounter_ = 0;
+  QDateTime startTime_;
+
+  QHash<QString, int> annonceurs_;  // nomoriginal -> idannonceur, read and added
+  QHash<QString, int> libelles_;    // broadcaster label -> iddiffuseur, read and added
+  std::vector<NewAnnonceur> newAnnonceurs_;
+  std::vector<NewDiffuseur> newDiffuseurs_;
+  std::vector<NewFilm> newFilms_;
+  std::vector<NewCode> newCodes_;
+  std::vector<Diffusion> diffusions_;
+  PgKeyPool importKeys_{QStringLiteral("imports"), QStringLiteral("idimport"), 1};
+  PgKeyPool annonceurKeys_{QStringLiteral("annonceurs"), QStringLiteral("idannonceur")};
+  PgKeyPool diffuseurKeys_{QStringLiteral("diffuseurs"), QStringLiteral("iddiffuseur")};
+  PgKeyPool filmKeys_{QStringLiteral("films"), QStringLiteral("idfilm")};
+};

@@ -1,0 +1,208 @@
+#include "ValeursSecondeImportRun.h"
+
+#include <QFileInfo>
+#include <QSqlError>
+#include <QVariant>
+#include <stdexcept>
+
+#include "ImportValues.h"
+
+namespace {
+
+template <typename F>
+class ScopeExit {
+ public:
+  explicit ScopeExit(F f) : f_(std::move(f)) {}
+  ~ScopeExit() { f_(); }
+  ScopeExit(const ScopeExit&) = delete;
+  ScopeExit& operator=(const ScopeExit&) = delete;
+
+ private:
+  F f_;
+};
+
+[[noreturn]] void throwSql(const QSqlQuery& q) {
+  throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+}  // namespace
+
+ValeursSecondeImportRun::ValeursSecondeImportRun(QSqlDatabase db, ImportRunView& view)
+    : db_(std::move(db)), view_(view) {}
+
+std::vector<ImportFieldSpec> ValeursSecondeImportRun::fieldSpecs() {
+  return {
+      {QStringLiteral("periode"), iftInteger, &Champs[chPeriode], 0},
+      {QStringLiteral("diffuseur"), iftString, &Champs[chDiffuseurVS], 0},
+      {QStringLiteral("coderubrique"), iftString, &Champs[chCodeRubrique], 0},
+      {QStringLiteral("dep"), iftFloat, &Champs[chDep], 0},
+      {QStringLiteral("drm"), iftFloat, &Champs[ChDrm], 0},
+      {QStringLiteral("str1"), iftString, nullptr, 0},
+      {QStringLiteral("flt1"), iftFloat, nullptr, 0},
+      {QStringLiteral("flt2"), iftFloat, nullptr, 0},
+  };
+}
+
+std::vector<ImportGlobalSpec> ValeursSecondeImportRun::globalSpecs() {
+  return {
+      {QStringLiteral("gint1"), iftInteger, &gint1},
+      {QStringLiteral("gstr1"), iftString, &gstr1},
+      {QStringLiteral("gstr2"), iftString, &gstr2},
+  };
+}
+
+void ValeursSecondeImportRun::status(const QString& text) {
+  view_.setStatus(text);
+  view_.processEvents();
+}
+
+void ValeursSecondeImportRun::beginTransaction(const QString& fileName) {
+  for (ImpValue& c : Champs) c = ImpValue();
+  if (!db_.transaction()) throw std::runtime_error(db_.lastError().text().toStdString());
+  inTransaction_ = true;
+
+  QSqlQuery q(db_);
+  q.prepare(
+      QStringLiteral("INSERT INTO imports (fichier) values (:nomfichier) RETURNING idimport"));
+  q.bindValue(QStringLiteral(":nomfichier"), fileName);
+  if (!q.exec() || !q.next()) throwSql(q);
+  idimport = q.value(0).toInt();
+
+  // A heading code known to one broadcaster gives the value its broadcaster; the per-second
+  // values editor sets the others later.
+  rubriques_.clear();
+  QSqlQuery r(db_);
+  r.setForwardOnly(true);
+  if (!r.exec(
+          QStringLiteral("SELECT c.coderubrique, c.iddiffuseur FROM codesrubriquesdiffuseurs c "
+                         "JOIN diffuseurs d ON d.iddiffuseur = c.iddiffuseur "
+                         "WHERE c.coderubrique IS NOT NULL ORDER BY c.idcoderubriquediffuseur")))
+    throwSql(r);
+  while (r.next()) {
+    const QString code = r.value(0).toString();
+    if (!rubriques_.contains(code)) rubriques_.insert(code, r.value(1).toInt());
+  }
+
+  qVS_ = std::make_unique<QSqlQuery>(db_);
+  if (!qVS_->prepare(QStringLiteral("INSERT INTO valeursseconde "
+                                    "(idimport, coderubrique, periode, dep, drm, iddiffuseur) "
+                                    "VALUES (?, ?, ?, ?, ?, ?)")))
+    throwSql(*qVS_);
+}
+
+void ValeursSecondeImportRun::postRecord() {
+  if (!qVS_) throw std::logic_error("valeursseconde: no transaction");
+  // Every stored value must be there: a period 0 or an amount of 0 from a missing cell would
+  // give wrong rights without a word.
+  static const char* const names[chCountVS] = {"periode", "diffuseur", "coderubrique", "dep",
+                                               "drm"};
+  for (int ch : {chPeriode, chCodeRubrique, chDep, ChDrm})
+    if (Champs[ch].isEmpty())
+      throw EVariantError(
+          QStringLiteral("Valeur absente pour le champ %1").arg(QLatin1String(names[ch])));
+  const QString code = valueAsText(Champs[chCodeRubrique]);
+  const int periode = valueAsInteger(Champs[chPeriode]);
+  const double dep = valueAsFloat(Champs[chDep]);
+  const double drm = valueAsFloat(Champs[ChDrm]);
+  auto it = rubriques_.constFind(code);
+  qVS_->bindValue(0, idimport);
+  qVS_->bindValue(1, code);
+  qVS_->bindValue(2, periode);
+  qVS_->bindValue(3, dep);
+  qVS_->bindValue(4, drm);
+  qVS_->bindValue(
+      5, it != rubriques_.constEnd() ? QVariant(it.value()) : QVariant(QMetaType(QMetaType::Int)));
+  if (!qVS_->exec()) throwSql(*qVS_);
+}
+
+void ValeursSecondeImportRun::ImporterPost(const TImpZone* zone) {
+  try {
+    if (zone) copyZoneToCells(*zone);
+    postRecord();
+  } catch (const std::exception& e) {
+    const QString tab = engine_ ? engine_->statusTabname() : QString();
+    const int ligne = engine_ ? engine_->currligne() : 0;
+    view_.showMessage(QStringLiteral("Erreur ") + exceptionText(e) + QStringLiteral("\r\n") +
+                      QStringLiteral("Onglet ") + tab + QStringLiteral(", ligne ") +
+                      QString::number(ligne));
+    throw;
+  }
+}
+
+void ValeursSecondeImportRun::commit() {
+  qVS_.reset();
+  inTransaction_ = false;
+  if (!db_.commit()) {
+    const QString err = db_.lastError().text();
+    db_.rollback();
+    throw std::runtime_error(err.toStdString());
+  }
+}
+
+void ValeursSecondeImportRun::rollback() {
+  qVS_.reset();
+  if (inTransaction_) db_.rollback();
+  inTransaction_ = false;
+}
+
+void ValeursSecondeImportRun::requestAbort() {
+  if (engine_) engine_->requestAbort();
+}
+
+bool ValeursSecondeImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngine) {
+  if (running_) return false;
+  running_ = true;
+  ScopeExit notRunning([this] { running_ = false; });
+
+  std::unique_ptr<ImportEngine> engine = makeEngine();
+  engine_ = engine.get();
+  view_.setRunning(true);
+  ScopeExit release([this] {
+    engine_ = nullptr;
+    view_.setRunning(false);
+  });
+
+  engine->defineFields(QStringLiteral("valeursseconde"), fieldSpecs(), globalSpecs());
+  engine->loadFilter(QString::fromLatin1(FilterName));
+  status(QStringLiteral("Lecture de ") + fileName);
+  engine->addFileName(fileName);
+
+  impProcessResultStatus result = prsOk;
+  bool finished = false;
+  try {
+    const QFileInfo fi(fileName);
+    beginTransaction(fi.isFile() ? fi.absoluteFilePath() : fileName);
+    result = engine->doImport(
+        [this](const QString& m, bool isDebug) {
+          if (!isDebug) view_.appendLog(m);
+        },
+        [this](impProgressEventType pet) {
+          if (pet == petStatusupdate)
+            view_.setStatus(engine_->statusAction());
+          else if (pet == petNewtab)
+            view_.setStatus(QStringLiteral("Import de l'onglet ") + engine_->statusTabname());
+          view_.processEvents();
+        },
+        [this](const TImpZone* zone) { ImporterPost(zone); });
+    view_.processEvents();
+    if (result == prsFatalError || result == prsUserAbort) {
+      // Keep nothing of an interrupted file: half a period's values would give wrong rights.
+      rollback();
+    } else {
+      commit();
+      view_.setStatus(QStringLiteral("Import terminé"));
+    }
+    finished = true;
+  } catch (const std::exception& e) {
+    view_.showMessage(QStringLiteral("Exception: ") + exceptionText(e));
+    rollback();
+  } catch (...) {
+    view_.showMessage(QStringLiteral("Exception: erreur inconnue"));
+    rollback();
+  }
+  if (finished) {
+    const QString msg = importResultMessage(result);
+    if (!msg.isEmpty()) view_.showMessage(msg);
+  }
+  return true;
+}

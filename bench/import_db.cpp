@@ -1,0 +1,283 @@
+// The whole SACEM import of a generated statement into a real server, timed beside the limits it
+// is measured against: psql's \copy of the same rows into the same tables (the database), the
+// engine alone (the reader and the filter), and a bare read-and-split loop over the same text.
+//
+//   bench_import_db [LINES]          (default 100000)
+//
+// The server is the test run's cluster when VORNEL_PG_DIR names one, else a private cluster
+// started (and stopped) with scripts/pg. Prints "name: value unit" lines.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <cstdio>
+
+#include "TImporter.h"
+#include "db/Datamodule.h"
+#include "screens/SacemImportRun.h"
+#include "screens/TImporterEngine.h"
+#include "shell/Messages.h"
+
+namespace {
+
+QString sourceDir() {
+  const QString env = qEnvironmentVariable("VORNEL_SOURCE_DIR");
+  if (!env.isEmpty()) return env;
+  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+}
+
+QString readTrimmed(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+}
+
+bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  if (!p.waitForFinished(600000)) return false;
+  const QString text = QString::fromUtf8(p.readAll());
+  if (out) *out = text;
+  if (p.exitCode() != 0)
+    std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), qPrintable(text));
+  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+void print(const char* name, double value, const char* unit) {
+  std::printf("%s: %.3f %s\n", name, value, unit);
+  std::fflush(stdout);
+}
+
+// A statement in the delivered filter's layout: a title block, the header row, LINES lines.
+void writeStatementCsv(const QString& path, int lines) {
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  QTextStream out(&f);
+  out << "SACEM - Relevé des diffusions\nRépartition 630\n\n"
+         "Annonceur;Code film;Titre du film;Diffuseur;Durée (s);Documenté SACEM;"
+         "Coefficient horaire;Nombre de diffusions;Titre produit diffuseur;Titre film diffuseur\n";
+  QRandomGenerator rnd(630);
+  const int films = qMax(10, lines / 20);
+  for (int i = 0; i < lines; ++i) {
+    const int film = static_cast<int>(rnd.bounded(films));
+    const int adv = film % 997;
+    out << "Annonceur " << adv << ";SP" << (1000000 + film) << ";Film " << film << ";Chaîne "
+        << rnd.bounded(40) << ';' << (10 + 5 * (film % 6)) << ';' << (film % 3 ? "Oui" : "Non")
+        << ';' << (film % 4 ? "1,5" : "0,8") << ';' << (1 + rnd.bounded(40)) << ";Produit "
+        << film % 50 << ";FILM " << film << '\n';
+  }
+}
+
+// The delivered filter's zone, read from the same columns of a delimited text.
+QString csvFilter(const QString& dir) {
+  QFile in(sourceDir() + QStringLiteral("/filters/diffusionssacem.filter"));
+  in.open(QIODevice::ReadOnly);
+  QString text = QString::fromUtf8(in.readAll());
+  text.replace(QStringLiteral("<filter type=\"xls\" engine=\"auto\""),
+               QStringLiteral("<filter type=\"csv\" engine=\"fileread\" delim=\";\""));
+  const QString path = dir + QStringLiteral("/diffusionssacem.filter");
+  QFile out(path);
+  out.open(QIODevice::WriteOnly);
+  out.write(text.toUtf8());
+  return path;
+}
+
+class QuietView : public SacemImportView {
+ public:
+  void clearLog() override {}
+  void appendLog(const QString&) override {}
+  void setStatus(const QString& text) override {
+    if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
+      std::fprintf(stderr, "%8.3f %s\n", clock.nsecsElapsed() / 1e9, qPrintable(text));
+    if (text == QStringLiteral("Transfert des données")) transferStart = clock.nsecsElapsed();
+    if (text == QStringLiteral("Import terminé") && transferStart)
+      transferEnd = clock.nsecsElapsed();
+  }
+  void processEvents() override {}
+  void showMessage(const QString& text) override { messages << text; }
+  void setRunning(bool) override {}
+  void setProgressMaximum(int m) override { max = m; }
+  int progressMaximum() const override { return max; }
+  void refreshProgress() override {}
+  int periode() const override { return 630; }
+  QElapsedTimer clock;
+  qint64 transferStart = 0, transferEnd = 0;
+  QStringList messages;
+  int max = 0;
+};
+
+const QStringList kTables = {"imports", "annonceurs", "diffuseurs", "libellesdiffuseurs",
+                             "films",   "codesfilms", "diffusions"};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int lines = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+  setMessageHook([](MessageKind, const QString& text) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    return false;
+  });
+
+  QTemporaryDir tmp;
+  QString pgDir = qEnvironmentVariable("VORNEL_PG_DIR");
+  const bool ownCluster = pgDir.isEmpty();
+  if (ownCluster) {
+    // The server's own user (when run as root) must reach its folder.
+    QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                          QFileDevice::ExeGroup);
+    pgDir = tmp.filePath(QStringLiteral("pg"));
+    if (!run(sourceDir() + QStringLiteral("/scripts/pg"), {"start", pgDir})) return 1;
+  }
+  const QString port = readTrimmed(pgDir + QStringLiteral("/port"));
+  qputenv("PGPASSWORD", readTrimmed(pgDir + QStringLiteral("/password")).toUtf8());
+  const QStringList psql = {"-h", "127.0.0.1",       "-p", port, "-U", "postgres",
+                            "-v", "ON_ERROR_STOP=1", "-q"};
+  const QString dbName = QStringLiteral("vornel_bench");
+  run(QStringLiteral("psql"),
+      psql +
+          QStringList{"-d", "postgres", "-c", "DROP DATABASE IF EXISTS vornel_bench WITH (FORCE)"});
+  if (!run(QStringLiteral("psql"),
+           psql + QStringList{"-d", "postgres", "-c", "CREATE DATABASE vornel_bench"}))
+    return 1;
+
+  auto* dm = new TDM;
+  DM = dm;
+  dm->DataModuleCreate({"srv=127.0.0.1", "port=" + port, "db=" + dbName});
+  if (dm->terminateRequested()) return 1;
+  QSqlDatabase db = dm->PgConnection1();
+
+  const QString csv = tmp.filePath(QStringLiteral("releve.csv"));
+  writeStatementCsv(csv, lines);
+  const QString filterDir = tmp.filePath(QStringLiteral("filters"));
+  QDir().mkpath(filterDir);
+  csvFilter(filterDir);
+  QDir::setCurrent(filterDir);
+  print("lines", lines, "lines");
+
+  // The reader's limit: read the file and split every line.
+  {
+    QElapsedTimer t;
+    t.start();
+    QFile f(csv);
+    f.open(QIODevice::ReadOnly);
+    QTextStream in(&f);
+    qint64 fields = 0;
+    QString line;
+    while (in.readLineInto(&line)) fields += line.split(QLatin1Char(';')).size();
+    benchmark::DoNotOptimize(fields);
+    print("read_split_loop", t.nsecsElapsed() / 1e9, "s");
+  }
+  // The engine alone, the post callback doing nothing; then with the log and progress callbacks
+  // a screen gives (the engine then formats its trace lines too).
+  auto engineOnly = [&](const QString& file, bool callbacks, const char* name) {
+    QElapsedTimer t;
+    t.start();
+    TImporter imp;
+    ImpValue cells[chCount];
+    TImpLevel* level = imp.AddLevel(nullptr, QStringLiteral("diffusions"));
+    QuietView quiet;
+    SacemImportRun specs(db, quiet);
+    for (const ImportFieldSpec& s : specs.fieldSpecs())
+      imp.AddFieldDef(level, s.name, s.type, s.cell ? &cells[s.cell - specs.Champs] : nullptr,
+                      s.maxLength);
+    imp.LoadFilter(QStringLiteral("diffusionssacem.filter"));
+    imp.AddFileName(file);
+    int posts = 0;
+    TImporterLogCallback log = nullptr;
+    TImporterProgressCallback progress = nullptr;
+    if (callbacks) {
+      log = [](TImporter*, const QString&, bool, int) {};
+      progress = [](TImporter*, impProgressEventType) {};
+    }
+    imp.DoImport(false, 0, log, progress, [&](TImporter*, TImpZone*) { ++posts; });
+    print(name, t.nsecsElapsed() / 1e9, "s");
+    if (posts != lines) std::fprintf(stderr, "%s: %d records posted\n", name, posts);
+  };
+  engineOnly(csv, false, "engine_only_csv");
+  engineOnly(csv, true, "engine_with_callbacks_csv");
+  // The same statement as a workbook, read with the delivered filter itself.
+  const QString xlsx = tmp.filePath(QStringLiteral("releve.xlsx"));
+  if (run(QStringLiteral("/usr/bin/python3"),
+          {QStringLiteral("-c"),
+           QStringLiteral("import csv,sys,openpyxl\n"
+                          "wb=openpyxl.Workbook(write_only=True); ws=wb.create_sheet('Avril')\n"
+                          "num=lambda v: (float(v.replace(',','.')) if ',' in v else int(v)) "
+                          "if v.replace(',','').isdigit() else v\n"
+                          "for r in csv.reader(open(sys.argv[1],encoding='utf-8'),delimiter=';'):\n"
+                          "  ws.append([num(v) for v in r])\n"
+                          "wb.save(sys.argv[2])\n"),
+           csv, xlsx})) {
+    QDir::setCurrent(sourceDir() + QStringLiteral("/filters"));
+    engineOnly(xlsx, false, "engine_only_xlsx");
+    QDir::setCurrent(filterDir);
+  }
+  // The whole import: caches, engine, records, transfer and commit.
+  QuietView view;
+  {
+    SacemImportRun runner(db, view);
+    view.clock.start();
+    runner.run(csv, makeTImporterEngine);
+    const double total = view.clock.nsecsElapsed() / 1e9;
+    if (!view.messages.isEmpty())
+      std::fprintf(stderr, "%s\n", qPrintable(view.messages.join('\n')));
+    print("import_total", total, "s");
+    print("import_transfer", (view.transferEnd - view.transferStart) / 1e9, "s");
+  }
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("SELECT count(*) FROM diffusions"));
+  q.next();
+  print("diffusions_written", q.value(0).toDouble(), "rows");
+
+  // The database's limit: the same rows, out with \copy, then in again with \copy in one
+  // transaction.
+  QString script;
+  for (const QString& t : kTables)
+    script += QStringLiteral("\\copy %1 TO '%2/%1.copy'\n").arg(t, tmp.path());
+  run(QStringLiteral("psql"), psql + QStringList{"-d", dbName, "-c", "SELECT 1"});
+  QFile out(tmp.filePath(QStringLiteral("out.sql")));
+  out.open(QIODevice::WriteOnly);
+  out.write(script.toUtf8());
+  out.close();
+  if (!run(QStringLiteral("psql"), psql + QStringList{"-d", dbName, "-f", out.fileName()}))
+    return 1;
+  QString in =
+      QStringLiteral("BEGIN;\nTRUNCATE %1 RESTART IDENTITY CASCADE;\n").arg(kTables.join(','));
+  in += QStringLiteral("\\timing on\n");
+  for (const QString& t : kTables)
+    in += QStringLiteral("\\copy %1 FROM '%2/%1.copy'\n").arg(t, tmp.path());
+  in += QStringLiteral("COMMIT;\n");
+  QFile inFile(tmp.filePath(QStringLiteral("in.sql")));
+  inFile.open(QIODevice::WriteOnly);
+  inFile.write(in.toUtf8());
+  inFile.close();
+  QElapsedTimer t;
+  t.start();
+  QString timing;
+  if (!run(QStringLiteral("psql"), psql + QStringList{"-d", dbName, "-f", inFile.fileName()},
+           &timing))
+    return 1;
+  if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::fprintf(stderr, "%s", qPrintable(timing));
+  const double copy = t.nsecsElapsed() / 1e9;
+  print("psql_copy_same_rows", copy, "s");
+  print("transfer_vs_psql_copy", (view.transferEnd - view.transferStart) / 1e9 / copy, "x");
+
+  q = QSqlQuery();
+  db = QSqlDatabase();
+  delete dm;
+  DM = nullptr;
+  if (ownCluster) run(sourceDir() + QStringLiteral("/scripts/pg"), {"stop", pgDir});
+  return 0;
+}

@@ -1,0 +1,182 @@
+// The two imports end to end: the delivered filters, the sample files and the engine itself,
+// writing into the real server.
+#include <QDir>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include "AppTestSupport.h"
+#include "ImportTestFixture.h"
+#include "TestSupport.h"
+#include "screens/SacemImportRun.h"
+#include "screens/TImporterEngine.h"
+#include "screens/ValeursSecondeImportRun.h"
+
+using namespace testsupport;
+
+namespace {
+
+// The filters are looked up by their bare names in the working directory, as the program does.
+class InFiltersFolder {
+ public:
+  InFiltersFolder() : previous_(QDir::currentPath()) {
+    QDir::setCurrent(sourceDir() + QStringLiteral("/filters"));
+  }
+  ~InFiltersFolder() { QDir::setCurrent(previous_); }
+
+ private:
+  QString previous_;
+};
+
+QString sample(const QString& name) {
+  return sourceDir() + QStringLiteral("/samples/") + name;
+}
+
+// A small statement written by openpyxl: the header row under a title, then the given rows.
+QString writeStatement(const QTemporaryDir& dir, const QString& rowsPython) {
+  const QString path = dir.filePath(QStringLiteral("releve.xlsx"));
+  const QString script = QStringLiteral(
+                             "import openpyxl,sys\n"
+                             "wb=openpyxl.Workbook(); ws=wb.active; ws.title='Avril'\n"
+                             "ws.append(['SACEM - Relevé']); ws.append([])\n"
+                             "ws.append(['Annonceur','Code film','Titre du film','Diffuseur',"
+                             "'Durée (s)','Documenté SACEM','Coefficient horaire',"
+                             "'Nombre de diffusions','Titre produit diffuseur',"
+                             "'Titre film diffuseur'])\n"
+                             "for r in %1: ws.append(r)\n"
+                             "wb.save(sys.argv[1])\n")
+                             .arg(rowsPython);
+  QString out;
+  EXPECT_TRUE(runProgram(QStringLiteral("/usr/bin/python3"), {"-c", script, path}, &out))
+      << out.toStdString();
+  return path;
+}
+
+}  // namespace
+
+class EngineImportTest : public ImportDbTest {
+ protected:
+  RecordingView view;
+  InFiltersFolder cwd;
+};
+
+TEST_F(EngineImportTest, SampleStatementsGiveTheSameRowsInEveryFormat) {
+  for (const char* file :
+       {"diffusions-sacem.xlsx", "diffusions-sacem.ods", "diffusions-sacem.xls"}) {
+    SCOPED_TRACE(file);
+    execSql(db,
+            "TRUNCATE imports, annonceurs, diffuseurs, libellesdiffuseurs, films, codesfilms, "
+            "diffusions RESTART IDENTITY CASCADE");
+    view = RecordingView();
+    SacemImportRun run(db, view);
+    ASSERT_TRUE(run.run(sample(QLatin1String(file)), makeTImporterEngine));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("Import terminé"));
+    EXPECT_TRUE(view.statuses.contains(QStringLiteral("Import de l'onglet Mai")));
+    EXPECT_TRUE(view.log.contains(QStringLiteral("Headers found, valid zones : diffusions")));
+    // Three sheets of 400 lines under a five-line title: the bar's last maximum.
+    EXPECT_EQ(view.maximum, 406);
+    EXPECT_EQ(count("imports"), 1);
+    EXPECT_EQ(count("annonceurs"), 30);
+    EXPECT_EQ(count("films"), 179);
+    EXPECT_EQ(count("codesfilms"), 179);
+    EXPECT_EQ(count("diffuseurs"), 12);
+    EXPECT_EQ(count("libellesdiffuseurs"), 12);
+    EXPECT_EQ(count("diffusions"), 1200);
+    EXPECT_EQ(scalarInt(db, "SELECT sum(nbdiffusions) FROM diffusions"), 24998);
+    EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM diffusions WHERE titrefilmdiffuseur IS NULL"),
+              126);
+    EXPECT_EQ(scalarInt(db,
+                        "SELECT count(*) FROM diffusions WHERE iddiffuseur IS NULL OR "
+                        "periode <> 630 OR idimport <> 1"),
+              0);
+    // Each film keeps the advertiser, title and duration of its lines.
+    EXPECT_EQ(scalarInt(db,
+                        "SELECT count(*) FROM diffusions d JOIN films f USING (idfilm) "
+                        "WHERE f.idannonceur <> d.idannonceur"),
+              0);
+    EXPECT_EQ(scalarInt(db,
+                        "SELECT count(*) FROM films WHERE titresacem NOT LIKE '% — %' OR "
+                        "duree NOT IN (10,15,20,30,45,60)"),
+              0);
+    EXPECT_EQ(
+        scalarInt(db, "SELECT count(*) FROM annonceurs WHERE nomoriginal = 'Café Moka & Fils'"), 1);
+  }
+}
+
+TEST_F(EngineImportTest, SecondStatementFindsItsAdvertisersFilmsAndBroadcasters) {
+  SacemImportRun run(db, view);
+  ASSERT_TRUE(run.run(sample("diffusions-sacem.xlsx"), makeTImporterEngine));
+  view.periodeValue = 631;
+  ASSERT_TRUE(run.run(sample("diffusions-sacem.xls"), makeTImporterEngine));
+  EXPECT_TRUE(view.messages.isEmpty());
+  EXPECT_EQ(count("imports"), 2);
+  EXPECT_EQ(count("annonceurs"), 30);
+  EXPECT_EQ(count("films"), 179);
+  EXPECT_EQ(count("diffuseurs"), 12);
+  EXPECT_EQ(count("diffusions"), 2400);
+  EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM diffusions WHERE periode = 631 AND idimport = 2"),
+            1200);
+}
+
+TEST_F(EngineImportTest, EmptyNumberOfBroadcastsEndsTheRunAndKeepsNothing) {
+  QTemporaryDir dir;
+  const QString file =
+      writeStatement(dir,
+                     "[['ACME','SP1','Film','TF1',30,'Oui',1.5,4,'Produit','FILM'],"
+                     "['ACME','SP2','Film 2','M6',20,'Non',1,None,'Produit','FILM 2']]");
+  const QString before = snapshot();
+  SacemImportRun run(db, view);
+  ASSERT_TRUE(run.run(file, makeTImporterEngine));
+  ASSERT_EQ(view.messages.size(), 2) << view.messages.join('|').toStdString();
+  EXPECT_TRUE(view.messages[0].startsWith(
+      QStringLiteral("Erreur Could not convert variant of type (Null)")));
+  // Posted when the engine meets the end of the sheet, after its last line (index 4).
+  EXPECT_TRUE(view.messages[0].endsWith(QStringLiteral("\r\nOnglet Avril, ligne 4")))
+      << view.messages[0].toStdString();
+  EXPECT_TRUE(view.messages[1].startsWith(QStringLiteral("Exception: Could not convert")));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(EngineImportTest, StatementWithoutHeadersKeepsItsImportRowAlone) {
+  SacemImportRun run(db, view);
+  ASSERT_TRUE(run.run(sample("valeurs-seconde.xlsx"), makeTImporterEngine));
+  EXPECT_EQ(view.messages, QStringList{QStringLiteral("En-têtes non trouvés")});
+  EXPECT_EQ(count("imports"), 1);
+  EXPECT_EQ(count("diffusions"), 0);
+  EXPECT_EQ(count("annonceurs"), 0);
+}
+
+TEST_F(EngineImportTest, PerSecondValuesFromTextAndWorkbook) {
+  for (const char* file : {"valeurs-seconde.csv", "valeurs-seconde.xlsx"}) {
+    SCOPED_TRACE(file);
+    // (imports cascades to the broadcasters, which refer to their import)
+    execSql(db, "TRUNCATE imports, valeursseconde RESTART IDENTITY CASCADE");
+    const int tf1 = insertDiffuseur(QStringLiteral("TF1"), {}, {QStringLiteral("R000A")});
+    ValeursSecondeImportRun run(db, view);
+    view.messages.clear();
+    ASSERT_TRUE(run.run(sample(QLatin1String(file)), makeTImporterEngine));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+    EXPECT_EQ(count("imports"), 1);
+    EXPECT_EQ(count("valeursseconde"), 144);
+    EXPECT_EQ(scalarInt(db, "SELECT round(sum(dep)::numeric * 100000) FROM valeursseconde"),
+              723137);
+    EXPECT_EQ(scalarInt(db, QStringLiteral("SELECT count(*) FROM valeursseconde WHERE iddiffuseur "
+                                           "= %1 AND coderubrique = 'R000A'")
+                                .arg(tf1)),
+              2);
+    EXPECT_EQ(scalarInt(db,
+                        "SELECT count(*) FROM valeursseconde WHERE periode NOT IN (630, 631) "
+                        "OR idimport <> (SELECT max(idimport) FROM imports)"),
+              0);
+  }
+}
+
+TEST_F(EngineImportTest, PerSecondFileWithoutHeadersKeepsItsImportRowAlone) {
+  ValeursSecondeImportRun run(db, view);
+  ASSERT_TRUE(
+      run.run(sourceDir() + QStringLiteral("/filters/valeursseconde.filter"), makeTImporterEngine));
+  EXPECT_EQ(view.messages, QStringList{QStringLiteral("En-têtes non trouvés")});
+  EXPECT_EQ(count("imports"), 1);
+  EXPECT_EQ(count("valeursseconde"), 0);
+}

@@ -1,0 +1,473 @@
+// The SACEM broadcast import against the real server: what a run writes, what it keeps when it
+// fails, and what the user is told.
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "ImpModel.h"
+#include "ImportTestFixture.h"
+#include "screens/SacemImportRun.h"
+
+using namespace testsupport;
+
+namespace {
+
+ScriptedRecord broadcast(
+    const QString& annonceur, const QString& code, const QString& diffuseur,
+    ImpValue nb = ImpValue::fromInt32(3),
+    ImpValue titreFilm = ImpValue::fromText(QStringLiteral("Titre diffuseur"))) {
+  ScriptedRecord r;
+  r.values[QStringLiteral("annonceur")] = ImpValue::fromText(annonceur);
+  r.values[QStringLiteral("codefilmsacem")] = ImpValue::fromText(code);
+  r.values[QStringLiteral("titrefilmsacem")] = ImpValue::fromText(QStringLiteral("Film ") + code);
+  r.values[QStringLiteral("diffuseur")] = ImpValue::fromText(diffuseur);
+  r.values[QStringLiteral("duree")] = ImpValue::fromInt32(30);
+  r.values[QStringLiteral("documentesacem")] = ImpValue::fromBool(true);
+  r.values[QStringLiteral("coeffhoraire")] = ImpValue::fromDouble(1.5);
+  r.values[QStringLiteral("nbdiffusions")] = nb;
+  r.values[QStringLiteral("titreproduitdiffuseur")] = ImpValue::fromText(QStringLiteral("Produit"));
+  r.values[QStringLiteral("titrefilmdiffuseur")] = titreFilm;
+  return r;
+}
+
+ScriptedImportEngine::Script script(std::vector<ScriptedRecord> records,
+                                    impProcessResultStatus result = prsOk) {
+  ScriptedImportEngine::Script s;
+  s.records = std::move(records);
+  s.result = result;
+  return s;
+}
+
+}  // namespace
+
+class SacemImportTest : public ImportDbTest {
+ protected:
+  RecordingView view;
+  bool runScript(const ScriptedImportEngine::Script& s, SacemImportRun* reuse = nullptr) {
+    if (reuse) return reuse->run(sampleFile, scriptedFactory(s));
+    SacemImportRun r(db, view);
+    return r.run(sampleFile, scriptedFactory(s));
+  }
+};
+
+TEST_F(SacemImportTest, StatementWritesExactlyItsRowsInEveryTable) {
+  const int tf1 =
+      insertDiffuseur(QStringLiteral("TF1"), {QStringLiteral("TF1"), QStringLiteral("TF 1")});
+  const int known = insertFilmWithCode(QStringLiteral("K-100"), QStringLiteral("Ancien film"));
+  // An existing advertiser whose name differs from a statement's only in case.
+  execSql(db, QStringLiteral("INSERT INTO annonceurs (nomoriginal, nom) VALUES ('acme', 'acme')"));
+
+  ASSERT_TRUE(runScript(script({
+      broadcast(QStringLiteral("ACME"), QStringLiteral("C-1"), QStringLiteral("TF 1")),
+      broadcast(QStringLiteral("ACME"), QStringLiteral("C-1"), QStringLiteral("M6")),
+      broadcast(QStringLiteral("Bolt"), QStringLiteral("K-100"), QStringLiteral("M6")),
+      broadcast(QStringLiteral("acme"), QStringLiteral("C-2"), QStringLiteral("")),
+  })));
+  EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+  EXPECT_EQ(view.statuses.last(), QStringLiteral("Import terminé"));
+
+  EXPECT_EQ(count("imports"), 1);
+  const int idimport = static_cast<int>(scalarInt(db, "SELECT idimport FROM imports"));
+  EXPECT_EQ(scalarInt(db,
+                      "SELECT count(*) FROM imports WHERE nom IS NULL AND created IS NOT NULL "
+                      "AND fichier LIKE '%CMakeLists.txt'"),
+            1);
+  // ACME and Bolt are new; "acme" was there.
+  EXPECT_EQ(count("annonceurs"), 3);
+  EXPECT_EQ(scalarInt(db, QStringLiteral("SELECT count(*) FROM annonceurs WHERE idimport = %1 AND "
+                                         "nom = nomoriginal AND nomoriginal IN ('ACME','Bolt')")
+                              .arg(idimport)),
+            2);
+  // C-1 and C-2 are new films with their codes; K-100 is known and adds nothing.
+  EXPECT_EQ(count("films"), 3);
+  EXPECT_EQ(count("codesfilms"), 3);
+  EXPECT_EQ(scalarInt(db, QStringLiteral("SELECT count(*) FROM films f JOIN codesfilms c ON "
+                                         "c.idfilm = f.idfilm AND c.codetype = 'SACEM' AND "
+                                         "c.idimport = f.idimport WHERE f.idimport = %1 AND "
+                                         "f.titresacem = 'Film ' || c.code AND f.duree = 30 AND "
+                                         "f.documentesacem")
+                              .arg(idimport)),
+            2);
+  EXPECT_EQ(scalarInt(db,
+                      "SELECT count(*) FROM films f JOIN annonceurs a USING (idannonceur) "
+                      "JOIN codesfilms c USING (idfilm) WHERE c.code = 'C-2' AND "
+                      "a.nomoriginal = 'acme'"),
+            1);
+  // Four broadcasts, each under this import, pointing at its film and advertiser.
+  EXPECT_EQ(count("diffusions"), 4);
+  QSqlQuery q(db);
+  ASSERT_TRUE(q.exec(QStringLiteral(
+      "SELECT a.nomoriginal, c.code, d.nomdiffuseur, d.iddiffuseur, d.periode, d.coeffhoraire, "
+      "d.nbdiffusions, d.titreproduitdiffuseur, d.titrefilmdiffuseur, d.idimport "
+      "FROM diffusions d JOIN annonceurs a USING (idannonceur) "
+      "JOIN codesfilms c ON c.idfilm = d.idfilm ORDER BY d.iddiffusion")));
+  QStringList rows;
+  while (q.next())
+    rows << QStringLiteral("%1 %2 [%3] %4 %5 %6 %7 %8 %9 %10")
+                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                     q.value(3).isNull() ? QStringLiteral("-") : q.value(3).toString(),
+                     q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                     q.value(7).toString(), q.value(8).toString())
+                .arg(q.value(9).toInt() == idimport ? "ok" : "other");
+  const int m6 =
+      static_cast<int>(scalarInt(db, "SELECT iddiffuseur FROM diffuseurs WHERE nom = 'M6'"));
+  EXPECT_EQ(rows,
+            QStringList({
+                QStringLiteral("ACME C-1 [TF 1] %1 630 1.5 3 Produit Titre diffuseur ok").arg(tf1),
+                QStringLiteral("ACME C-1 [M6] %1 630 1.5 3 Produit Titre diffuseur ok").arg(m6),
+                QStringLiteral("Bolt K-100 [M6] %1 630 1.5 3 Produit Titre diffuseur ok").arg(m6),
+                QStringLiteral("acme C-2 [] - 630 1.5 3 Produit Titre diffuseur ok"),
+            }));
+  EXPECT_EQ(scalarInt(db, QStringLiteral("SELECT idfilm FROM diffusions d JOIN annonceurs a USING "
+                                         "(idannonceur) WHERE a.nomoriginal = 'Bolt'")),
+            known);
+  // M6 was unknown: one broadcaster of this import, with its label, found by the next record.
+  EXPECT_EQ(count("diffuseurs"), 2);
+  EXPECT_EQ(scalarInt(db, QStringLiteral("SELECT count(*) FROM diffuseurs d JOIN "
+                                         "libellesdiffuseurs l USING (iddiffuseur) WHERE "
+                                         "d.nom = 'M6' AND l.libelle = 'M6' AND d.idimport = %1")
+                              .arg(idimport)),
+            1);
+}
+
+TEST_F(SacemImportTest, KnownCodeAndKnownLabelAddNothingOnTheNextStatement) {
+  ASSERT_TRUE(runScript(script({broadcast("ACME", "C-1", "Canal+")})));
+  const QString after1 = snapshot();
+  ASSERT_TRUE(runScript(script({broadcast("ACME", "C-1", "Canal+")})));
+  EXPECT_EQ(count("imports"), 2);
+  EXPECT_EQ(count("annonceurs"), 1);
+  EXPECT_EQ(count("films"), 1);
+  EXPECT_EQ(count("diffuseurs"), 1);
+  EXPECT_EQ(count("libellesdiffuseurs"), 1);
+  EXPECT_EQ(count("diffusions"), 2);
+  EXPECT_EQ(
+      scalarInt(db, "SELECT count(DISTINCT idfilm) + count(DISTINCT iddiffuseur) FROM diffusions"),
+      2);
+  EXPECT_NE(after1, snapshot());
+}
+
+TEST_F(SacemImportTest, NullValuesEndTheRunWithBothMessagesAndLeaveTheBaseUnchanged) {
+  struct Case {
+    const char* field;
+    ImpValue value;
+  };
+  const std::vector<Case> cases = {
+      {"nbdiffusions", ImpValue::null()},
+      {"annonceur", ImpValue::null()},
+      {"duree", ImpValue::null()},
+      {"coeffhoraire", ImpValue::fromText(QStringLiteral("beaucoup"))},
+  };
+  insertDiffuseur(QStringLiteral("TF1"), {QStringLiteral("TF1")});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const QString before = snapshot();
+    view.messages.clear();
+    ScriptedRecord bad = broadcast("Zed", "Z-9", "Nouvelle chaîne");
+    bad.values[QLatin1String(c.field)] = c.value;
+    ASSERT_TRUE(
+        runScript(script({broadcast("ACME", "C-1", "M6"), bad, broadcast("B", "C-3", "W9")})));
+    ASSERT_EQ(view.messages.size(), 2) << view.messages.join('|').toStdString();
+    EXPECT_TRUE(view.messages[0].startsWith(QStringLiteral("Erreur Could not convert variant")))
+        << view.messages[0].toStdString();
+    // The second record is on line index 7 of the sheet.
+    EXPECT_TRUE(view.messages[0].endsWith(QStringLiteral("\r\nOnglet Feuil1, ligne 7")))
+        << view.messages[0].toStdString();
+    EXPECT_TRUE(view.messages[1].startsWith(QStringLiteral("Exception: Could not convert")));
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(SacemImportTest, NullFilmTitleOfTheBroadcasterIsStoredAsNull) {
+  ASSERT_TRUE(runScript(
+      script({broadcast("ACME", "C-1", "M6", ImpValue::fromInt32(2), ImpValue::null()),
+              broadcast("ACME", "C-1", "M6", ImpValue::fromInt32(2), ImpValue::fromText(""))})));
+  EXPECT_TRUE(view.messages.isEmpty());
+  EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM diffusions WHERE titrefilmdiffuseur IS NULL"), 1);
+  EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM diffusions WHERE titrefilmdiffuseur = ''"), 1);
+}
+
+TEST_F(SacemImportTest, ResultStatusesAndWhatIsKept) {
+  struct Case {
+    impProcessResultStatus status;
+    const char* message;
+    qint64 imports;
+    qint64 diffusions;
+  };
+  const std::vector<Case> cases = {
+      {prsHeadersNotFound, "En-têtes non trouvés", 1, 0},
+      {prsNothingImported, "Rien n'a été importé", 1, 0},
+      {prsFileLoadError, nullptr, 1, 0},
+      // An interrupted statement keeps nothing, not even its import row.
+      {prsFatalError, "Erreur fatale", 0, 0},
+      {prsUserAbort, "Interruption utilisateur", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    execSql(db,
+            "TRUNCATE imports, annonceurs, diffuseurs, libellesdiffuseurs, films, codesfilms, "
+            "diffusions RESTART IDENTITY CASCADE");
+    view.messages.clear();
+    std::vector<ScriptedRecord> recs;
+    if (c.status == prsFatalError || c.status == prsUserAbort)
+      recs = {broadcast("ACME", "C-1", "M6"), broadcast("B", "C-2", "M6")};
+    ASSERT_TRUE(runScript(script(recs, c.status)));
+    if (c.message)
+      EXPECT_EQ(view.messages, QStringList{QString::fromUtf8(c.message)});
+    else
+      EXPECT_TRUE(view.messages.isEmpty());
+    EXPECT_EQ(count("imports"), c.imports);
+    EXPECT_EQ(count("annonceurs"), 0);
+    EXPECT_EQ(count("diffusions"), c.diffusions);
+  }
+}
+
+TEST_F(SacemImportTest, BrokenConnectionDuringTheTransferRollsBackAndShowsTheError) {
+  const QString before = snapshot();
+  QSqlDatabase run = openDatabase(QStringLiteral("vornel_imports_test"), QStringLiteral("victim"));
+  const int pid = static_cast<int>(scalarInt(run, "SELECT pg_backend_pid()"));
+  {
+    SacemImportRun r(run, view);
+    r.onTransferStep = [&](const QString& table) {
+      if (table == QLatin1String("films"))
+        execSql(db, QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    };
+    ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script({broadcast("ACME", "C-1", "M6"),
+                                                          broadcast("B", "C-2", "W9")}))));
+  }
+  ASSERT_EQ(view.messages.size(), 1);
+  EXPECT_TRUE(view.messages[0].startsWith(QStringLiteral("Exception: ")))
+      << view.messages[0].toStdString();
+  EXPECT_GT(view.messages[0].size(), 12);
+  EXPECT_EQ(snapshot(), before);
+  run.close();
+  QSqlDatabase::removeDatabase(QStringLiteral("victim"));
+}
+
+TEST_F(SacemImportTest, SecondRunInTheSameWindowWritesOnlyItsOwnRows) {
+  SacemImportRun r(db, view);
+  ASSERT_TRUE(runScript(
+      script({broadcast("ACME", "C-1", "M6"), broadcast("Zed", "Z-1", "M6", ImpValue::null())}),
+      &r));
+  EXPECT_EQ(view.messages.size(), 2);
+  const QString afterFailure = snapshot();
+  EXPECT_EQ(count("imports"), 0);
+  view.messages.clear();
+  ASSERT_TRUE(runScript(script({broadcast("Bolt", "B-1", "W9")}), &r));
+  EXPECT_TRUE(view.messages.isEmpty());
+  EXPECT_EQ(count("imports"), 1);
+  EXPECT_EQ(count("annonceurs"), 1);
+  EXPECT_EQ(count("films"), 1);
+  EXPECT_EQ(count("diffusions"), 1);
+  EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM annonceurs WHERE nomoriginal = 'ACME'"), 0);
+  // And a third run after a good one queues nothing of the second.
+  ASSERT_TRUE(runScript(script({broadcast("Bolt", "B-1", "W9")}), &r));
+  EXPECT_EQ(count("diffusions"), 2);
+  EXPECT_EQ(count("films"), 1);
+}
+
+TEST_F(SacemImportTest, EveryBroadcastTakesThePeriodShownWhenItIsPosted) {
+  ScriptedImportEngine::Script s = script(
+      {broadcast("A", "C-1", "M6"), broadcast("A", "C-1", "M6"), broadcast("A", "C-1", "M6")});
+  s.afterPost = [this](int i) { view.periodeValue = 640 + i; };
+  ASSERT_TRUE(runScript(s));
+  QSqlQuery q(db);
+  ASSERT_TRUE(q.exec("SELECT periode FROM diffusions ORDER BY iddiffusion"));
+  QList<int> periodes;
+  while (q.next()) periodes << q.value(0).toInt();
+  EXPECT_EQ(periodes, (QList<int>{630, 640, 641}));
+}
+
+TEST_F(SacemImportTest, DuplicateSacemCodeInTheBaseStopsBeforeAnyWrite) {
+  insertFilmWithCode(QStringLiteral("D-1"), QStringLiteral("Un"));
+  insertFilmWithCode(QStringLiteral("D-1"), QStringLiteral("Deux"));
+  const QString before = snapshot();
+  SacemImportRun r(db, view);
+  EXPECT_THROW(r.run(sampleFile, scriptedFactory(script({broadcast("A", "C-1", "M6")}))),
+               std::runtime_error);
+  EXPECT_FALSE(r.isRunning());
+  EXPECT_EQ(snapshot(), before);
+  EXPECT_TRUE(view.messages.isEmpty());
+  // The connection is not left inside a transaction.
+  EXPECT_TRUE(db.transaction());
+  EXPECT_TRUE(db.rollback());
+}
+
+TEST_F(SacemImportTest, FilterThatFailsToLoadRaisesWithoutTransaction) {
+  ScriptedImportEngine::Script s = script({broadcast("A", "C-1", "M6")});
+  s.loadFilterError = QStringLiteral("Zone diffusions redeclared");
+  SacemImportRun r(db, view);
+  EXPECT_THROW(r.run(sampleFile, scriptedFactory(s)), EImporterException);
+  EXPECT_EQ(view.running, (QList<bool>{true, false}));
+  EXPECT_EQ(count("imports"), 0);
+  EXPECT_TRUE(db.transaction());
+  EXPECT_TRUE(db.rollback());
+}
+
+TEST_F(SacemImportTest, MissingFileDoesNothing) {
+  SacemImportRun r(db, view);
+  EXPECT_FALSE(r.run(sampleFile + QStringLiteral(".absent"),
+                     scriptedFactory(script({broadcast("A", "C-1", "M6")}))));
+  EXPECT_TRUE(view.messages.isEmpty());
+  EXPECT_TRUE(view.statuses.isEmpty());
+  EXPECT_EQ(count("imports"), 0);
+}
+
+TEST_F(SacemImportTest, TextsReachTheBaseExactlyWhateverTheyHold) {
+  const QStringList names = {QStringLiteral("Tab\there"), QStringLiteral("Back\\slash \\N"),
+                             QStringLiteral("Line\nbreak\r"),
+                             QStringLiteral("Quote ' \" ; DROP TABLE films; --"),
+                             QStringLiteral("Éléphant & Cie — ©")};
+  std::vector<ScriptedRecord> recs;
+  for (int i = 0; i < names.size(); ++i)
+    recs.push_back(broadcast(names[i], QStringLiteral("T-%1").arg(i), names[i]));
+  ASSERT_TRUE(runScript(script(recs)));
+  EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+  QSqlQuery q(db);
+  ASSERT_TRUE(
+      q.exec("SELECT a.nomoriginal, d.nomdiffuseur, l.libelle FROM diffusions d JOIN "
+             "annonceurs a USING (idannonceur) JOIN libellesdiffuseurs l USING "
+             "(iddiffuseur) ORDER BY d.iddiffusion"));
+  QStringList got;
+  while (q.next()) {
+    EXPECT_EQ(q.value(0).toString(), q.value(1).toString());
+    EXPECT_EQ(q.value(1).toString(), q.value(2).toString());
+    got << q.value(0).toString();
+  }
+  EXPECT_EQ(got, names);
+}
+
+TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
+  ScriptedImportEngine::Script s =
+      script({broadcast("A", "C-1", "M6"), broadcast("B", "C-2", "M6")});
+  s.tabName = QStringLiteral("Janvier");
+  SacemImportRun r(db, view);
+  s.afterPost = [&](int) { EXPECT_EQ(r.lineCounter(), 6 + (r.nbDiffusions - 1)); };
+  ASSERT_TRUE(r.run(sampleFile, scriptedFactory(s)));
+  const QStringList expected = {
+      QStringLiteral("Lecture des annonceurs"),     QStringLiteral("Lecture des diffuseurs"),
+      QStringLiteral("Lecture des codes films"),    QStringLiteral("Lecture des films"),
+      QStringLiteral("Lecture de ") + sampleFile,   QStringLiteral("Analyse du fichier"),
+      QStringLiteral("Import de l'onglet Janvier"), QStringLiteral("Import terminé"),
+      QStringLiteral("Transfert des données"),      QStringLiteral("Import terminé")};
+  EXPECT_EQ(view.statuses, expected);
+  // The bar ends full and the counter on its last line.
+  EXPECT_EQ(view.maximum, 6 + 2 + 2);
+  EXPECT_EQ(r.lineCounter(), view.maximum);
+  EXPECT_EQ(view.refreshes, 1);
+  EXPECT_EQ(view.running, (QList<bool>{true, false}));
+  // Only the lines meant for the user reach the log.
+  EXPECT_EQ(view.log, QStringList{QStringLiteral("Import terminé")});
+  EXPECT_GT(view.pumps, 8);
+}
+
+TEST_F(SacemImportTest, ASecondClickDuringARunStartsNothing) {
+  SacemImportRun r(db, view);
+  ScriptedImportEngine::Script s = script({broadcast("A", "C-1", "M6")});
+  bool inner = true;
+  s.afterPost = [&](int) {
+    inner = r.run(sampleFile, scriptedFactory(script({broadcast("B", "C-2", "M6")})));
+  };
+  ASSERT_TRUE(r.run(sampleFile, scriptedFactory(s)));
+  EXPECT_FALSE(inner);
+  EXPECT_EQ(count("imports"), 1);
+  EXPECT_EQ(count("diffusions"), 1);
+  EXPECT_FALSE(r.isRunning());
+}
+
+TEST_F(SacemImportTest, DeclaresItsLevelAndElevenFields) {
+  SacemImportRun r(db, view);
+  const std::vector<ImportFieldSpec> f = r.fieldSpecs();
+  QStringList names;
+  for (const ImportFieldSpec& s : f)
+    names << QStringLiteral("%1:%2:%3:%4")
+                 .arg(s.name)
+                 .arg(s.type)
+                 .arg(s.cell ? "cell" : "-")
+                 .arg(s.maxLength);
+  EXPECT_EQ(names,
+            QStringList({"annonceur:0:cell:100", "titrefilmsacem:0:cell:100",
+                         "codefilmsacem:0:cell:100", "diffuseur:0:cell:100", "duree:1:cell:0",
+                         "documentesacem:3:cell:0", "coeffhoraire:2:cell:0",
+                         "nbdiffusions:1:cell:0", "titreproduitdiffuseur:0:cell:200",
+                         "titrefilmdiffuseur:0:cell:200", "str1:0:-:0"}));
+  EXPECT_EQ(f[2].cell, &r.Champs[chCodeFilmSacem]);
+  EXPECT_EQ(f[1].cell, &r.Champs[chTitreFilmSacem]);
+}
+
+namespace {
+
+// A zone as the engine hands it over: one field per definition named, bound like the filter's.
+struct HandZone {
+  explicit HandZone(SacemImportRun& run) {
+    for (const ImportFieldSpec& s : run.fieldSpecs()) {
+      auto d = std::make_unique<TImpFieldDef>();
+      d->fname = s.name;
+      d->ftype = s.type;
+      d->fFieldLink = s.cell;
+      d->fMaxLength = s.maxLength;
+      defs.push_back(std::move(d));
+    }
+  }
+  TImpZone& zone(const std::vector<std::pair<QString, ImpValue>>& values) {
+    z = std::make_unique<TImpZone>();
+    z->fname = QStringLiteral("diffusions");
+    for (const auto& [name, value] : values) {
+      auto f = std::make_unique<TImpZoneField>();
+      for (const auto& d : defs)
+        if (d->fname == name) f->fFieldDef = d.get();
+      f->fZone = z.get();
+      f->Value = value;
+      z->fFields->Add(std::move(f));
+    }
+    return *z;
+  }
+  std::vector<std::unique_ptr<TImpFieldDef>> defs;
+  std::unique_ptr<TImpZone> z;
+};
+
+ImpValue txt(const char* s) {
+  return ImpValue::fromText(QString::fromUtf8(s));
+}
+
+}  // namespace
+
+TEST_F(SacemImportTest, PostedZonesFillTheCellsAndCellsKeepWhatLaterZonesDoNotHold) {
+  SacemImportRun r(db, view);
+  r.readCaches();
+  r.beginTransaction(QStringLiteral("/tmp/releve.xlsx"));
+  HandZone hz(r);
+  r.ImporterPost(&hz.zone({{"annonceur", txt("ACME")},
+                           {"codefilmsacem", txt("Z-1")},
+                           {"titrefilmsacem", txt("Zèbre")},
+                           {"diffuseur", txt("M6")},
+                           {"duree", ImpValue::fromInt32(20)},
+                           {"documentesacem", ImpValue::fromBool(false)},
+                           {"coeffhoraire", ImpValue::fromDouble(0.8)},
+                           {"nbdiffusions", ImpValue::fromInt32(5)},
+                           {"titreproduitdiffuseur", txt("Produit")},
+                           {"titrefilmdiffuseur", ImpValue::null()},
+                           {"str1", txt("scratch, never stored")}}));
+  EXPECT_TRUE(r.Champs[chTitreFilmDiffuseur].isNull());
+  // The second zone holds no advertiser, title or broadcaster: the cells keep the first's.
+  r.ImporterPost(&hz.zone({{"codefilmsacem", txt("Z-2")},
+                           {"nbdiffusions", ImpValue::fromInt32(7)},
+                           {"titrefilmdiffuseur", txt("ZÈBRE 2")}}));
+  EXPECT_EQ(r.nbDiffusions, 2);
+  r.transfer();
+  r.commit();
+  QSqlQuery q(db);
+  ASSERT_TRUE(
+      q.exec("SELECT a.nomoriginal, c.code, f.titresacem, f.duree, f.documentesacem, "
+             "d.nbdiffusions, d.nomdiffuseur, coalesce(d.titrefilmdiffuseur, '<null>'), "
+             "i.fichier FROM diffusions d JOIN annonceurs a USING (idannonceur) JOIN films "
+             "f USING (idfilm) JOIN codesfilms c USING (idfilm) JOIN imports i ON "
+             "i.idimport = d.idimport ORDER BY d.iddiffusion"));
+  QStringList rows;
+  while (q.next()) {
+    QStringList cols;
+    for (int i = 0; i < 9; ++i) cols << q.value(i).toString();
+    rows << cols.join('|');
+  }
+  EXPECT_EQ(rows, QStringList({"ACME|Z-1|Zèbre|20|false|5|M6|<null>|/tmp/releve.xlsx",
+                               "ACME|Z-2|Zèbre|20|false|7|M6|ZÈBRE 2|/tmp/releve.xlsx"}));
+  EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM annonceurs"), 1);
+}

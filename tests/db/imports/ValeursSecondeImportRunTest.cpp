@@ -1,0 +1,179 @@
+// The per-second values import against the real server.
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "ImportTestFixture.h"
+#include "screens/ValeursSecondeImportRun.h"
+
+using namespace testsupport;
+
+namespace {
+
+ScriptedRecord value(ImpValue periode, const QString& code, ImpValue dep, ImpValue drm) {
+  ScriptedRecord r;
+  r.values[QStringLiteral("periode")] = periode;
+  r.values[QStringLiteral("diffuseur")] = ImpValue::fromText(QStringLiteral("Chaîne ") + code);
+  r.values[QStringLiteral("coderubrique")] = ImpValue::fromText(code);
+  r.values[QStringLiteral("dep")] = dep;
+  r.values[QStringLiteral("drm")] = drm;
+  return r;
+}
+
+ScriptedRecord value(int periode, const QString& code, double dep, double drm) {
+  return value(ImpValue::fromInt32(periode), code, ImpValue::fromDouble(dep),
+               ImpValue::fromDouble(drm));
+}
+
+ScriptedImportEngine::Script script(std::vector<ScriptedRecord> records,
+                                    impProcessResultStatus result = prsOk) {
+  ScriptedImportEngine::Script s;
+  s.records = std::move(records);
+  s.result = result;
+  s.tabName.clear();
+  return s;
+}
+
+}  // namespace
+
+class ValeursSecondeImportTest : public ImportDbTest {
+ protected:
+  RecordingView view;
+};
+
+TEST_F(ValeursSecondeImportTest, FileOfCompleteRecordsWritesOneImportAndItsValues) {
+  const int tf1 = insertDiffuseur(QStringLiteral("TF1"), {}, {QStringLiteral("R01")});
+  ValeursSecondeImportRun r(db, view);
+  ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script({value(630, "R01", 0.0125, 0.5),
+                                                        value(630, "R02", 1e-7, 12345.678901234),
+                                                        value(631, "R01", 0, 0)}))));
+  EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+  EXPECT_EQ(view.statuses.last(), QStringLiteral("Import terminé"));
+  EXPECT_EQ(count("imports"), 1);
+  EXPECT_EQ(r.idimport,
+            scalarInt(db, "SELECT idimport FROM imports WHERE fichier LIKE '%CMakeLists.txt'"));
+  QSqlQuery q(db);
+  ASSERT_TRUE(
+      q.exec("SELECT idimport, coderubrique, periode, dep, drm, iddiffuseur FROM "
+             "valeursseconde ORDER BY idvaleurseconde"));
+  QStringList rows;
+  while (q.next())
+    rows << QStringLiteral("%1 %2 %3 %4 %5 %6")
+                .arg(q.value(0).toInt() == r.idimport ? "ok" : "other", q.value(1).toString(),
+                     q.value(2).toString(), QString::number(q.value(3).toDouble(), 'g', 17),
+                     QString::number(q.value(4).toDouble(), 'g', 17),
+                     q.value(5).isNull() ? QStringLiteral("-") : q.value(5).toString());
+  auto f = [](double d) { return QString::number(d, 'g', 17); };
+  EXPECT_EQ(rows,
+            QStringList({QStringLiteral("ok R01 630 %1 %2 %3").arg(f(0.0125), f(0.5)).arg(tf1),
+                         QStringLiteral("ok R02 630 %1 %2 -").arg(f(1e-7), f(12345.678901234)),
+                         QStringLiteral("ok R01 631 0 0 %1").arg(tf1)}));
+}
+
+TEST_F(ValeursSecondeImportTest, MissingValueEndsTheRunWithBothMessagesAndLeavesTheBaseUnchanged) {
+  struct Case {
+    const char* field;
+    ImpValue value;
+  };
+  const std::vector<Case> cases = {
+      {"dep", ImpValue::null()},     {"drm", ImpValue::null()},
+      {"periode", ImpValue::null()}, {"coderubrique", ImpValue::null()},
+      {"periode", ImpValue()},       {"dep", ImpValue::fromText(QStringLiteral("n/a"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const QString before = snapshot();
+    view.messages.clear();
+    ScriptedRecord bad = value(630, "R09", 1, 2);
+    bad.values[QLatin1String(c.field)] = c.value;
+    ValeursSecondeImportRun r(db, view);
+    ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script({value(630, "R01", 1, 2), bad}))));
+    ASSERT_EQ(view.messages.size(), 2) << view.messages.join('|').toStdString();
+    EXPECT_TRUE(view.messages[0].startsWith(QStringLiteral("Erreur ")));
+    EXPECT_TRUE(view.messages[0].endsWith(QStringLiteral("\r\nOnglet , ligne 7")))
+        << view.messages[0].toStdString();
+    EXPECT_TRUE(view.messages[1].startsWith(QStringLiteral("Exception: ")));
+    EXPECT_EQ(snapshot(), before);
+  }
+}
+
+TEST_F(ValeursSecondeImportTest, ResultStatusesAndWhatIsKept) {
+  struct Case {
+    impProcessResultStatus status;
+    const char* message;
+    qint64 imports;
+  };
+  const std::vector<Case> cases = {
+      {prsHeadersNotFound, "En-têtes non trouvés", 1},
+      {prsNothingImported, "Rien n'a été importé", 1},
+      {prsFileLoadError, nullptr, 1},
+      {prsFatalError, "Erreur fatale", 0},
+      {prsUserAbort, "Interruption utilisateur", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    execSql(db, "TRUNCATE imports, valeursseconde RESTART IDENTITY CASCADE");
+    view.messages.clear();
+    std::vector<ScriptedRecord> recs;
+    if (c.status == prsFatalError || c.status == prsUserAbort) recs = {value(630, "R01", 1, 2)};
+    ValeursSecondeImportRun r(db, view);
+    ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script(recs, c.status))));
+    if (c.message)
+      EXPECT_EQ(view.messages, QStringList{QString::fromUtf8(c.message)});
+    else
+      EXPECT_TRUE(view.messages.isEmpty());
+    EXPECT_EQ(count("imports"), c.imports);
+    EXPECT_EQ(count("valeursseconde"), 0);
+  }
+}
+
+TEST_F(ValeursSecondeImportTest, TwoRunsInTheSameWindowWriteTwoImportsEachWithItsValues) {
+  ValeursSecondeImportRun r(db, view);
+  ASSERT_TRUE(r.run(sampleFile,
+                    scriptedFactory(script({value(630, "R01", 1, 2), value(630, "R02", 3, 4)}))));
+  const int first = r.idimport;
+  ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script({value(631, "R01", 5, 6)}))));
+  EXPECT_NE(first, r.idimport);
+  EXPECT_EQ(count("imports"), 2);
+  EXPECT_EQ(
+      scalarInt(
+          db, QStringLiteral("SELECT count(*) FROM valeursseconde WHERE idimport = %1").arg(first)),
+      2);
+  EXPECT_EQ(scalarInt(db, QStringLiteral("SELECT count(*) FROM valeursseconde WHERE idimport = %1 "
+                                         "AND periode = 631 AND dep = 5 AND drm = 6")
+                              .arg(r.idimport)),
+            1);
+}
+
+TEST_F(ValeursSecondeImportTest, SecondValueOfABroadcasterForAPeriodIsRefusedWithItsLine) {
+  insertDiffuseur(QStringLiteral("TF1"), {}, {QStringLiteral("R01"), QStringLiteral("R01B")});
+  const QString before = snapshot();
+  ValeursSecondeImportRun r(db, view);
+  ASSERT_TRUE(r.run(sampleFile,
+                    scriptedFactory(script({value(630, "R01", 1, 2), value(630, "R01B", 3, 4)}))));
+  ASSERT_EQ(view.messages.size(), 2);
+  EXPECT_TRUE(view.messages[0].contains(QStringLiteral("ix_vs_unique")))
+      << view.messages[0].toStdString();
+  EXPECT_TRUE(view.messages[0].endsWith(QStringLiteral(", ligne 7")));
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ValeursSecondeImportTest, DeclaresItsFieldsAndGlobals) {
+  ValeursSecondeImportRun r(db, view);
+  QStringList names;
+  for (const ImportFieldSpec& s : r.fieldSpecs())
+    names << QStringLiteral("%1:%2:%3:%4")
+                 .arg(s.name)
+                 .arg(s.type)
+                 .arg(s.cell ? "cell" : "-")
+                 .arg(s.maxLength);
+  EXPECT_EQ(names, QStringList({"periode:1:cell:0", "diffuseur:0:cell:0", "coderubrique:0:cell:0",
+                                "dep:2:cell:0", "drm:2:cell:0", "str1:0:-:0", "flt1:2:-:0",
+                                "flt2:2:-:0"}));
+  const std::vector<ImportGlobalSpec> g = r.globalSpecs();
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0].name, QStringLiteral("gint1"));
+  EXPECT_EQ(g[0].type, iftInteger);
+  EXPECT_EQ(g[0].link, &r.gint1);
+  EXPECT_EQ(g[1].link, &r.gstr1);
+  EXPECT_EQ(g[2].link, &r.gstr2);
+}

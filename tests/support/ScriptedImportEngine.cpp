@@ -1,0 +1,83 @@
+#include "ScriptedImportEngine.h"
+
+#include "ImpTypes.h"
+
+namespace testsupport {
+
+void ScriptedImportEngine::defineFields(const QString& lvl, const std::vector<ImportFieldSpec>& f,
+                                        const std::vector<ImportGlobalSpec>& g) {
+  level = lvl;
+  fields = f;
+  globals = g;
+}
+
+void ScriptedImportEngine::loadFilter(const QString& fileName) {
+  filterName = fileName;
+  if (!script_.loadFilterError.isEmpty()) throw EImporterException(script_.loadFilterError);
+}
+
+impProcessResultStatus ScriptedImportEngine::doImport(LogFn onLog, ProgressFn onProgress,
+                                                      PostFn onPost) {
+  auto report = [&] {
+    if (onProgress) onProgress(petStatusupdate);
+    if (onLog) onLog(statusAction_, false);
+  };
+  try {
+    statusAction_ = QStringLiteral("Analyse du fichier");
+    if (onProgress) onProgress(petStatusupdate);
+    for (const QString& l : script_.logLines)
+      if (onLog) onLog(l, false);
+    if (onLog) onLog(QStringLiteral("SearchHeaders"), true);
+    tab_ = script_.tabName;
+    currligne_ = -1;
+    maxLigne_ = script_.firstDataLine + static_cast<int>(script_.records.size()) + 2;
+    if (onProgress) onProgress(petNewtab);
+    currligne_ = script_.firstDataLine - 1;
+    for (size_t i = 0; i < script_.records.size(); ++i) {
+      if (abort_) break;
+      ++currligne_;
+      if (onProgress) onProgress(petNewline);
+      for (const ImportFieldSpec& f : fields) {
+        auto it = script_.records[i].values.constFind(f.name);
+        if (it != script_.records[i].values.constEnd() && f.cell) *f.cell = it.value();
+      }
+      if (onPost) onPost(nullptr);
+      if (script_.afterPost) script_.afterPost(static_cast<int>(i));
+    }
+    impProcessResultStatus result = script_.result;
+    if (abort_) result = prsUserAbort;
+    switch (result) {
+      case prsOk:
+        statusAction_ = QStringLiteral("Import terminé");
+        break;
+      case prsUserAbort:
+        statusAction_ = QStringLiteral("Interruption utilisateur ligne %1").arg(currligne_ + 1);
+        break;
+      case prsHeadersNotFound:
+        statusAction_ = QStringLiteral("En-têtes non trouvés");
+        break;
+      case prsFatalError:
+        statusAction_ = QStringLiteral("Erreur fatale");
+        break;
+      default:
+        statusAction_ = QStringLiteral("Import terminé");
+        break;
+    }
+    report();
+    return result;
+  } catch (...) {
+    report();
+    throw;
+  }
+}
+
+ImportEngineFactory scriptedFactory(ScriptedImportEngine::Script script,
+                                    ScriptedImportEngine** made) {
+  return [script, made]() -> std::unique_ptr<ImportEngine> {
+    auto e = std::make_unique<ScriptedImportEngine>(script);
+    if (made) *made = e.get();
+    return e;
+  };
+}
+
+}  // namespace testsupport

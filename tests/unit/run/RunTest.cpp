@@ -1,0 +1,227 @@
+// The run driver and the behaviours a golden file cannot show: exceptions leaving DoImport,
+// aborts set by the host, a second run, limits of the header search, ended passes.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "RunFixture.h"
+
+namespace {
+
+const char* const kCodeTitreZone =
+    "<zone name=\"diff\" level=\"diffusions\" col=\"1\" ghregex=\"^Code$\">"
+    "<field name=\"code\" col=\"1\" ghregex=\"^Code$\"/>"
+    "<field name=\"titre\" col=\"2\"/>"
+    "<newrec><condition type=\"notempty\" field=\"code\"/></newrec></zone>";
+
+void declareCodeTitre(RunHost& h) {
+  h.field("code", iftString);
+  h.field("titre", iftString);
+}
+
+}  // namespace
+
+TEST(Run, NoFileIsAFatalErrorWithTwoStatusEvents) {
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(kCodeTitreZone);
+  EXPECT_EQ(h.run(), prsFatalError);
+  EXPECT_EQ(h.imp->status_action, "Aucun fichier à traiter");
+  ASSERT_EQ(h.events.progress.size(), 2u);
+  EXPECT_EQ(h.events.progress[0], petStatusupdate);
+  EXPECT_EQ(h.events.progress[1], petStatusupdate);
+  EXPECT_EQ(h.events.logs, QStringList{"Aucun fichier à traiter"});
+}
+
+TEST(Run, PostCallbackExceptionLeavesAfterTheFinalReport) {
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(kCodeTitreZone);
+  h.input("Code;Titre\nF1;A\nF2;B\n");
+  h.onPostHook = [](TImporter*, TImpZone*) { throw std::runtime_error("disque plein"); };
+  EXPECT_THROW(h.run(), std::runtime_error);
+  ASSERT_FALSE(h.events.progress.empty());
+  EXPECT_EQ(h.events.progress.back(), petStatusupdate);
+  EXPECT_EQ(h.events.actions.back(), "Lecture des données");
+  EXPECT_EQ(h.events.logs.back(), "Lecture des données");
+  EXPECT_EQ(h.events.posts.size(), 1);  // the one that raised
+}
+
+TEST(Run, SecondRunOnTheSameImporterRaisesAfterItsReport) {
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(kCodeTitreZone);
+  h.input("Code;Titre\nF1;A\n");
+  EXPECT_EQ(h.run(), prsOk);
+  h.events = RunEvents{};
+  try {
+    h.run();
+    FAIL() << "no exception";
+  } catch (const EImporterException& e) {
+    EXPECT_EQ(e.message(), "Champ global filename dupliqué");
+  }
+  EXPECT_EQ(h.events.progress.back(), petStatusupdate);
+  EXPECT_EQ(h.events.logs.back(), "Analyse du fichier");
+}
+
+TEST(Run, UserAbortStopsAfterTheLineAndSkipsLaterFiles) {
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(kCodeTitreZone);
+  h.input("Code;Titre\nF1;A\nF2;B\nF3;C\nF4;D\n", "a.csv");
+  h.input("Code;Titre\nG1;A\n", "b.csv");
+  h.onProgressHook = [](TImporter* s, impProgressEventType pet) {
+    if (pet == petNewline && s->currligne == 2) s->UserAbort = true;
+  };
+  EXPECT_EQ(h.run(), prsUserAbort);
+  EXPECT_EQ(h.imp->status_action, "Interruption utilisateur ligne 3");
+  EXPECT_EQ(h.imp->status_lastresult, prsUserAbort);
+  // The aborted line still closes F1 but fills nothing; b.csv is never read.
+  EXPECT_EQ(h.events.posts, QStringList{"diff|2|code=str:F1,titre=str:A"});
+  EXPECT_EQ(h.imp->currFilenumber, 1);
+}
+
+TEST(Run, HeaderSearchGivesUpAfterMaxHeaderLines) {
+  for (const int headerLine : {19, 20}) {
+    RunHost h;
+    declareCodeTitre(h);
+    h.loadCsvFilter(kCodeTitreZone);
+    QByteArray text;
+    for (int i = 0; i < headerLine; ++i) text += "titre;\n";
+    text += "Code;Titre\nF1;A\n";
+    h.input(text);
+    const impProcessResultStatus r = h.run();
+    if (headerLine == 19) {
+      EXPECT_EQ(r, prsOk);
+      EXPECT_EQ(h.events.posts.size(), 1);
+    } else {
+      EXPECT_EQ(r, prsHeadersNotFound);
+      EXPECT_EQ(h.imp->currligne, 19);
+      EXPECT_TRUE(h.events.logs.contains("En-têtes non trouvés"));
+    }
+  }
+}
+
+TEST(Run, EmptyTextFileEndsItsPass) {
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(kCodeTitreZone);
+  h.input("");
+  EXPECT_EQ(h.run(), prsHeadersNotFound);
+  EXPECT_EQ(h.imp->MaxLigne, -1);
+}
+
+TEST(Run, ZonesWithoutHeadersReadFromTheFirstLine) {
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\">"
+      "<field name=\"code\" col=\"1\"/><field name=\"titre\" col=\"2\"/>"
+      "<newrec><condition type=\"always\"/></newrec></zone>");
+  h.input("F1;A\nF2;B\n");
+  EXPECT_EQ(h.run(), prsOk);
+  EXPECT_EQ(h.events.posts,
+            (QStringList{"diff|1|code=str:F1,titre=str:A", "diff|1|code=str:F2,titre=str:B"}));
+  EXPECT_EQ(h.imp->FirstLineNumberAfterHeaders, 0);
+}
+
+TEST(Run, SheetSwitchOnEveryLineStillEnds) {
+  // Every line holds the switch: each pass would restart on its own first line.
+  RunHost h;
+  declareCodeTitre(h);
+  h.field("marker", iftString);
+  h.loadCsvFilter(
+      "<zone name=\"sw\" level=\"none\" type=\"sheetswitch\" col=\"1\">"
+      "<field name=\"marker\" col=\"1\"/>"
+      "<newrec><condition type=\"regex\" field=\"marker\" regex=\"^T\"/></newrec></zone>"
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\">"
+      "<field name=\"code\" col=\"1\"/><field name=\"titre\" col=\"2\"/>"
+      "<newrec><condition type=\"always\"/></newrec></zone>");
+  h.input("T1;A\nT2;B\nT3;C\n");
+  EXPECT_EQ(h.run(), prsOk);
+  EXPECT_EQ(h.imp->currligne, 2);
+  ASSERT_FALSE(h.events.posts.isEmpty());
+  EXPECT_EQ(h.events.posts.last(), "diff|2|code=str:T3,titre=str:C");
+}
+
+TEST(Run, TextReadDateThatIsNoDateShowsTheBoxAndEndsTheRun) {
+  RunHost h;
+  h.field("code", iftString);
+  h.field("jour", iftDate);
+  h.loadCsvFilter(
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\" ghregex=\"^Code$\">"
+      "<field name=\"code\" col=\"1\"/>"
+      "<field name=\"jour\" col=\"2\" readasstring=\"1\"/>"
+      "<newrec><condition type=\"always\"/></newrec></zone>");
+  h.input("Code;Jour\nF1;2023-02-30\n");
+  EXPECT_THROW(h.run(), EConvertError);
+  ASSERT_EQ(h.events.messageBoxes.size(), 1);
+  EXPECT_EQ(h.events.messageBoxes[0],
+            "Exception Argument incorrect pour l'encodage de date, champ=jour, value=2023-02-30");
+}
+
+TEST(Run, OnFailMessageWithAnotherPlaceholderEndsTheRun) {
+  RunHost h;
+  h.field("code", iftString);
+  h.loadCsvFilter(
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\" ghregex=\"^Code$\">"
+      "<field name=\"code\" col=\"1\" checktype=\"regex\" checkregex=\"^F\" onfail=\"null\" "
+      "onfailmessage=\"code %d\"/>"
+      "<newrec><condition type=\"always\"/></newrec></zone>");
+  h.input("Code\nX1\n");
+  EXPECT_THROW(h.run(), EConvertError);
+}
+
+TEST(Run, PlacedNullTypedFieldIsRefused) {
+  RunHost h;
+  h.field("code", iftString);
+  h.field("rien", iftNull);
+  h.loadCsvFilter(
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\">"
+      "<field name=\"code\" col=\"1\"/><field name=\"rien\" col=\"2\"/>"
+      "<newrec><condition type=\"always\"/></newrec></zone>");
+  h.input("F1;x\n");
+  try {
+    h.run();
+    FAIL() << "no exception";
+  } catch (const EImporterException& e) {
+    EXPECT_EQ(e.message(), "ValueForZoneField: Type de champ Null non géré diff.rien");
+  }
+}
+
+TEST(Run, IgnoredRecordGivesItsSerialBack) {
+  RunHost h;
+  h.field("code", iftString);
+  h.field("duree", iftInteger);
+  h.loadCsvFilter(
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\" ghregex=\"^Code$\">"
+      "<field name=\"code\" col=\"1\"/>"
+      "<field name=\"duree\" col=\"2\" checktype=\"regex\" checkregex=\"^\\d+$\" "
+      "onfail=\"ignorerec\"/>"
+      "<newrec><condition type=\"regex\" field=\"code\" regex=\".\"/></newrec></zone>");
+  // F2's duration fails on its second line, once the record is open.
+  h.input("Code;Durée\nF1;30\nF2;20\n;x\nF3;10\n");
+  EXPECT_EQ(h.run(), prsOk);
+  EXPECT_EQ(h.events.posts,
+            (QStringList{"diff|2|code=str:F1,duree=int:30", "diff|4|code=str:F3,duree=int:10"}));
+  EXPECT_EQ(h.level->Serial, 2);
+  EXPECT_EQ(h.level->LastSerialPosted, 2);
+  EXPECT_TRUE(h.events.debugLogs.contains(
+      "Ligne 4: CheckFail/IgnoreRec sur le champ duree : Valeur=\"x\" Regex=^\\d+$"));
+}
+
+TEST(Run, EveryNthLineWithoutAUsableModuloNeverFires) {
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\">"
+      "<field name=\"code\" col=\"1\"/><field name=\"titre\" col=\"2\"/>"
+      "<newrec><condition type=\"everynthline\" nthline=\"2\"/></newrec></zone>");
+  // The loader refuses such a condition; a script or a later loader must not make it divide by 0.
+  h.imp->Zones.Items(0)->fNewrecConditions.Items(0)->NthLineModulo = 0;
+  h.input("F1;A\nF2;B\n");
+  EXPECT_EQ(h.run(), prsOk);
+  // One record for the whole pass, posted at its end with the last values.
+  EXPECT_EQ(h.events.posts, QStringList{"diff|1|code=str:F2,titre=str:B"});
+}
