@@ -5,6 +5,7 @@
 #include "export/Biff8Writer.h"
 #include "export/FilmsExport.h"
 #include "export/OleWriter.h"
+#include "ImpReaders.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,53 @@ TEST(FilmsExport, UnwritableFileIsReported) {
   QString error;
   EXPECT_FALSE(exportFilmList(sampleRows(), "/nonexistent-folder/x/films.xls", &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// Long texts that cross the shared string table's record boundaries mid-string, read back by
+// xlrd and by the engine's own reader.
+TEST(FilmsExport, LongTextsSurviveTheStringTablesContinuations) {
+  TBiff8Workbook book;
+  const int s = book.addSheet("Textes");
+  QStringList texts;
+  for (int i = 0; i < 300; ++i) {
+    QString t = QString("%1 ").arg(i);
+    while (t.size() < 150 + i % 37) t += QString::fromUtf8("éàü€日本");
+    texts << t;
+    ASSERT_TRUE(book.setText(s, i, 0, t));
+    ASSERT_TRUE(book.setNumber(s, i, 1, i + 0.5));
+  }
+  QTemporaryDir dir;
+  const QString file = dir.filePath("long.xls");
+  QString error;
+  ASSERT_TRUE(book.save(file, &error)) << error.toStdString();
+
+  const QJsonArray sheets = readWithXlrd(file, false);
+  ASSERT_EQ(sheets.size(), 1);
+  const QJsonObject sheet = sheets[0].toObject();
+  EXPECT_EQ(sheet["nrows"].toInt(), 300);
+  for (int i : {0, 1, 54, 55, 56, 110, 111, 299}) {
+    SCOPED_TRACE(i);
+    const QJsonArray c = cellAt(sheet, i, 0);
+    ASSERT_FALSE(c.isEmpty());
+    EXPECT_EQ(c[3].toString(), texts[i]);
+  }
+
+  std::unique_ptr<ImpWorkbook> wb = ImpWorkbook::load(file);
+  ASSERT_EQ(wb->sheetCount(), 1);
+  const ImpSheet* sh = wb->sheet(0);
+  EXPECT_EQ(sh->name(), "Textes");
+  for (int i = 0; i < 300; ++i) {
+    const ImpCell* text = sh->cell(i, 0);
+    const ImpCell* number = sh->cell(i, 1);
+    ASSERT_TRUE(text && number) << i;
+    EXPECT_EQ(sh->stringValue(*text), texts[i]) << i;
+    EXPECT_EQ(number->kind, ImpCellKind::Number);
+    EXPECT_EQ(number->num, i + 0.5);
+  }
 }
 
 }  // namespace
