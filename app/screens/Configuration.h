@@ -1,11 +1,39 @@
 #pragma once
-// Placeholder until the screen itself is built.
-#include "shell/Placeholder.h"
+// "Configuration": the editor of the per-second values, one row per broadcaster and period with
+// its DEP and DRM amounts; each row is tied to a broadcaster chosen by name, which is what the
+// rights of the film screens join on.
+#include "shell/Template.h"
 
-class TFConfiguration : public TFPlaceholder {
+class QPushButton;
+class QTableView;
+class QToolButton;
+class TEditTable;
+
+class TFConfiguration : public TFTemplate {
   Q_OBJECT
 
  public:
-  explicit TFConfiguration(QWidget* parent = nullptr)
-      : TFPlaceholder(QStringLiteral("FConfiguration"), QStringLiteral("Configuration"), parent) {}
+  explicit TFConfiguration(QWidget* parent = nullptr);
+  ~TFConfiguration() override;
+  QSize sizeHint() const override { return {793, 450}; }
+
+  TEditTable* qValeursSeconde;
+  QTableView* cxGrid1DBTableView1;
+  QToolButton* BInsert;
+  QToolButton* BDelete;
+  QToolButton* BPost;
+  QToolButton* BNavCancel;
+  QPushButton* BCancel;
+  QPushButton* BSave;
+
+  void BSaveClick();
+  void BCancelClick();
+  void insertRow();
+  void deleteFocusedRow();
+  // Writes the row being edited; false (after showing the server's error) when refused.
+  bool post();
+
+ private:
+  void FormCreate();
+  bool Closing = false;
 };

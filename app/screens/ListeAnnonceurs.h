@@ -1,11 +1,31 @@
 #pragma once
-// Placeholder until the screen itself is built.
-#include "shell/Placeholder.h"
+// "Liste des annonceurs": every advertiser in an editable grid. "Observé" and "Nom" are edited in
+// place and written when the row is left; Insert adds a row, Delete removes one after asking.
+#include <QWidget>
 
-class TFListeAnnonceurs : public TFPlaceholder {
+class QTableView;
+class TEditTable;
+class TPropsStore;
+
+class TFListeAnnonceurs : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFListeAnnonceurs(QWidget* parent = nullptr)
-      : TFPlaceholder(QStringLiteral("FListeAnnonceurs"), QStringLiteral("Annonceurs"), parent) {}
+  explicit TFListeAnnonceurs(QWidget* parent = nullptr);
+  ~TFListeAnnonceurs() override;
+  QSize sizeHint() const override { return {760, 460}; }
+
+  TEditTable* qAnnonceurs;
+  QTableView* VAnnonceurs;
+  TPropsStore* Props1;
+
+  void VAnnonceursDblClick();
+  void insertRow();
+  void deleteFocusedRow();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
 };

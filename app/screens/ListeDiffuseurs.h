@@ -1,11 +1,45 @@
 #pragma once
-// Placeholder until the screen itself is built.
-#include "shell/Placeholder.h"
+// "Liste des diffuseurs": every broadcaster in a read-only grid where several rows can be
+// selected; it opens a broadcaster's record and merges duplicate broadcasters into one.
+#include "screens/Diffuseurs.h"
 
-class TFListeDiffuseurs : public TFPlaceholder {
+#include <QWidget>
+
+#include <functional>
+
+class QToolButton;
+class TFMerge;
+class TGridView;
+class TPropsStore;
+
+class TFListeDiffuseurs : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFListeDiffuseurs(QWidget* parent = nullptr)
-      : TFPlaceholder(QStringLiteral("FListeDiffuseurs"), QStringLiteral("Diffuseurs"), parent) {}
+  explicit TFListeDiffuseurs(QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {640, 420}; }
+
+  TGridView* VDiffuseurs;
+  // The navigator: insert, delete, post, cancel, then the merge button (index 16).
+  QToolButton* BInsert;
+  QToolButton* BDelete;
+  QToolButton* BPost;
+  QToolButton* BCancel;
+  QToolButton* BMerge;
+  TPropsStore* Props1;
+  static constexpr int kMergeButton = 16;
+
+  void VDiffuseursDblClick();
+  void VDiffuseursNavigatorButtonsButtonClick(int index);
+  // Reads the list again.
+  void refresh();
+
+  // Shows the merge dialog and answers whether the user chose "Fusionner" (tests replace it).
+  std::function<bool(TFMerge&)> runMergeDialog;
+
+ private:
+  void merge();
+  void insertDiffuseur();
+  void deleteFocused();
+  TDiffuseurs Data;
 };

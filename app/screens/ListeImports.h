@@ -1,12 +1,34 @@
 #pragma once
-// Placeholder until the screen itself is built.
-#include "shell/Placeholder.h"
+// "Liste des imports": every import, newest first, renamed in place; "Désimporter" undoes the
+// focused import completely.
+#include <QWidget>
 
-class TFListeImports : public TFPlaceholder {
+class QTableView;
+class QToolBar;
+class QAction;
+class TEditTable;
+class TFInfo;
+class TPropsStore;
+
+class TFListeImports : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TFListeImports(QWidget* parent = nullptr)
-      : TFPlaceholder(QStringLiteral("FListeImports"), QStringLiteral("Liste des imports"),
-                      parent) {}
+  explicit TFListeImports(QWidget* parent = nullptr);
+  ~TFListeImports() override;
+  QSize sizeHint() const override { return {643, 267}; }
+
+  QToolBar* dxBarManager1Bar1;
+  QAction* BUnimport;
+  TEditTable* qImports;
+  QTableView* VImports;
+  TPropsStore* Props1;
+
+  void BUnimportClick();
+  // The information window of the un-import running now (none between un-imports).
+  TFInfo* currentInfo() const { return Info; }
+
+ private:
+  void FormCreate();
+  TFInfo* Info = nullptr;
 };

@@ -60,6 +60,8 @@ class MainWindow : public ::testing::Test {
     flushDeletes();
   }
   PrivateSettings settings;
+  // Screens opened here have no database: their errors are recorded rather than shown.
+  testsupport::MessageRecorder messages;
   std::unique_ptr<TFMain> window;
 };
 
@@ -106,7 +108,7 @@ TEST_F(MainWindow, TwoClicksOpenOneScreenAndAClosedOneOpensAfresh) {
   QTest::mouseClick(films, Qt::LeftButton);
   EXPECT_EQ(subWindowsOf<TFListeFilms>(*window), QList<QMdiSubWindow*>{first});
   EXPECT_EQ(window->mdiArea()->activeSubWindow(), first);
-  EXPECT_EQ(first->windowTitle(), "Films");
+  EXPECT_EQ(first->windowTitle(), "Liste des films");
   saveScreenshot(window.get(), "show_unique_form");
   first->close();
   flushDeletes();
@@ -124,8 +126,9 @@ TEST_F(MainWindow, EachScreenOfTheRibbonOpensOnce) {
   }
   QStringList titles;
   for (QMdiSubWindow* sub : window->mdiArea()->subWindowList()) titles << sub->windowTitle();
-  EXPECT_EQ(titles, QStringList({"Annonceurs", "Diffuseurs", "Films", "Import de diffusions SACEM",
-                                 "Liste des imports", "Configuration", "Calculette répartitions"}));
+  EXPECT_EQ(titles, QStringList({"Liste des annonceurs", "Liste des diffuseurs", "Liste des films",
+                                 "Import de diffusions SACEM", "Liste des imports", "Configuration",
+                                 "Calculette répartitions"}));
 }
 
 TEST_F(MainWindow, PerSecondImportOpensANewModalWindowOnEachClick) {

@@ -1,0 +1,53 @@
+#include "export/FilmsExport.h"
+
+#include "Rodod32.h"
+#include "export/Biff8Writer.h"
+
+#include <QFileInfo>
+
+QString filmExportFileName(const QString& chosen) {
+  QString name = chosen.isEmpty() ? QStringLiteral("Liste des films") : chosen;
+  // Only the file's own name counts: a dot in a folder's name is no extension.
+  if (!HasFileExtension(QFileInfo(name).fileName())) name += QStringLiteral(".XLS");
+  return name;
+}
+
+void buildFilmWorkbook(const std::vector<TFilmExportRow>& rows, TBiff8Workbook& book) {
+  static const QStringList headers = {"Annonceur", "Film", "Durée",
+                                      "Droits",    "CFCV", "Titre diffuseur"};
+  const size_t sheets =
+      std::max<size_t>(1, (rows.size() + kFilmRowsPerSheet - 1) / kFilmRowsPerSheet);
+  for (size_t s = 0; s < sheets; ++s) {
+    const QString name = s == 0 ? QStringLiteral("Liste des films")
+                                : QStringLiteral("Liste des films (%1)").arg(s + 1);
+    const int sheet = book.addSheet(name);
+    for (int c = 0; c < headers.size(); ++c) book.setText(sheet, 0, c, headers[c], c < 4);
+    const size_t first = s * kFilmRowsPerSheet;
+    const size_t last = std::min(rows.size(), first + kFilmRowsPerSheet);
+    for (size_t i = first; i < last; ++i) {
+      const TFilmExportRow& r = rows[i];
+      const int row = int(i - first) + 1;
+      auto text = [&](int col, const QVariant& v) {
+        const QString t = v.isNull() ? QString() : v.toString();
+        if (!t.isEmpty()) book.setText(sheet, row, col, t);
+      };
+      text(0, r.annonceur);
+      text(1, r.titresacem);
+      text(2, r.duree);
+      bool ok = false;
+      const double rights = r.depdrm.isNull() ? 0 : r.depdrm.toDouble(&ok);
+      if (ok)
+        book.setNumber(sheet, row, 3, rights, false, TBiff8Workbook::NumberFormat::TwoDecimals);
+      text(4, r.codefilm);
+      text(5, r.titrefilmdiffuseur);
+    }
+    for (int c = 0; c < 4; ++c) book.autoFitColumn(sheet, c);
+  }
+}
+
+bool exportFilmList(const std::vector<TFilmExportRow>& rows, const QString& fileName,
+                    QString* error) {
+  TBiff8Workbook book;
+  buildFilmWorkbook(rows, book);
+  return book.save(fileName, error);
+}

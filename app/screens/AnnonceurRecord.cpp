@@ -1,0 +1,59 @@
+#include "screens/AnnonceurRecord.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <stdexcept>
+
+namespace {
+void raise(const QSqlQuery& q) {
+  throw std::runtime_error(q.lastError().text().toStdString());
+}
+}  // namespace
+
+std::vector<TGridColumn> annonceurFilmColumns() {
+  using K = TGridColumn;
+  return {{"VFilmsAnnonceuridfilm", "idfilm", "Id", K::Number, 60},
+          {"VFilmsAnnonceurtitresacem", "titresacem", "Titre SACEM", K::Text, 0},
+          {"VFilmsAnnonceurduree", "duree", "Durée", K::Number, 0}};
+}
+
+TAnnonceurValues TAnnonceurRecord::load(int idAnnonceur) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral(
+      "SELECT idannonceur, created, idimport, nomoriginal, nom, observe FROM annonceurs "
+      "WHERE idannonceur=:idannonceur"));
+  q.bindValue(QStringLiteral(":idannonceur"), idAnnonceur);
+  if (!q.exec()) raise(q);
+  TAnnonceurValues v;
+  v.idannonceur = idAnnonceur;
+  if (!q.next()) return v;
+  v.found = true;
+  v.created = q.value(1);
+  v.idimport = q.value(2);
+  v.nomoriginal = q.value(3).toString();
+  v.nom = q.value(4).toString();
+  v.observe = q.value(5).toBool();
+  return v;
+}
+
+void TAnnonceurRecord::films(int idAnnonceur, TRowsModel& model) {
+  model.clear();
+  QSqlQuery q(Db);
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral(
+      "SELECT idfilm,titresacem,duree FROM films WHERE idannonceur=:idannonceur ORDER BY idfilm"));
+  q.bindValue(QStringLiteral(":idannonceur"), idAnnonceur);
+  if (!q.exec()) raise(q);
+  model.load(q);
+}
+
+void TAnnonceurRecord::save(const TAnnonceurValues& v) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral(
+      "UPDATE annonceurs SET nom=:nom, observe=:observe WHERE idannonceur=:idannonceur"));
+  q.bindValue(QStringLiteral(":nom"), v.nom);
+  q.bindValue(QStringLiteral(":observe"), v.observe);
+  q.bindValue(QStringLiteral(":idannonceur"), v.idannonceur);
+  if (!q.exec()) raise(q);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The grids' column customization window: one check box per column, applied at once.
+#include <QDialog>
+
+class QListWidget;
+class QTableView;
+
+class TColumnChooser : public QDialog {
+  Q_OBJECT
+
+ public:
+  TColumnChooser(QTableView* view, QWidget* parent = nullptr);
+  QListWidget* list() const { return List; }
+
+ private:
+  QTableView* View;
+  QListWidget* List;
+};

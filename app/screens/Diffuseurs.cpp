@@ -1,0 +1,156 @@
+#include "screens/Diffuseurs.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace {
+[[noreturn]] void raise(const QString& text) {
+  throw std::runtime_error(text.toStdString());
+}
+void run(QSqlQuery& q) {
+  if (!q.exec()) raise(q.lastError().text());
+}
+
+// ":c0,:c1,..." for the candidates, bound one by one.
+QString placeholders(size_t count) {
+  QStringList names;
+  for (size_t i = 0; i < count; ++i) names << QStringLiteral(":c%1").arg(i);
+  return names.join(QLatin1Char(','));
+}
+void bindCandidates(QSqlQuery& q, const std::vector<int>& ids) {
+  for (size_t i = 0; i < ids.size(); ++i) q.bindValue(QStringLiteral(":c%1").arg(i), ids[i]);
+}
+}  // namespace
+
+std::vector<TGridColumn> diffuseurColumns() {
+  using K = TGridColumn;
+  return {{"VDiffuseursiddiffuseur", "iddiffuseur", "Id", K::Number, 60},
+          {"VDiffuseursnom", "nom", "Nom", K::Text, 0},
+          {"VDiffuseurscreated", "created", "Créé", K::DateTime, 120},
+          {"VDiffuseursidimport", "idimport", "N° import", K::Number, 60}};
+}
+
+void TDiffuseurs::list(TRowsModel& model) {
+  model.clear();
+  QSqlQuery q(Db);
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT * FROM diffuseurs ORDER BY nom"));
+  run(q);
+  model.load(q);
+}
+
+int TDiffuseurs::insert() {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral("INSERT INTO diffuseurs DEFAULT VALUES RETURNING iddiffuseur"));
+  run(q);
+  q.next();
+  return q.value(0).toInt();
+}
+
+void TDiffuseurs::remove(int idDiffuseur) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral("DELETE FROM diffuseurs WHERE iddiffuseur=:iddiffuseur"));
+  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
+  run(q);
+}
+
+void TDiffuseurs::candidates(const std::vector<int>& ids, TRowsModel& model) {
+  model.clear();
+  if (ids.empty()) return;
+  QSqlQuery q(Db);
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT iddiffuseur, nom FROM diffuseurs WHERE iddiffuseur IN (") +
+            placeholders(ids.size()) + QStringLiteral(") ORDER BY nom, iddiffuseur"));
+  bindCandidates(q, ids);
+  run(q);
+  model.load(q);
+}
+
+void TDiffuseurs::merge(int keep, const std::vector<int>& ids) {
+  if (ids.empty()) return;
+  if (!Db.transaction()) raise(Db.lastError().text());
+  try {
+    const QString in = placeholders(ids.size());
+    const QString statements[] = {
+        QStringLiteral("UPDATE libellesdiffuseurs SET iddiffuseur=:newid WHERE iddiffuseur IN (") +
+            in + QLatin1Char(')'),
+        QStringLiteral("UPDATE diffusions SET iddiffuseur=:newid WHERE iddiffuseur IN (") + in +
+            QLatin1Char(')'),
+        QStringLiteral("DELETE FROM diffuseurs WHERE iddiffuseur IN (") + in +
+            QStringLiteral(") AND iddiffuseur<>:newid"),
+    };
+    for (const QString& sql : statements) {
+      QSqlQuery q(Db);
+      if (!q.prepare(sql)) raise(q.lastError().text());
+      q.bindValue(QStringLiteral(":newid"), keep);
+      bindCandidates(q, ids);
+      run(q);
+    }
+    if (!Db.commit()) raise(Db.lastError().text());
+  } catch (...) {
+    Db.rollback();
+    throw;
+  }
+}
+
+bool TDiffuseurs::load(int idDiffuseur, QString& nom) {
+  QSqlQuery q(Db);
+  q.prepare(
+      QStringLiteral("SELECT iddiffuseur,nom FROM diffuseurs WHERE iddiffuseur=:iddiffuseur"));
+  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
+  run(q);
+  if (!q.next()) return false;
+  nom = q.value(1).toString();
+  return true;
+}
+
+void TDiffuseurs::saveName(int idDiffuseur, const QString& nom) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral("UPDATE diffuseurs SET nom=:nom WHERE iddiffuseur=:iddiffuseur"));
+  q.bindValue(QStringLiteral(":nom"), nom);
+  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
+  run(q);
+}
+
+std::vector<TDiffuseurs::Label> TDiffuseurs::labels(int idDiffuseur) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral(
+      "SELECT idlibellediffuseur,libelle FROM libellesdiffuseurs WHERE iddiffuseur=:iddiffuseur "
+      "ORDER BY idlibellediffuseur"));
+  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
+  run(q);
+  std::vector<Label> out;
+  while (q.next()) out.push_back({q.value(0).toInt(), q.value(1).toString()});
+  return out;
+}
+
+int TDiffuseurs::addLabel(int idDiffuseur, const QString& libelle) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral(
+      "INSERT INTO libellesdiffuseurs (iddiffuseur, libelle) VALUES (:iddiffuseur, :libelle) "
+      "RETURNING idlibellediffuseur"));
+  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
+  q.bindValue(QStringLiteral(":libelle"), libelle);
+  run(q);
+  q.next();
+  return q.value(0).toInt();
+}
+
+void TDiffuseurs::setLabel(int idLabel, const QString& libelle) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral(
+      "UPDATE libellesdiffuseurs SET libelle=:libelle WHERE idlibellediffuseur=:id"));
+  q.bindValue(QStringLiteral(":libelle"), libelle);
+  q.bindValue(QStringLiteral(":id"), idLabel);
+  run(q);
+}
+
+void TDiffuseurs::removeLabel(int idLabel) {
+  QSqlQuery q(Db);
+  q.prepare(QStringLiteral("DELETE FROM libellesdiffuseurs WHERE idlibellediffuseur=:id"));
+  q.bindValue(QStringLiteral(":id"), idLabel);
+  run(q);
+}

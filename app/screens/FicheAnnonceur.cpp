@@ -1,0 +1,102 @@
+#include "screens/FicheAnnonceur.h"
+
+#include "screens/FicheFilm.h"
+#include "screens/GridView.h"
+#include "screens/RecordFooter.h"
+#include "screens/ScreenSupport.h"
+#include "shell/Messages.h"
+#include "shell/PropsStore.h"
+#include "shell/ShowUniqueForm.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+TFFicheAnnonceur::TFFicheAnnonceur(QWidget* parent, int AIdAnnonceur)
+    : TFTemplate(parent), IdAnnonceur(AIdAnnonceur), Record(screenDb()) {
+  setObjectName(QStringLiteral("FFicheAnnonceur"));
+  setWindowTitle(QStringLiteral("Fiche annonceur"));
+  Props1->setStorageName(TPropsStore::settingsPrefix() + objectName());
+  Props1->RestoreFrom();
+
+  lgTabs = new QTabWidget(this);
+  auto* general = new QWidget(lgTabs);
+  auto* form = new QFormLayout(general);
+  ENom = new QLineEdit(general);
+  ENom->setObjectName(QStringLiteral("ENom"));
+  ECreated = new QLineEdit(general);
+  ECreated->setReadOnly(true);
+  ENomOriginal = new QLineEdit(general);
+  ENomOriginal->setReadOnly(true);
+  CBObserve = new QCheckBox(QStringLiteral("Observer"), general);
+  form->addRow(QStringLiteral("Nom"), ENom);
+  form->addRow(QStringLiteral("Créé le"), ECreated);
+  form->addRow(QStringLiteral("Nom original"), ENomOriginal);
+  form->addRow(QString(), CBObserve);
+  lgTabs->addTab(general, QStringLiteral("Généralités"));
+  VFilmsAnnonceur = new TGridView(annonceurFilmColumns(), false, lgTabs);
+  VFilmsAnnonceur->setObjectName(QStringLiteral("VFilmsAnnonceur"));
+  lgTabs->addTab(VFilmsAnnonceur, QStringLiteral("Films"));
+  dxLayoutControl1->addWidget(lgTabs, 1);
+
+  TRecordFooter footer = makeRecordFooter(this);
+  LIdAnnonceur = footer.id;
+  BCancel = footer.BCancel;
+  BSave = footer.BSave;
+  dxLayoutControl1->addLayout(footer.layout);
+
+  connect(ENom, &QLineEdit::textEdited, this, [this] { Modified = true; });
+  connect(CBObserve, &QCheckBox::clicked, this, [this] { Modified = true; });
+  connect(BSave, &QPushButton::clicked, this, &TFFicheAnnonceur::BSaveClick);
+  connect(BCancel, &QPushButton::clicked, this, &TFFicheAnnonceur::BCancelClick);
+  connect(VFilmsAnnonceur, &TGridView::rowActivated, this, [this] { VFilmsAnnonceurDblClick(); });
+  FormCreate();
+}
+
+void TFFicheAnnonceur::FormCreate() {
+  LIdAnnonceur->setText(QString::number(IdAnnonceur));
+  try {
+    Values = Record.load(IdAnnonceur);
+    ENom->setText(Values.nom);
+    ECreated->setText(Values.created.isNull() ? QString()
+                                              : Values.created.toDateTime().toString(
+                                                    QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    ENomOriginal->setText(Values.nomoriginal);
+    CBObserve->setChecked(Values.observe);
+    Record.films(IdAnnonceur, *VFilmsAnnonceur->model());
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TFFicheAnnonceur::VFilmsAnnonceurDblClick() {
+  const int row = VFilmsAnnonceur->focusedRow();
+  if (VFilmsAnnonceur->model()->rowCount() == 0 || row < 0) return;
+  const int id = VFilmsAnnonceur->model()->value(row, QStringLiteral("idfilm")).toInt();
+  addScreen(new TFFicheFilm(nullptr, id, 0, 999));
+}
+
+void TFFicheAnnonceur::BSaveClick() {
+  if (Modified) {
+    TAnnonceurValues v = Values;
+    v.nom = ENom->text();
+    v.observe = CBObserve->isChecked();
+    try {
+      if (Values.found) Record.save(v);
+    } catch (const std::exception& e) {
+      ShowError(QString::fromUtf8(e.what()));
+      return;
+    }
+    Values = v;
+    Modified = false;
+  }
+  closeScreen(this);
+}
+
+void TFFicheAnnonceur::BCancelClick() {
+  Modified = false;
+  closeScreen(this);
+}

@@ -1,0 +1,138 @@
+#include "screens/FicheDiffuseur.h"
+
+#include "screens/RecordFooter.h"
+#include "screens/ScreenSupport.h"
+#include "shell/Messages.h"
+#include "shell/PropsStore.h"
+
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+TFFicheDiffuseur::TFFicheDiffuseur(QWidget* parent, int AIdDiffuseur)
+    : TFTemplate(parent), IdDiffuseur(AIdDiffuseur), Data(screenDb()) {
+  setObjectName(QStringLiteral("FFicheDiffuseur"));
+  setWindowTitle(QStringLiteral("Fiche diffuseur"));
+  Props1->setStorageName(TPropsStore::settingsPrefix() + objectName());
+  Props1->RestoreFrom();
+
+  lgTabs = new QTabWidget(this);
+  auto* general = new QWidget(lgTabs);
+  auto* form = new QFormLayout(general);
+  ENom = new QLineEdit(general);
+  form->addRow(QStringLiteral("Nom"), ENom);
+  lgTabs->addTab(general, QStringLiteral("Généralités"));
+
+  auto* labels = new QWidget(lgTabs);
+  auto* labelsLayout = new QVBoxLayout(labels);
+  GLibelles = new QTableWidget(0, 1, labels);
+  GLibelles->setObjectName(QStringLiteral("GLibelles"));
+  GLibelles->setHorizontalHeaderLabels({QStringLiteral("Libellé")});
+  GLibelles->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  GLibelles->verticalHeader()->hide();
+  BAddLibelle = new QPushButton(QStringLiteral("Ajouter un libellé"), labels);
+  BDeleteLibelle = new QPushButton(QStringLiteral("Supprimer le libellé"), labels);
+  auto* labelButtons = new QHBoxLayout;
+  labelButtons->addWidget(BAddLibelle);
+  labelButtons->addWidget(BDeleteLibelle);
+  labelButtons->addStretch(1);
+  labelsLayout->addWidget(GLibelles);
+  labelsLayout->addLayout(labelButtons);
+  lgTabs->addTab(labels, QStringLiteral("Libellés"));
+  dxLayoutControl1->addWidget(lgTabs, 1);
+
+  TRecordFooter footer = makeRecordFooter(this);
+  LIdDiffuseur = footer.id;
+  BCancel = footer.BCancel;
+  BSave = footer.BSave;
+  dxLayoutControl1->addLayout(footer.layout);
+
+  connect(ENom, &QLineEdit::textEdited, this, [this] { Modified = true; });
+  connect(GLibelles, &QTableWidget::itemChanged, this, &TFFicheDiffuseur::labelChanged);
+  connect(BAddLibelle, &QPushButton::clicked, this, [this] { addLabel(QString()); });
+  connect(BDeleteLibelle, &QPushButton::clicked, this, &TFFicheDiffuseur::deleteFocusedLabel);
+  connect(BSave, &QPushButton::clicked, this, &TFFicheDiffuseur::BSaveClick);
+  connect(BCancel, &QPushButton::clicked, this, &TFFicheDiffuseur::BCancelClick);
+  FormCreate();
+}
+
+void TFFicheDiffuseur::FormCreate() {
+  LIdDiffuseur->setText(QString::number(IdDiffuseur));
+  try {
+    QString nom;
+    Found = Data.load(IdDiffuseur, nom);
+    ENom->setText(nom);
+    loadLabels();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  BAddLibelle->setEnabled(Found);
+  BDeleteLibelle->setEnabled(Found);
+}
+
+void TFFicheDiffuseur::loadLabels() {
+  Loading = true;
+  GLibelles->setRowCount(0);
+  for (const TDiffuseurs::Label& l : Data.labels(IdDiffuseur)) {
+    const int row = GLibelles->rowCount();
+    GLibelles->insertRow(row);
+    auto* item = new QTableWidgetItem(l.libelle);
+    item->setData(Qt::UserRole, l.id);
+    GLibelles->setItem(row, 0, item);
+  }
+  Loading = false;
+}
+
+void TFFicheDiffuseur::labelChanged(QTableWidgetItem* item) {
+  if (Loading) return;
+  try {
+    Data.setLabel(item->data(Qt::UserRole).toInt(), item->text());
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TFFicheDiffuseur::addLabel(const QString& libelle) {
+  if (!Found) return;
+  try {
+    Data.addLabel(IdDiffuseur, libelle);
+    loadLabels();
+    GLibelles->setCurrentCell(GLibelles->rowCount() - 1, 0);
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TFFicheDiffuseur::deleteFocusedLabel() {
+  QTableWidgetItem* item = GLibelles->currentItem();
+  if (!item) return;
+  if (!Confirm(QStringLiteral("Supprimer l'enregistrement ?"))) return;
+  try {
+    Data.removeLabel(item->data(Qt::UserRole).toInt());
+    loadLabels();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+}
+
+void TFFicheDiffuseur::BSaveClick() {
+  if (Modified) {
+    try {
+      if (Found) Data.saveName(IdDiffuseur, ENom->text());
+    } catch (const std::exception& e) {
+      ShowError(QString::fromUtf8(e.what()));
+      return;
+    }
+    Modified = false;
+  }
+  closeScreen(this);
+}
+
+void TFFicheDiffuseur::BCancelClick() {
+  Modified = false;
+  closeScreen(this);
+}

@@ -1,0 +1,115 @@
+#include "screens/FicheFilm.h"
+
+#include "screens/GridView.h"
+#include "screens/RecordFooter.h"
+#include "screens/ScreenSupport.h"
+#include "shell/Messages.h"
+#include "shell/PropsStore.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+
+TFFicheFilm::TFFicheFilm(QWidget* parent, int AIdFilm, int Aperiodemin, int Aperiodemax)
+    : TFTemplate(parent),
+      IdFilm(AIdFilm),
+      PeriodeMin(Aperiodemin),
+      PeriodeMax(Aperiodemax),
+      Record(screenDb()) {
+  setObjectName(QStringLiteral("FFicheFilm"));
+  setWindowTitle(QStringLiteral("Fiche film"));
+  resize(720, 420);
+  Props1->setStorageName(TPropsStore::settingsPrefix() + objectName());
+  Props1->RestoreFrom();
+
+  lgTabs = new QTabWidget(this);
+  auto* general = new QWidget(lgTabs);
+  general->setObjectName(QStringLiteral("lgGeneralites"));
+  auto* form = new QFormLayout(general);
+  ETitreSacem = new QLineEdit(general);
+  EDuree = new QLineEdit(general);
+  EDuree->setReadOnly(true);
+  CBDocumente = new QCheckBox(QStringLiteral("Documenté"), general);
+  CBDocumenteSacem = new QCheckBox(QStringLiteral("Documenté SACEM"), general);
+  GCodes = new QListWidget(general);
+  GCodes->setObjectName(QStringLiteral("GCodes"));
+  form->addRow(QStringLiteral("Titre SACEM"), ETitreSacem);
+  form->addRow(QStringLiteral("Durée"), EDuree);
+  form->addRow(QString(), CBDocumente);
+  form->addRow(QString(), CBDocumenteSacem);
+  form->addRow(QStringLiteral("Codes films SACEM"), GCodes);
+  lgTabs->addTab(general, QStringLiteral("Généralités"));
+
+  GDiffusions = new TGridView(filmBroadcastColumns(), false, lgTabs);
+  GDiffusions->setObjectName(QStringLiteral("GDiffusions"));
+  GDiffusions->view()->setColumnHidden(0, true);
+  GDiffusions->view()->setColumnHidden(1, true);
+  GDiffusions->setFooterSums({{"nbdiffusions", 0, {}},
+                              {"dep", 2, QStringLiteral("€")},
+                              {"drm", 2, QStringLiteral("€")},
+                              {"depdrm", 2, QStringLiteral("€")}});
+  lgTabs->addTab(GDiffusions, QStringLiteral("Diffusions"));
+  dxLayoutControl1->addWidget(lgTabs, 1);
+
+  TRecordFooter footer = makeRecordFooter(this);
+  LIdFilm = footer.id;
+  BCancel = footer.BCancel;
+  BSave = footer.BSave;
+  LPeriodes = new QLabel(this);
+  LPeriodes->setObjectName(QStringLiteral("LPeriodes"));
+  footer.layout->insertWidget(1, LPeriodes);
+  dxLayoutControl1->addLayout(footer.layout);
+
+  connect(ETitreSacem, &QLineEdit::textEdited, this, [this] { Modified = true; });
+  connect(CBDocumente, &QCheckBox::clicked, this, [this] { Modified = true; });
+  connect(CBDocumenteSacem, &QCheckBox::clicked, this, [this] { Modified = true; });
+  connect(BSave, &QPushButton::clicked, this, &TFFicheFilm::BSaveClick);
+  connect(BCancel, &QPushButton::clicked, this, &TFFicheFilm::BCancelClick);
+  FormCreate();
+}
+
+void TFFicheFilm::FormCreate() {
+  LPeriodes->setText(QStringLiteral("Périodes %1 à %2").arg(PeriodeMin).arg(PeriodeMax));
+  LIdFilm->setText(QString::number(IdFilm));
+  try {
+    Values = Record.load(IdFilm);
+    ETitreSacem->setText(Values.titresacem);
+    EDuree->setText(Values.duree.isNull() ? QString() : Values.duree.toString());
+    CBDocumente->setChecked(Values.documented);
+    CBDocumenteSacem->setChecked(Values.documentesacem);
+    Record.broadcasts(IdFilm, PeriodeMin, PeriodeMax, *GDiffusions->model());
+    GCodes->addItems(Record.sacemCodes(IdFilm));
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()));
+  }
+  lgTabs->setCurrentIndex(0);
+}
+
+void TFFicheFilm::BSaveClick() {
+  if (Modified) {
+    TFilmValues v = Values;
+    v.titresacem = ETitreSacem->text();
+    v.documented = CBDocumente->isChecked();
+    v.documentesacem = CBDocumenteSacem->isChecked();
+    try {
+      // A film that no row names has nothing to write back.
+      if (Values.found) Record.save(v);
+    } catch (const std::exception& e) {
+      ShowError(QString::fromUtf8(e.what()));
+      return;
+    }
+    Values = v;
+    Modified = false;
+  }
+  closeScreen(this);
+}
+
+void TFFicheFilm::BCancelClick() {
+  Modified = false;
+  closeScreen(this);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The film list's search, marking and export, apart from its window: the search criteria become
+// one query whose conditions are fixed texts and whose values are bound parameters.
+#include "screens/RowsModel.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+struct TFilmCriteria {
+  enum class Advertisers { Observed, Single, All };
+  enum class Tri { Any, Yes, No };
+  int periodeMin = 0;
+  int periodeMax = 999;
+  Advertisers advertisers = Advertisers::Observed;
+  std::optional<int> idAnnonceur;  // the advertiser of "Seulement", when one is chosen
+  QString codeFilm;
+  Tri documente = Tri::Any;
+  Tri docSacem = Tri::No;
+};
+
+// The columns of the film grid, in order.
+std::vector<TGridColumn> filmColumns();
+
+class TFilmSearch {
+ public:
+  explicit TFilmSearch(QSqlDatabase db) : Db(std::move(db)) {}
+
+  // The statement of a search and the values to bind to it, by name.
+  static QString statement(const TFilmCriteria& c);
+  // Runs the search into `model`; on a database error the model is emptied and the error
+  // raised (std::runtime_error with the server's text).
+  void run(const TFilmCriteria& c, TRowsModel& model);
+  // Sets documented on each film, one statement each, in the order given. An error stops the
+  // marking (the films already marked stay so) and is raised.
+  void markDocumented(const std::vector<int>& idFilms);
+  // Every advertiser, ordered by name: (idannonceur, nom).
+  std::vector<std::pair<int, QString>> advertisers();
+
+ private:
+  QSqlDatabase Db;
+};

@@ -1,0 +1,20 @@
+#include "screens/RecordFooter.h"
+
+#include "screens/ScreenSupport.h"
+
+TRecordFooter makeRecordFooter(QWidget* owner) {
+  TRecordFooter f;
+  f.layout = new QHBoxLayout;
+  f.id = new QLabel(owner);
+  f.id->setObjectName(QStringLiteral("LId"));
+  f.id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  f.BCancel = new QPushButton(vornelImage(7), QStringLiteral("Annuler"), owner);
+  f.BCancel->setObjectName(QStringLiteral("BCancel"));
+  f.BSave = new QPushButton(vornelImage(6), QStringLiteral("Enregistrer"), owner);
+  f.BSave->setObjectName(QStringLiteral("BSave"));
+  f.layout->addWidget(f.id);
+  f.layout->addStretch(1);
+  f.layout->addWidget(f.BCancel);
+  f.layout->addWidget(f.BSave);
+  return f;
+}
