@@ -57,9 +57,11 @@ TEST_F(ConfigurationGui, RowsByPeriodThenBroadcasterWithTheBroadcastersName) {
   EXPECT_EQ(scalar("SELECT iddiffuseur FROM valeursseconde WHERE coderubrique='R99'"), "3");
   TRowsModel m(filmColumns());
   TFilmSearch(screenDb()).run(TFilmCriteria{}, m);
-  for (int r = 0; r < m.rowCount(); ++r)
-    if (m.value(r, "idfilm").toInt() == fVoiture)
+  for (int r = 0; r < m.rowCount(); ++r) {
+    if (m.value(r, "idfilm").toInt() == fVoiture) {
       EXPECT_DOUBLE_EQ(m.value(r, "depdrm").toDouble(), 7.0 * 1 * 15 * 5 * 2);
+    }
+  }
 }
 
 TEST_F(ConfigurationGui, ADuplicatePairOrAMissingPeriodIsRefusedAndStaysInEditing) {
