@@ -33,6 +33,30 @@ bool ImpValue::identical(const ImpValue& o) const {
   }
 }
 
+QString ImpValue::typeName() const {
+  switch (kind_) {
+    case ImpValueKind::Empty:
+      return QStringLiteral("Empty");
+    case ImpValueKind::Null:
+      return QStringLiteral("Null");
+    case ImpValueKind::Text:
+      return QStringLiteral("UnicodeString");
+    case ImpValueKind::Int32:
+      return QStringLiteral("Integer");
+    case ImpValueKind::Int64:
+      return QStringLiteral("Int64");
+    case ImpValueKind::Double:
+      return QStringLiteral("Double");
+    case ImpValueKind::Currency:
+      return QStringLiteral("Currency");
+    case ImpValueKind::Boolean:
+      return QStringLiteral("Boolean");
+    case ImpValueKind::DateTime:
+      return QStringLiteral("Date");
+  }
+  return {};
+}
+
 QString ImpValue::debugString() const {
   switch (kind_) {
     case ImpValueKind::Empty:

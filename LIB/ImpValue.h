@@ -75,7 +75,7 @@ class ImpValue {
 
   // Raw accessors: valid only for the matching kind.
   const QString& text() const { return text_; }
-  int64_t intValue() const { return i_; }  // Int32, Int64
+  int64_t intValue() const { return i_; }    // Int32, Int64
   double doubleValue() const { return d_; }  // Double, DateTime
   int64_t currencyRaw() const { return i_; }
   bool boolValue() const { return i_ != 0; }
@@ -87,6 +87,10 @@ class ImpValue {
 
   // Same kind and same content (a structural equality, not the variant comparison of scripts).
   bool identical(const ImpValue& o) const;
+
+  // The platform's name of the value's variant type ("UnicodeString", "Integer", "Double"...),
+  // as conversion messages show it.
+  QString typeName() const;
 
   // A short debugging form such as str:ACME, int:30, null.
   QString debugString() const;

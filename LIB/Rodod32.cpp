@@ -47,17 +47,27 @@ QString GetTokenMulti(const QString& S, int N, const QString& Seps) {
   return tokenOf(S, N, seps);
 }
 
-QString icwq(const QString& S, int N, QChar Delim, QChar Quote) {
-  if (S.isEmpty()) return QString();
-  if (S.size() == 1) return S;
-  QString result;
-  int field = 1;
+QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
+  // The walk never depends on the field asked for, so one pass keeps every field. Characters
+  // kept side by side are copied as one run.
+  QStringList fields;
+  fields.reserve(16);
+  QString current;
+  qsizetype runStart = -1;
+  auto keep = [&runStart](qsizetype i) {
+    if (runStart < 0) runStart = i;
+  };
+  auto drop = [&](qsizetype i) {
+    if (runStart >= 0) current.append(S.constData() + runStart, i - runStart);
+    runStart = -1;
+  };
   int taken = 0;
   bool inQuotes = false;
   bool skipNext = false;
   const qsizetype len = S.size();
   for (qsizetype i = 0; i < len; ++i) {
     if (skipNext) {
+      drop(i);
       skipNext = false;
       continue;
     }
@@ -65,30 +75,45 @@ QString icwq(const QString& S, int N, QChar Delim, QChar Quote) {
     const bool nextIsQuote = i + 1 < len && S.at(i + 1) == Quote;
     if (ch != Quote) {
       if (ch == Delim && !inQuotes) {
-        ++field;
+        drop(i);
+        fields << current;
+        current.clear();
         taken = 0;
-        if (field > N) return result;
         continue;
       }
-      if (field == N) result += ch;
+      keep(i);
       ++taken;
     } else if (inQuotes) {
       if (nextIsQuote) {
-        if (field == N) result += ch;
+        keep(i);
         ++taken;
         skipNext = true;
       } else {
+        drop(i);
         inQuotes = false;
       }
     } else if (taken > 0) {
-      if (field == N) result += ch;
+      keep(i);
       ++taken;
       if (nextIsQuote) skipNext = true;
     } else {
+      drop(i);
       inQuotes = true;
     }
   }
-  if (result == QStringLiteral("§§ERROR§§"))
+  drop(len);
+  fields << current;
+  return fields;
+}
+
+QString icwq(const QString& S, int N, QChar Delim, QChar Quote) {
+  if (S.isEmpty()) return QString();
+  if (S.size() == 1) return S;
+  const QStringList fields = icwqFields(S, Delim, Quote);
+  if (N < 1 || N > fields.size()) return QString();
+  const QString& result = fields.at(N - 1);
+  // The walk stops as soon as it passes field N: only a last field reaches the sentinel test.
+  if (N == fields.size() && result == QStringLiteral("§§ERROR§§"))
     throw EConvertError(QStringLiteral("Erreur !!! icwq(%1,%2,%3,%4)")
                             .arg(S, QString::number(N), QString(Delim), QString(Quote)));
   return result;

@@ -12,6 +12,9 @@ QString GetToken(const QString& S, int N, QChar Sep);
 QString GetTokenMulti(const QString& S, int N, const QString& Seps);
 // Throws std::runtime_error("Erreur !!! icwq(...)") for the sentinel field.
 QString icwq(const QString& S, int N, QChar Delim, QChar Quote);
+// Every field of a delimited line as icwq cuts them (field N of icwq is element N - 1), without
+// icwq's sentinel test and its one-character rule.
+QStringList icwqFields(const QString& S, QChar Delim, QChar Quote);
 QString StrAfterNth(const QString& S, int N, QChar C);
 bool StartsWithStr(const QString& S, const QString& Prefix);
 QString RepeatChar(QChar C, int N);

@@ -8,27 +8,7 @@
 namespace ps {
 
 QString varTypeName(const ImpValue& v) {
-  switch (v.kind()) {
-    case ImpValueKind::Empty:
-      return QStringLiteral("Empty");
-    case ImpValueKind::Null:
-      return QStringLiteral("Null");
-    case ImpValueKind::Text:
-      return QStringLiteral("UnicodeString");
-    case ImpValueKind::Int32:
-      return QStringLiteral("Integer");
-    case ImpValueKind::Int64:
-      return QStringLiteral("Int64");
-    case ImpValueKind::Double:
-      return QStringLiteral("Double");
-    case ImpValueKind::Currency:
-      return QStringLiteral("Currency");
-    case ImpValueKind::Boolean:
-      return QStringLiteral("Boolean");
-    case ImpValueKind::DateTime:
-      return QStringLiteral("Date");
-  }
-  return {};
+  return v.typeName();
 }
 
 void varCastError(const ImpValue& v, const char* target) {

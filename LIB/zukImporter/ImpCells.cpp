@@ -115,70 +115,11 @@ ImpValue nothing(Want w) {
 
 }  // namespace
 
-QStringList impSplitFields(const QString& S, QChar Delim, QChar Quote) {
-  // The walk of icwq, keeping every field instead of one: its state never depends on the field
-  // asked for. Characters kept side by side are copied as one run.
-  QStringList fields;
-  fields.reserve(16);
-  QString current;
-  qsizetype runStart = -1;
-  auto keep = [&runStart](qsizetype i) {
-    if (runStart < 0) runStart = i;
-  };
-  auto drop = [&](qsizetype i) {
-    if (runStart >= 0) current.append(S.constData() + runStart, i - runStart);
-    runStart = -1;
-  };
-  int taken = 0;
-  bool inQuotes = false;
-  bool skipNext = false;
-  const qsizetype len = S.size();
-  for (qsizetype i = 0; i < len; ++i) {
-    if (skipNext) {
-      drop(i);
-      skipNext = false;
-      continue;
-    }
-    const QChar ch = S.at(i);
-    const bool nextIsQuote = i + 1 < len && S.at(i + 1) == Quote;
-    if (ch != Quote) {
-      if (ch == Delim && !inQuotes) {
-        drop(i);
-        fields << current;
-        current.clear();
-        taken = 0;
-        continue;
-      }
-      keep(i);
-      ++taken;
-    } else if (inQuotes) {
-      if (nextIsQuote) {
-        keep(i);
-        ++taken;
-        skipNext = true;
-      } else {
-        drop(i);
-        inQuotes = false;
-      }
-    } else if (taken > 0) {
-      keep(i);
-      ++taken;
-      if (nextIsQuote) skipNext = true;
-    } else {
-      drop(i);
-      inQuotes = true;
-    }
-  }
-  drop(len);
-  fields << current;
-  return fields;
-}
-
 QString ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote) {
   // The short lines and the sentinel field keep icwq's own answers (and its error).
   if (line.size() < 2) return icwq(line, n, delim, quote);
   if (!haveSplit || splitDelim != delim || splitQuote != quote || splitLine != line) {
-    splitFields = impSplitFields(line, delim, quote);
+    splitFields = icwqFields(line, delim, quote);
     splitLine = line;
     splitDelim = delim;
     splitQuote = quote;

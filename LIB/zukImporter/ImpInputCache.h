@@ -46,10 +46,6 @@ struct ImpInputCache {
   }
 };
 
-// Every field of a delimited line, with the quoting rules of icwq: field n of the result is
-// icwq(line, n + 1, delim, quote) for a line of two characters or more.
-QStringList impSplitFields(const QString& line, QChar delim, QChar quote);
-
 // Replaces every match of re in text by repl, with the replacement syntax of the platform's
 // regular expressions: $1 or \1 (and ${name}) for a group, $& or \0 for the whole match.
 QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl);

@@ -8,33 +8,9 @@
 
 namespace {
 
-QString kindName(const ImpValue& v) {
-  switch (v.kind()) {
-    case ImpValueKind::Empty:
-      return QStringLiteral("Empty");
-    case ImpValueKind::Null:
-      return QStringLiteral("Null");
-    case ImpValueKind::Text:
-      return QStringLiteral("UnicodeString");
-    case ImpValueKind::Int32:
-      return QStringLiteral("Integer");
-    case ImpValueKind::Int64:
-      return QStringLiteral("Int64");
-    case ImpValueKind::Double:
-      return QStringLiteral("Double");
-    case ImpValueKind::Currency:
-      return QStringLiteral("Currency");
-    case ImpValueKind::Boolean:
-      return QStringLiteral("Boolean");
-    case ImpValueKind::DateTime:
-      return QStringLiteral("Date");
-  }
-  return QStringLiteral("Unknown");
-}
-
 [[noreturn]] void cannotConvert(const ImpValue& v, const char* target) {
   throw EVariantError(QStringLiteral("Could not convert variant of type (%1) into type (%2)")
-                          .arg(kindName(v), QLatin1String(target)));
+                          .arg(v.typeName(), QLatin1String(target)));
 }
 
 // Numbers written with a comma or a point as the decimal mark both read: statements come from

@@ -1,5 +1,6 @@
 #include "SacemImportRun.h"
 
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,19 +19,6 @@ QSqlQuery execOrThrow(QSqlDatabase& db, const QString& sql, const QVariantList& 
   if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
   return q;
 }
-
-// Clears a flag when the scope ends, whatever way it ends.
-template <typename F>
-class ScopeExit {
- public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() { f_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
- private:
-  F f_;
-};
 
 }  // namespace
 
@@ -339,7 +327,7 @@ bool SacemImportRun::run(const QString& fileName, const ImportEngineFactory& mak
   const QFileInfo fi(fileName);
   if (fileName.isEmpty() || !fi.exists() || !fi.isFile()) return false;
   running_ = true;
-  ScopeExit notRunning([this] { running_ = false; });
+  const auto notRunning = qScopeGuard([this] { running_ = false; });
 
   view_.clearLog();
   readCaches();
@@ -347,7 +335,7 @@ bool SacemImportRun::run(const QString& fileName, const ImportEngineFactory& mak
   std::unique_ptr<ImportEngine> engine = makeEngine();
   engine_ = engine.get();
   view_.setRunning(true);
-  ScopeExit release([this] {
+  const auto release = qScopeGuard([this] {
     engine_ = nullptr;
     view_.setRunning(false);
   });

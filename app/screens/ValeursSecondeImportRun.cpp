@@ -1,5 +1,6 @@
 #include "ValeursSecondeImportRun.h"
 
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QVariant>
@@ -8,18 +9,6 @@
 #include "ImportValues.h"
 
 namespace {
-
-template <typename F>
-class ScopeExit {
- public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() { f_(); }
-  ScopeExit(const ScopeExit&) = delete;
-  ScopeExit& operator=(const ScopeExit&) = delete;
-
- private:
-  F f_;
-};
 
 [[noreturn]] void throwSql(const QSqlQuery& q) {
   throw std::runtime_error(q.lastError().text().toStdString());
@@ -153,12 +142,12 @@ void ValeursSecondeImportRun::requestAbort() {
 bool ValeursSecondeImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngine) {
   if (running_) return false;
   running_ = true;
-  ScopeExit notRunning([this] { running_ = false; });
+  const auto notRunning = qScopeGuard([this] { running_ = false; });
 
   std::unique_ptr<ImportEngine> engine = makeEngine();
   engine_ = engine.get();
   view_.setRunning(true);
-  ScopeExit release([this] {
+  const auto release = qScopeGuard([this] {
     engine_ = nullptr;
     view_.setRunning(false);
   });

@@ -1,5 +1,5 @@
 // A small stand-in for libFuzzer's driver (g++ has none): runs every seed file of the corpus
-// folder given on the command line, then a bounded, reproducible series of mutations of them.
+// folders given on the command line, then a bounded, reproducible series of mutations of them.
 // Environment: FUZZ_ITERATIONS (default 20000), FUZZ_SECONDS (default 60), FUZZ_SEED.
 #include <chrono>
 #include <cstdint>
@@ -16,13 +16,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-std::vector<std::string> readCorpus(const char* folder) {
+std::vector<std::string> readCorpus(int count, char** folders) {
   std::vector<std::string> seeds;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  for (int i = 0; i < count; ++i) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folders[i], ec)) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
   }
   if (seeds.empty()) seeds.emplace_back();
   return seeds;
@@ -74,10 +76,10 @@ void mutate(std::string& s, std::mt19937& rng, const std::vector<std::string>& s
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CORPUS_DIR...\n", argv[0]);
     return 2;
   }
-  const auto seeds = readCorpus(argv[1]);
+  const auto seeds = readCorpus(argc - 1, argv + 1);
   for (const auto& s : seeds)
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 
