@@ -220,19 +220,14 @@ void TImporter::LoadFileScripts(const QDomElement& ARoot) {
   // Every one is compiled, so each must compile; the last one counts.
   for (const QDomElement& e :
        nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("on_eof")))
-    OnEOFProg = CompileFilterScript(QStringLiteral("EOF"), e.text());
+    OnEOFProg = CompileScript(QStringLiteral("EOF"), e.text());
   for (const QDomElement& e :
        nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("on_bof")))
-    OnBOFProg = CompileFilterScript(QStringLiteral("BOF"), e.text());
-}
-
-std::unique_ptr<TPSScript> TImporter::CompileFilterScript(const QString& AName,
-                                                          const QString& AText) {
-  return CompileScript(AName, AText);
+    OnBOFProg = CompileScript(QStringLiteral("BOF"), e.text());
 }
 
 TPSScript* TImporter::CompileSharedScript(const QString& AName, const QString& AText) {
-  std::unique_ptr<TPSScript> script = CompileFilterScript(AName, AText);
+  std::unique_ptr<TPSScript> script = CompileScript(AName, AText);
   if (!script) return nullptr;
   CompiledScripts.push_back(std::move(script));
   return CompiledScripts.back().get();

@@ -62,8 +62,6 @@ class TImporter {
                        TImpZone* AZone);
   void LoadFileScripts(const QDomElement& ARoot);
   void PostProcessZones();
-  // The one door through which the loader compiles a script element.
-  std::unique_ptr<TPSScript> CompileFilterScript(const QString& AName, const QString& AText);
   // A zone or helper script: kept in CompiledScripts, shared by clones.
   TPSScript* CompileSharedScript(const QString& AName, const QString& AText);
 

@@ -1,15 +1,11 @@
 #include "screens/AnnonceurRecord.h"
 
+#include "db/SqlError.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <stdexcept>
-
-namespace {
-void raise(const QSqlQuery& q) {
-  throw std::runtime_error(q.lastError().text().toStdString());
-}
-}  // namespace
 
 std::vector<TGridColumn> annonceurFilmColumns() {
   using K = TGridColumn;
@@ -24,7 +20,7 @@ TAnnonceurValues TAnnonceurRecord::load(int idAnnonceur) {
       "SELECT idannonceur, created, idimport, nomoriginal, nom, observe FROM annonceurs "
       "WHERE idannonceur=:idannonceur"));
   q.bindValue(QStringLiteral(":idannonceur"), idAnnonceur);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
   TAnnonceurValues v;
   v.idannonceur = idAnnonceur;
   if (!q.next()) return v;
@@ -44,7 +40,7 @@ void TAnnonceurRecord::films(int idAnnonceur, TRowsModel& model) {
   q.prepare(QStringLiteral(
       "SELECT idfilm,titresacem,duree FROM films WHERE idannonceur=:idannonceur ORDER BY idfilm"));
   q.bindValue(QStringLiteral(":idannonceur"), idAnnonceur);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
   model.load(q);
 }
 
@@ -55,5 +51,5 @@ void TAnnonceurRecord::save(const TAnnonceurValues& v) {
   q.bindValue(QStringLiteral(":nom"), v.nom);
   q.bindValue(QStringLiteral(":observe"), v.observe);
   q.bindValue(QStringLiteral(":idannonceur"), v.idannonceur);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
 }

@@ -1,15 +1,11 @@
 #include "screens/FilmRecord.h"
 
+#include "db/SqlError.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <stdexcept>
-
-namespace {
-void raise(const QSqlQuery& q) {
-  throw std::runtime_error(q.lastError().text().toStdString());
-}
-}  // namespace
 
 std::vector<TGridColumn> filmBroadcastColumns() {
   using K = TGridColumn;
@@ -32,7 +28,7 @@ TFilmValues TFilmRecord::load(int idFilm) {
       QStringLiteral("SELECT idfilm, titresacem, duree, documented, documentesacem FROM films "
                      "WHERE idfilm=:idfilm"));
   q.bindValue(QStringLiteral(":idfilm"), idFilm);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
   TFilmValues v;
   v.idfilm = idFilm;
   if (!q.next()) return v;
@@ -49,7 +45,7 @@ QStringList TFilmRecord::sacemCodes(int idFilm) {
   q.prepare(QStringLiteral(
       "SELECT code FROM codesfilms WHERE codetype='SACEM' AND idfilm=:idfilm ORDER BY code"));
   q.bindValue(QStringLiteral(":idfilm"), idFilm);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
   QStringList codes;
   while (q.next()) codes << q.value(0).toString();
   return codes;
@@ -76,7 +72,7 @@ void TFilmRecord::broadcasts(int idFilm, int periodeMin, int periodeMax, TRowsMo
   q.bindValue(QStringLiteral(":idfilm"), idFilm);
   q.bindValue(QStringLiteral(":periodemin"), periodeMin);
   q.bindValue(QStringLiteral(":periodemax"), periodeMax);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
   model.load(q);
 }
 
@@ -89,5 +85,5 @@ void TFilmRecord::save(const TFilmValues& v) {
   q.bindValue(QStringLiteral(":documented"), v.documented);
   q.bindValue(QStringLiteral(":documentesacem"), v.documentesacem);
   q.bindValue(QStringLiteral(":idfilm"), v.idfilm);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
 }

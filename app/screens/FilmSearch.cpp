@@ -1,15 +1,13 @@
 #include "screens/FilmSearch.h"
 
+#include "db/SqlError.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <stdexcept>
 
 namespace {
-
-void raise(const QSqlQuery& q) {
-  throw std::runtime_error(q.lastError().text().toStdString());
-}
 
 QString documentedCondition(TFilmCriteria::Tri t, const QString& column) {
   switch (t) {
@@ -91,28 +89,30 @@ void TFilmSearch::run(const TFilmCriteria& c, TRowsModel& model) {
   model.clear();
   QSqlQuery q(Db);
   q.setForwardOnly(true);
-  if (!q.prepare(statement(c))) raise(q);
+  if (!q.prepare(statement(c))) throwSqlError(q.lastError());
   q.bindValue(QStringLiteral(":periodemin"), c.periodeMin);
   q.bindValue(QStringLiteral(":periodemax"), c.periodeMax);
   if (singleAdvertiser(c)) q.bindValue(QStringLiteral(":idannonceur"), *c.idAnnonceur);
   if (!c.codeFilm.isEmpty()) q.bindValue(QStringLiteral(":codefilm"), c.codeFilm);
-  if (!q.exec()) raise(q);
+  if (!q.exec()) throwSqlError(q.lastError());
   model.load(q);
 }
 
 void TFilmSearch::markDocumented(const std::vector<int>& idFilms) {
   QSqlQuery q(Db);
-  if (!q.prepare(QStringLiteral("UPDATE films SET documented=TRUE WHERE idfilm=:idfilm"))) raise(q);
+  if (!q.prepare(QStringLiteral("UPDATE films SET documented=TRUE WHERE idfilm=:idfilm")))
+    throwSqlError(q.lastError());
   for (int id : idFilms) {
     q.bindValue(QStringLiteral(":idfilm"), id);
-    if (!q.exec()) raise(q);
+    if (!q.exec()) throwSqlError(q.lastError());
   }
 }
 
 std::vector<std::pair<int, QString>> TFilmSearch::advertisers() {
   QSqlQuery q(Db);
   q.setForwardOnly(true);
-  if (!q.exec(QStringLiteral("SELECT idannonceur, nom FROM annonceurs ORDER BY nom"))) raise(q);
+  if (!q.exec(QStringLiteral("SELECT idannonceur, nom FROM annonceurs ORDER BY nom")))
+    throwSqlError(q.lastError());
   std::vector<std::pair<int, QString>> out;
   while (q.next()) out.emplace_back(q.value(0).toInt(), q.value(1).toString());
   return out;

@@ -1,5 +1,6 @@
 #include "PgBulk.h"
 
+#include "db/SqlError.h"
 #include "db/PgNative.h"
 
 #include <QSqlDriver>
@@ -161,7 +162,7 @@ int PgKeyPool::next(QSqlDatabase& db) {
   q.bindValue(QStringLiteral(":col"), column_);
   const int n = qMin(block_, maxBlock_);
   q.bindValue(QStringLiteral(":n"), n);
-  if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+  if (!q.exec()) throwSqlError(q.lastError());
   keys_.clear();
   pos_ = 0;
   while (q.next()) keys_.push_back(q.value(0).toInt());

@@ -8,15 +8,16 @@
 #include <stdexcept>
 
 #include "ImportValues.h"
+#include "db/SqlError.h"
 
 namespace {
 
 QSqlQuery execOrThrow(QSqlDatabase& db, const QString& sql, const QVariantList& params = {}) {
   QSqlQuery q(db);
   q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw std::runtime_error(q.lastError().text().toStdString());
+  if (!q.prepare(sql)) throwSqlError(q.lastError());
   for (int i = 0; i < params.size(); ++i) q.bindValue(i, params[i]);
-  if (!q.exec()) throw std::runtime_error(q.lastError().text().toStdString());
+  if (!q.exec()) throwSqlError(q.lastError());
   return q;
 }
 
@@ -108,7 +109,7 @@ void SacemImportRun::readCaches() {
 
 void SacemImportRun::beginTransaction(const QString& fileName) {
   nbDiffusions = 0;
-  if (!db_.transaction()) throw std::runtime_error(db_.lastError().text().toStdString());
+  if (!db_.transaction()) throwSqlError(db_.lastError());
   inTransaction_ = true;
   fichier_ = fileName;
   idimport_ = importKeys_.next(db_);

@@ -1,5 +1,7 @@
 #include "ValeursSecondeImportRun.h"
 
+#include "db/SqlError.h"
+
 #include <QScopeGuard>
 #include <QFileInfo>
 #include <QSqlError>
@@ -7,14 +9,6 @@
 #include <stdexcept>
 
 #include "ImportValues.h"
-
-namespace {
-
-[[noreturn]] void throwSql(const QSqlQuery& q) {
-  throw std::runtime_error(q.lastError().text().toStdString());
-}
-
-}  // namespace
 
 ValeursSecondeImportRun::ValeursSecondeImportRun(QSqlDatabase db, ImportRunView& view)
     : db_(std::move(db)), view_(view) {}
@@ -47,14 +41,14 @@ void ValeursSecondeImportRun::status(const QString& text) {
 
 void ValeursSecondeImportRun::beginTransaction(const QString& fileName) {
   for (ImpValue& c : Champs) c = ImpValue();
-  if (!db_.transaction()) throw std::runtime_error(db_.lastError().text().toStdString());
+  if (!db_.transaction()) throwSqlError(db_.lastError());
   inTransaction_ = true;
 
   QSqlQuery q(db_);
   q.prepare(
       QStringLiteral("INSERT INTO imports (fichier) values (:nomfichier) RETURNING idimport"));
   q.bindValue(QStringLiteral(":nomfichier"), fileName);
-  if (!q.exec() || !q.next()) throwSql(q);
+  if (!q.exec() || !q.next()) throwSqlError(q.lastError());
   idimport = q.value(0).toInt();
 
   // A heading code known to one broadcaster gives the value its broadcaster; the per-second
@@ -66,7 +60,7 @@ void ValeursSecondeImportRun::beginTransaction(const QString& fileName) {
           QStringLiteral("SELECT c.coderubrique, c.iddiffuseur FROM codesrubriquesdiffuseurs c "
                          "JOIN diffuseurs d ON d.iddiffuseur = c.iddiffuseur "
                          "WHERE c.coderubrique IS NOT NULL ORDER BY c.idcoderubriquediffuseur")))
-    throwSql(r);
+    throwSqlError(r.lastError());
   while (r.next()) {
     const QString code = r.value(0).toString();
     if (!rubriques_.contains(code)) rubriques_.insert(code, r.value(1).toInt());
@@ -76,7 +70,7 @@ void ValeursSecondeImportRun::beginTransaction(const QString& fileName) {
   if (!qVS_->prepare(QStringLiteral("INSERT INTO valeursseconde "
                                     "(idimport, coderubrique, periode, dep, drm, iddiffuseur) "
                                     "VALUES (?, ?, ?, ?, ?, ?)")))
-    throwSql(*qVS_);
+    throwSqlError(qVS_->lastError());
 }
 
 void ValeursSecondeImportRun::postRecord() {
@@ -101,7 +95,7 @@ void ValeursSecondeImportRun::postRecord() {
   qVS_->bindValue(4, drm);
   qVS_->bindValue(
       5, it != rubriques_.constEnd() ? QVariant(it.value()) : QVariant(QMetaType(QMetaType::Int)));
-  if (!qVS_->exec()) throwSql(*qVS_);
+  if (!qVS_->exec()) throwSqlError(qVS_->lastError());
 }
 
 void ValeursSecondeImportRun::ImporterPost(const TImpZone* zone) {
