@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <cstring>
+#include <optional>
 
 #include "ImpOle2.h"
 #include "ImpReaders.h"
@@ -54,6 +55,29 @@ QString errorText(int code) {
     default:
       return QStringLiteral("#ERR!");
   }
+}
+
+// The code page of the byte strings: every BIFF8 file says 1200 (its texts are UTF-16 anyway);
+// 0x8000 is Excel for the Mac's Mac Roman, 0x8001 the Windows ANSI of the oldest versions.
+int codepageOf(uint16_t id) {
+  switch (id) {
+    case 1200:
+    case 0x8001:
+      return 1252;
+    case 0x8000:
+      return 10000;
+    default:
+      return id;
+  }
+}
+
+// ICU knows most Windows code pages as "cp<n>", the Macintosh ones (10000 and up) and a few
+// others only as "windows-<n>".
+QStringDecoder decoderFor(int codepage) {
+  if (codepage == 65001) return QStringDecoder(QStringDecoder::Utf8);
+  QStringDecoder dec(QByteArray("cp") + QByteArray::number(codepage));
+  if (!dec.isValid()) dec = QStringDecoder(QByteArray("windows-") + QByteArray::number(codepage));
+  return dec;
 }
 
 [[noreturn]] void damaged(const QString& what) {
@@ -176,6 +200,8 @@ class XlsReader {
   size_t n_ = 0;
   bool biff8_ = true;
   int codepage_ = 1252;
+  // Made once for the code page: a BIFF5 file decodes every text of its cells through it.
+  mutable std::optional<QStringDecoder> decoder_;
   std::vector<uint32_t> sst_;
   std::vector<uint32_t> xfFormats_;
   QHash<int, QString> formats_;
@@ -201,10 +227,10 @@ RecordReader XlsReader::continued(const Rec& r, size_t& after) const {
 
 QString XlsReader::byteString(const uchar* p, size_t n) const {
   const QByteArray bytes(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
-  QStringDecoder dec(codepage_ == 65001 ? "UTF-8"
-                                        : QByteArray("cp") + QByteArray::number(codepage_));
-  if (!dec.isValid()) return QString::fromLatin1(bytes);
-  return dec(bytes);
+  if (!decoder_) decoder_ = decoderFor(codepage_);
+  if (!decoder_->isValid()) return QString::fromLatin1(bytes);
+  decoder_->resetState();
+  return decoder_->decode(bytes);
 }
 
 // A sheet or format name at 'offset': BIFF8 unicode with an 8-bit length, BIFF5 bytes.
@@ -246,8 +272,10 @@ void XlsReader::readGlobals() {
         if (r.len >= 2) book_.setDate1904(u16(r.data) == 1);
         break;
       case 0x0042:
-        if (r.len >= 2)
-          codepage_ = u16(r.data) == 1200 ? 1252 : (u16(r.data) == 0x8000 ? 10000 : u16(r.data));
+        if (r.len >= 2) {
+          codepage_ = codepageOf(u16(r.data));
+          decoder_.reset();
+        }
         break;
       case 0x041E:  // FORMAT
         if (r.len >= 3) {

@@ -1,5 +1,6 @@
-// One sheet written by independent writers (LibreOffice, openpyxl, xlwt) in every workbook
-// format, read through both spreadsheet engines: the same cells whatever the file.
+// One sheet written by independent writers (LibreOffice, openpyxl, xlwt, Gnumeric for Excel 95)
+// in every workbook format, read through both spreadsheet engines: the same cells whatever the
+// file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +30,9 @@ const FormatCase kFormats[] = {
     {"openpyxl1904.xlsx", false, true},
     {"xlwt.xls", false, false},
     {"xlwt1904.xls", false, true},
+    // Excel 95 (BIFF5): texts as LABEL records in code page 1252, no shared-string table.
+    {"gnumeric95.xls", true, false},
+    {"gnumeric95_1904.xls", true, true},
 };
 
 class WorkbookFormats : public ::testing::TestWithParam<FormatCase> {
@@ -108,7 +112,7 @@ TEST_P(WorkbookFormats, FormulaCachedValues) {
   EXPECT_EQ(at(3, 3).num, 0);
   EXPECT_EQ(at(3, 4).valueKind(), ImpCellKind::Error);
   EXPECT_EQ(sheet->text(at(3, 4)), QStringLiteral("#DIV/0!"));
-  // LibreOffice writes the Booleans of the source as formulas.
+  // LibreOffice writes the Booleans of the source as formulas (and Gnumeric keeps them so).
   EXPECT_EQ(at(1, 5).kind, ImpCellKind::Formula);
 }
 
