@@ -336,8 +336,10 @@ void XlsReader::readSheet(size_t offset, ImpSheet* sheet) {
       // inside a sub-stream: nothing of ours
     } else if (r.type == 0x0207 && pendingString) {  // STRING: text result of the formula before it
       RecordReader rr = continued(r, next);
-      pending.str = book_.addString(
-          biff8_ ? rr.unicodeString(true) : byteString(d + 2, std::min<size_t>(r.len - 2, u16(d))));
+      if (biff8_)
+        pending.str = book_.addString(rr.unicodeString(true));
+      else if (r.len >= 2)  // the length is cut to the record, as for LABEL
+        pending.str = book_.addString(byteString(d + 2, std::min<size_t>(r.len - 2, u16(d))));
       sheet->addCell(pendingRow, pending);
       pendingString = false;
     } else if (r.len >= 6) {
