@@ -47,25 +47,26 @@ QString GetTokenMulti(const QString& S, int N, const QString& Seps) {
   return tokenOf(S, N, seps);
 }
 
-QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
-  // The walk never depends on the field asked for, so one pass keeps every field. Characters
-  // kept side by side are copied as one run.
-  QStringList fields;
-  fields.reserve(16);
+namespace {
+
+// One field of icwq's walk that holds a quote, from `i` to its end: quotes open and close, a
+// doubled quote stands for one, a quote inside unquoted text is kept. Leaves `i` on the
+// delimiter that ends the field (or on the end of the line).
+QString quotedField(const QString& S, qsizetype& i, QChar Delim, QChar Quote) {
+  const qsizetype len = S.size();
   QString current;
   qsizetype runStart = -1;
-  auto keep = [&runStart](qsizetype i) {
-    if (runStart < 0) runStart = i;
+  auto keep = [&runStart](qsizetype at) {
+    if (runStart < 0) runStart = at;
   };
-  auto drop = [&](qsizetype i) {
-    if (runStart >= 0) current.append(S.constData() + runStart, i - runStart);
+  auto drop = [&](qsizetype at) {
+    if (runStart >= 0) current.append(S.constData() + runStart, at - runStart);
     runStart = -1;
   };
   int taken = 0;
   bool inQuotes = false;
   bool skipNext = false;
-  const qsizetype len = S.size();
-  for (qsizetype i = 0; i < len; ++i) {
+  for (; i < len; ++i) {
     if (skipNext) {
       drop(i);
       skipNext = false;
@@ -74,13 +75,7 @@ QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
     const QChar ch = S.at(i);
     const bool nextIsQuote = i + 1 < len && S.at(i + 1) == Quote;
     if (ch != Quote) {
-      if (ch == Delim && !inQuotes) {
-        drop(i);
-        fields << current;
-        current.clear();
-        taken = 0;
-        continue;
-      }
+      if (ch == Delim && !inQuotes) break;
       keep(i);
       ++taken;
     } else if (inQuotes) {
@@ -101,8 +96,36 @@ QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
       inQuotes = true;
     }
   }
-  drop(len);
-  fields << current;
+  drop(i);
+  return current;
+}
+
+}  // namespace
+
+void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields) {
+  // The walk never depends on the field asked for, so one pass keeps every field. A field
+  // without a quote is a plain cut of the line; only a field with one needs the full walk.
+  Fields.clear();
+  const QChar* p = S.constData();
+  const qsizetype len = S.size();
+  qsizetype i = 0;
+  for (;;) {
+    const qsizetype start = i;
+    while (i < len && p[i] != Delim && p[i] != Quote) ++i;
+    if (i < len && p[i] == Quote) {
+      i = start;
+      Fields.append(quotedField(S, i, Delim, Quote));
+    } else {
+      Fields.append(S.mid(start, i - start));
+    }
+    if (i >= len) return;
+    ++i;  // past the delimiter
+  }
+}
+
+QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
+  QStringList fields;
+  icwqSplit(S, Delim, Quote, fields);
   return fields;
 }
 

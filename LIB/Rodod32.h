@@ -15,6 +15,8 @@ QString icwq(const QString& S, int N, QChar Delim, QChar Quote);
 // Every field of a delimited line as icwq cuts them (field N of icwq is element N - 1), without
 // icwq's sentinel test and its one-character rule.
 QStringList icwqFields(const QString& S, QChar Delim, QChar Quote);
+// The same into a list kept by the caller, whose storage is reused line after line.
+void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields);
 QString StrAfterNth(const QString& S, int N, QChar C);
 bool StartsWithStr(const QString& S, const QString& Prefix);
 QString RepeatChar(QChar C, int N);

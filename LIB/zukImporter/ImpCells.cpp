@@ -115,19 +115,20 @@ ImpValue nothing(Want w) {
 
 }  // namespace
 
-QString ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote) {
+const QString& ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote) {
+  static const QString none;
   // The short lines and the sentinel field keep icwq's own answers (and its error).
-  if (line.size() < 2) return icwq(line, n, delim, quote);
+  if (line.size() < 2) return fieldScratch = icwq(line, n, delim, quote);
   if (!haveSplit || splitDelim != delim || splitQuote != quote || splitLine != line) {
-    splitFields = icwqFields(line, delim, quote);
+    icwqSplit(line, delim, quote, splitFields);
     splitLine = line;
     splitDelim = delim;
     splitQuote = quote;
     haveSplit = true;
   }
-  if (n < 1 || n > splitFields.size()) return QString();
+  if (n < 1 || n > splitFields.size()) return none;
   const QString& f = splitFields.at(n - 1);
-  if (f == QStringLiteral("§§ERROR§§")) return icwq(line, n, delim, quote);
+  if (f == QStringLiteral("§§ERROR§§")) return fieldScratch = icwq(line, n, delim, quote);
   return f;
 }
 
@@ -164,12 +165,12 @@ ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool Kee
   const int row = currligne + RowDelta;
   if (row < 0) return ImpValue::null();
   if (RealFileType == ftCSV || RealFileType == ftFix) {
-    const QString line = ApplyTransformers(RawLine(row));
+    if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+    const QString& line = TextLine(row);
     if (RealFileType == ftFix) {
       if (Length < 0) return ImpValue::fromText(UnquoteCell(QString()));
       return ImpValue::fromText(UnquoteCell(line.mid(std::max(Start, 1) - 1, Length)));
     }
-    if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
     QString text = UnquoteCell(InputCache->field(line, Start, csvDelim, strsep));
     if (Engine == eeFileRead) {
       if (OnLog)
@@ -182,7 +183,7 @@ ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool Kee
       if (ReconcileLines)
         text.replace(QChar(1), KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
     }
-    return ImpValue::fromText(text);
+    return ImpValue::fromText(std::move(text));
   }
   const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
   if (!sheet) return ImpValue::null();
@@ -304,6 +305,7 @@ int TImporter::LastColumn() {
     const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
     return sheet ? std::min(sheet->columnCount(), 1000) : 0;
   }
-  const QString line = ApplyTransformers(RawLine(currligne));
+  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+  const QString& line = TextLine(currligne);
   return RealFileType == ftCSV ? CountCsvFields(line) : static_cast<int>(line.size());
 }

@@ -228,17 +228,28 @@ void TImporter::OpenFile(const QString& AFileName) {
   MaxSheetIndex = 0;
 }
 
-QString TImporter::RawLine(int ALineNumber) {
+const QString& TImporter::RawLine(int ALineNumber) {
+  static const QString none;
   switch (Engine) {
     case eeFileRead:
-      return ALineNumber >= 0 && ALineNumber < sl.size() ? sl.at(ALineNumber) : QString();
+      return ALineNumber >= 0 && ALineNumber < sl.size() ? sl.at(ALineNumber) : none;
     case eeMemoryMap:
-      return mmt ? mmt->line(ALineNumber) : QString();
+      return mmt ? mmt->line(ALineNumber) : none;
     case eeStreamReader:
       return StreamGetLine(ALineNumber);
     default:
-      return QString();
+      return none;
   }
+}
+
+const QString& TImporter::TextLine(int ALineNumber) {
+  const QString& raw = RawLine(ALineNumber);
+  if (Transformers.Count() == 0) {
+    TransformerAction = itaNone;
+    return raw;
+  }
+  ApplyTransformers(raw);
+  return InputCache->lastOut;
 }
 
 int TImporter::TextLineCount() {
@@ -260,7 +271,7 @@ ImpSheet* TImporter::SelectSheet(int AIndex) {
   return nullptr;
 }
 
-QString TImporter::StreamGetLine(int ALineNumber) {
+const QString& TImporter::StreamGetLine(int ALineNumber) {
   if (ALineNumber == zsr_lastlinenumber) return zsr_lastline;
   if (ALineNumber == zsr_lastlinenumber + 1) {
     QString line;

@@ -28,8 +28,9 @@ struct ImpInputCache {
   QChar splitDelim, splitQuote;
   bool haveSplit = false;
   QStringList splitFields;
-  // icwq(line, n, delim, quote) through the split of the last line.
-  QString field(const QString& line, int n, QChar delim, QChar quote);
+  QString fieldScratch;
+  // icwq(line, n, delim, quote) through the split of the last line; valid until the next call.
+  const QString& field(const QString& line, int n, QChar delim, QChar quote);
 
   QHash<QString, QRegularExpression> patterns;
   const QRegularExpression& pattern(const QString& text, bool caseInsensitive) {

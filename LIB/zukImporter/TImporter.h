@@ -100,10 +100,13 @@ class TImporter {
   // Prepares one input file: its kind, engine, readers and lines (ImpFiles.cpp).
   void OpenFile(const QString& AFileName);
   QString ApplyTransformers(const QString& ALine);
-  QString StreamGetLine(int ALineNumber);
+  const QString& StreamGetLine(int ALineNumber);
   // Raw line i of the open text file (the empty text past the last line) and the number of its
   // lines; for the stream source counting rewinds the stream to its start.
-  QString RawLine(int ALineNumber);
+  const QString& RawLine(int ALineNumber);
+  // Line i as the cells see it: the raw line through the transformers (which set
+  // TransformerAction). Valid until the next line is read.
+  const QString& TextLine(int ALineNumber);
   int TextLineCount();
   // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);
   // null when there is no such sheet. ImpSheet gives its name() and lastRow().

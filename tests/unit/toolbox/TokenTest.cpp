@@ -56,6 +56,63 @@ TEST(Icwq, QuotedFields) {
   EXPECT_EQ(icwq("'a;b';c", 1, semi, QChar(255)), "'a");
 }
 
+// The plain character walk of icwq over a whole line, kept here as the reference the split
+// (which cuts quote-free fields in one go) must agree with.
+QStringList walkFields(const QString& s, QChar delim, QChar quote) {
+  QStringList fields;
+  QString current;
+  int taken = 0;
+  bool inQuotes = false;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const QChar ch = s[i];
+    const bool nextIsQuote = i + 1 < s.size() && s[i + 1] == quote;
+    if (ch != quote) {
+      if (ch == delim && !inQuotes) {
+        fields << current;
+        current.clear();
+        taken = 0;
+      } else {
+        current += ch;
+        ++taken;
+      }
+    } else if (inQuotes) {
+      if (nextIsQuote) {
+        current += ch;
+        ++taken;
+        ++i;
+      } else {
+        inQuotes = false;
+      }
+    } else if (taken > 0) {
+      current += ch;
+      ++taken;
+      if (nextIsQuote) ++i;
+    } else {
+      inQuotes = true;
+    }
+  }
+  fields << current;
+  return fields;
+}
+
+TEST(Icwq, SplitAgreesWithTheCharacterWalk) {
+  const QString alphabet = QStringLiteral("ab;;\",\" ");
+  uint32_t seed = 777;
+  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  QStringList reused;
+  for (int round = 0; round < 20000; ++round) {
+    QString line;
+    const int len = static_cast<int>(rnd() % 16);
+    for (int i = 0; i < len; ++i) line += alphabet[static_cast<int>(rnd() % alphabet.size())];
+    const QChar quote = rnd() % 5 == 0 ? QLatin1Char(';') : QLatin1Char('"');
+    const QChar delim = rnd() % 6 == 0 ? QChar(0) : QLatin1Char(';');
+    const QStringList expected = walkFields(line, delim, quote);
+    ASSERT_EQ(icwqFields(line, delim, quote), expected) << line.toStdString();
+    icwqSplit(line, delim, quote, reused);
+    ASSERT_EQ(reused, expected) << line.toStdString();
+  }
+}
+
 TEST(Icwq, SentinelFieldFailsOnlyAtTheEnd) {
   const QString line = QString::fromUtf8("a;§§ERROR§§");
   try {
