@@ -106,13 +106,15 @@ void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields) 
   // The walk never depends on the field asked for, so one pass keeps every field. A field
   // without a quote is a plain cut of the line; only a field with one needs the full walk.
   Fields.clear();
-  const QChar* p = S.constData();
+  const auto* p = reinterpret_cast<const char16_t*>(S.utf16());
+  const char16_t delim = Delim.unicode();
+  const char16_t quote = Quote.unicode();
   const qsizetype len = S.size();
   qsizetype i = 0;
   for (;;) {
     const qsizetype start = i;
-    while (i < len && p[i] != Delim && p[i] != Quote) ++i;
-    if (i < len && p[i] == Quote) {
+    while (i < len && p[i] != delim && p[i] != quote) ++i;
+    if (i < len && p[i] == quote) {
       i = start;
       Fields.append(quotedField(S, i, Delim, Quote));
     } else {

@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 
+#include "ImpRegexCache.h"
 #include "ImpRunUtil.h"
 #include "TImporter.h"
 
@@ -109,8 +110,7 @@ bool newRecordConditionsMet(TImporter& imp, TImpZone* zone) {
 bool saveRegexesPass(const TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
     if (f->fSaveRegex.isEmpty()) continue;
-    const QRegularExpression re = cachedRegex(f->fSaveRegex, QRegularExpression::NoPatternOption);
-    if (!re.isValid() || !re.match(TImporter::ValueToText(f->Value)).hasMatch()) return false;
+    if (!impRegexEntry(f->fSaveRegex).hasMatch(TImporter::ValueToText(f->Value))) return false;
   }
   return true;
 }

@@ -119,7 +119,10 @@ const QString& ImpInputCache::field(const QString& line, int n, QChar delim, QCh
   static const QString none;
   // The short lines and the sentinel field keep icwq's own answers (and its error).
   if (line.size() < 2) return fieldScratch = icwq(line, n, delim, quote);
-  if (!haveSplit || splitDelim != delim || splitQuote != quote || splitLine != line) {
+  // Two texts that share their characters are the same line: a shared buffer never changes.
+  const bool sameLine = splitLine.constData() == line.constData() ? splitLine.size() == line.size()
+                                                                  : splitLine == line;
+  if (!haveSplit || splitDelim != delim || splitQuote != quote || !sameLine) {
     icwqSplit(line, delim, quote, splitFields);
     splitLine = line;
     splitDelim = delim;
@@ -296,7 +299,7 @@ bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, 
   if (AWhen != hwNone && AHelpers && AHelpers->Count() > 0)
     text = ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, ImpValue::fromText(text)));
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  const bool matched = pattern.isEmpty() || InputCache->pattern(pattern, ci).match(text).hasMatch();
+  const bool matched = pattern.isEmpty() || ImpInputCache::pattern(pattern, ci).hasMatch(text);
   return negate ? !matched : matched;
 }
 

@@ -71,11 +71,12 @@ int ColumnLettersToIndex(const QString& AText) {
 
 ImpValue TextToFloatValue(const QString& AText) {
   if (IsNullText(AText)) return ImpValue::null();
-  QString t = AText;
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  t = trimControls(t);
+  // A comma reads as the decimal point; blanks and controls at both ends are no part of it.
+  QStringView t(AText);
+  while (!t.isEmpty() && isBlankOrControl(t.front())) t = t.mid(1);
+  while (!t.isEmpty() && isBlankOrControl(t.back())) t.chop(1);
   double v = 0;
-  if (!impReadDecimal(t, v)) return ImpValue::null();
+  if (!impReadDecimal(t, v, true)) return ImpValue::null();
   return ImpValue::fromDouble(v);
 }
 

@@ -310,8 +310,9 @@ QString TImporter::ApplyTransformers(const QString& ALine) {
       ci = true;
       find.remove(0, 3);
     }
-    const QRegularExpression& re = cache.pattern(find, ci);
-    if (re.match(line).hasMatch() == negate) continue;
+    const ImpRegexEntry& entry = ImpInputCache::pattern(find, ci);
+    if (entry.hasMatch(line) == negate) continue;
+    const QRegularExpression re = entry.re;
     if (t->Action != itaNone)
       TransformerAction = t->Action;
     else if (!t->AReplace.isEmpty())

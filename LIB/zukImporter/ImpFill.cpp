@@ -16,6 +16,10 @@ QString lineLabel(const TImporter& imp) {
   return QString::number(imp.currligne + 1);
 }
 
+bool hasHelpers(const TImpZoneField* f) {
+  return f->fHelpers && f->fHelpers->Count() > 0;
+}
+
 bool checkFails(const TImpZoneField* f, const ImpValue& v) {
   switch (f->fCheckType) {
     case ctRegex:
@@ -139,7 +143,7 @@ std::optional<ImpValue> readField(TImporter& imp, TImpZone* zone, TImpZoneField*
   }
 
   ImpValue v = imp.ValueForZoneField(f);
-  v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
+  if (hasHelpers(f)) v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
   if (!f->defaultvalue.isEmptyOrNull() && TImporter::ValueToText(v).isEmpty()) v = f->defaultvalue;
   if (!checkFails(f, v)) return v;
 
@@ -197,7 +201,7 @@ void storeField(TImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue v, bo
     if (!f->fIsSticky) v = ImpValue::null();
   } else {
     if (f->fIsSticky && isNullish(v)) v = f->OldValue;
-    v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
+    if (hasHelpers(f)) v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
   }
   if (f->ReadAsString && !isNullish(v)) v = convertReadAsString(f, v);
   if (isNullish(v) || (v.isText() && v.text().isEmpty())) return;
@@ -255,6 +259,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders) {
     ImpValue value;
   };
   std::vector<Retained> retained;
+  retained.reserve(static_cast<size_t>(AZone->fFields->Count()));
   for (const auto& fp : *AZone->fFields) {
     if (AbortTab || AbortFile) continue;
     TImpZoneField* f = fp.get();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "ImpRegexCache.h"
 #include "ImpTypes.h"
 
 struct ImpInputCache {
@@ -32,18 +33,11 @@ struct ImpInputCache {
   // icwq(line, n, delim, quote) through the split of the last line; valid until the next call.
   const QString& field(const QString& line, int n, QChar delim, QChar quote);
 
-  QHash<QString, QRegularExpression> patterns;
-  const QRegularExpression& pattern(const QString& text, bool caseInsensitive) {
-    const QString key = (caseInsensitive ? QStringLiteral("i:") : QStringLiteral("s:")) + text;
-    auto it = patterns.find(key);
-    if (it == patterns.end()) {
-      if (patterns.size() > 4096) patterns.clear();
-      it = patterns.insert(
-          key, QRegularExpression(text, caseInsensitive
-                                            ? QRegularExpression::CaseInsensitiveOption
-                                            : QRegularExpression::DotMatchesEverythingOption));
-    }
-    return *it;
+  // The compiled pattern of a "/i/" (case-insensitive) or plain test; valid until the next
+  // pattern is compiled.
+  static const ImpRegexEntry& pattern(const QString& text, bool caseInsensitive) {
+    return impRegexEntry(text, caseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                                               : QRegularExpression::DotMatchesEverythingOption);
   }
 };
 
