@@ -176,7 +176,7 @@ ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool Kee
     }
     QString text = UnquoteCell(InputCache->field(line, Start, csvDelim, strsep));
     if (Engine == eeFileRead) {
-      if (OnLog)
+      if (LogsDebug())
         Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
                 .arg(Start)
                 .arg(Length)

@@ -222,7 +222,7 @@ void TImporter::OpenFile(const QString& AFileName) {
       csvDelim = DetectCsvDelimiter(line, PossibleDelim);
     }
     if (engine == eeStreamReader) zsr->rewind();
-    if (csvDelim != QChar(0) && OnLog)
+    if (csvDelim != QChar(0) && LogsDebug())
       Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(csvDelim), true, 0);
   }
   MaxSheetIndex = 0;

@@ -180,6 +180,11 @@ class TImporter {
 
   // --- Logging: sends a line to the log callback when one is set ---
   void Log(const QString& AMessage, bool IsDebug = true, int AIndent = 0);
+  // Whether a debug line would reach the callback: callers test it before formatting one.
+  bool LogsDebug() const { return OnLog && LogDebugLines; }
+  // A host that drops the debug lines (IsDebug true) sets this false: the engine then neither
+  // formats nor sends them, which saves most of a run's time when a log callback is set.
+  bool LogDebugLines = true;
 
   // ---------------------------------------------------------------- fields, in declared order
   TImpFieldDefList FieldDefs;
