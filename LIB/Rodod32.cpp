@@ -102,25 +102,34 @@ QString quotedField(const QString& S, qsizetype& i, QChar Delim, QChar Quote) {
 
 }  // namespace
 
-void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields) {
-  // The walk never depends on the field asked for, so one pass keeps every field. A field
+bool icwqNextField(const QString& S, qsizetype& i, QChar Delim, QChar Quote, QString& Text) {
+  // The walk never depends on the field asked for, so one pass cuts every field. A field
   // without a quote is a plain cut of the line; only a field with one needs the full walk.
-  Fields.clear();
   const auto* p = reinterpret_cast<const char16_t*>(S.utf16());
   const char16_t delim = Delim.unicode();
   const char16_t quote = Quote.unicode();
   const qsizetype len = S.size();
+  const qsizetype start = i;
+  while (i < len && p[i] != delim && p[i] != quote) ++i;
+  if (i < len && p[i] == quote) {
+    i = start;
+    Text = quotedField(S, i, Delim, Quote);
+    return false;
+  }
+  return true;
+}
+
+void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields) {
+  Fields.clear();
   qsizetype i = 0;
   for (;;) {
     const qsizetype start = i;
-    while (i < len && p[i] != delim && p[i] != quote) ++i;
-    if (i < len && p[i] == quote) {
-      i = start;
-      Fields.append(quotedField(S, i, Delim, Quote));
-    } else {
+    QString walked;
+    if (icwqNextField(S, i, Delim, Quote, walked))
       Fields.append(S.mid(start, i - start));
-    }
-    if (i >= len) return;
+    else
+      Fields.append(std::move(walked));
+    if (i >= S.size()) return;
     ++i;  // past the delimiter
   }
 }

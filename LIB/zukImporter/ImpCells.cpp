@@ -95,7 +95,7 @@ ImpValue truncToInt64(double v) {
 
 enum class Want { Float, Integer, Date, Boolean };
 
-ImpValue convertText(Want w, const QString& text) {
+ImpValue convertText(Want w, QStringView text) {
   switch (w) {
     case Want::Float:
       return TextToFloatValue(text);
@@ -115,24 +115,55 @@ ImpValue nothing(Want w) {
 
 }  // namespace
 
+void ImpInputCache::split(const QString& line, QChar delim, QChar quote) {
+  // Two texts that share their characters are the same line: a shared buffer never changes.
+  const bool sameLine = splitLine.constData() == line.constData() ? splitLine.size() == line.size()
+                                                                  : splitLine == line;
+  if (haveSplit && splitDelim == delim && splitQuote == quote && sameLine) return;
+  splitLine = line;
+  splitDelim = delim;
+  splitQuote = quote;
+  haveSplit = true;
+  cutCount = 0;
+  qsizetype i = 0;
+  for (;;) {
+    if (cutCount == static_cast<qsizetype>(cuts.size())) cuts.emplace_back();
+    Cut& c = cuts[static_cast<size_t>(cutCount++)];
+    c.start = i;
+    c.walked = !icwqNextField(line, i, delim, quote, c.text);
+    c.length = i - c.start;
+    c.made = c.walked;
+    if (i >= line.size()) return;
+    ++i;  // past the delimiter
+  }
+}
+
 const QString& ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote) {
   static const QString none;
   // The short lines and the sentinel field keep icwq's own answers (and its error).
   if (line.size() < 2) return fieldScratch = icwq(line, n, delim, quote);
-  // Two texts that share their characters are the same line: a shared buffer never changes.
-  const bool sameLine = splitLine.constData() == line.constData() ? splitLine.size() == line.size()
-                                                                  : splitLine == line;
-  if (!haveSplit || splitDelim != delim || splitQuote != quote || !sameLine) {
-    icwqSplit(line, delim, quote, splitFields);
-    splitLine = line;
-    splitDelim = delim;
-    splitQuote = quote;
-    haveSplit = true;
+  split(line, delim, quote);
+  if (n < 1 || n > cutCount) return none;
+  Cut& c = cuts[static_cast<size_t>(n - 1)];
+  if (!c.made) {
+    c.text = splitLine.mid(c.start, c.length);
+    c.made = true;
   }
-  if (n < 1 || n > splitFields.size()) return none;
-  const QString& f = splitFields.at(n - 1);
-  if (f == QStringLiteral("§§ERROR§§")) return fieldScratch = icwq(line, n, delim, quote);
-  return f;
+  if (c.text == QStringLiteral("§§ERROR§§")) return fieldScratch = icwq(line, n, delim, quote);
+  return c.text;
+}
+
+bool ImpInputCache::fieldView(const QString& line, int n, QChar delim, QChar quote,
+                              QStringView& out) {
+  if (line.size() < 2) return false;
+  split(line, delim, quote);
+  if (n < 1 || n > cutCount) {
+    out = QStringView();
+    return true;
+  }
+  const Cut& c = cuts[static_cast<size_t>(n - 1)];
+  out = c.walked ? QStringView(c.text) : QStringView(splitLine).mid(c.start, c.length);
+  return out != QStringLiteral("§§ERROR§§");
 }
 
 QString TImporter::UnquoteCell(const QString& AText) const {
@@ -140,6 +171,20 @@ QString TImporter::UnquoteCell(const QString& AText) const {
       !AText.endsWith(QLatin1Char('"')))
     return AText;
   return AText.size() == 2 ? QString() : AText.mid(1, AText.size() - 2);
+}
+
+bool TImporter::CsvCellView(int Start, QStringView& AView) {
+  if (RealFileType != ftCSV || currligne < 0) return false;
+  // The debug line and the reconciled line breaks of GetStringAtPos need its own text.
+  if (Engine == eeFileRead && (LogsDebug() || ReconcileLines)) return false;
+  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+  const QString& line = TextLine(currligne);
+  if (!InputCache->fieldView(line, Start, csvDelim, strsep, AView)) return false;
+  // UnquoteCell's rule, on the view.
+  if (Unquote && AView.size() > 1 && AView.startsWith(QLatin1Char('"')) &&
+      AView.endsWith(QLatin1Char('"')))
+    AView = AView.mid(1, AView.size() - 2);
+  return true;
 }
 
 int TImporter::CountCsvFields(const QString& ALine) const {
@@ -199,6 +244,8 @@ namespace {
 
 ImpValue readTyped(TImporter& imp, Want w, int Start, int Length) {
   if (imp.RealFileType != ftExcel) {
+    QStringView cell;
+    if (imp.CsvCellView(Start, cell)) return convertText(w, cell);
     const ImpValue v = imp.GetStringAtPos(Start, Length, 0, false);
     return convertText(w, v.isText() ? v.text() : QString());
   }

@@ -125,6 +125,10 @@ class TImporter {
                   impHelpersWhen AWhen, TImpHelperList* AHelpers);
   int LastColumn();
   QString UnquoteCell(const QString& AText) const;
+  // The text GetStringAtPos(Start, 0, 0, false) gives for a delimited file, as a view into the
+  // current line (valid until the next line is read), so a typed reader converts it without a
+  // copy; false where only GetStringAtPos can give it (other file kinds, a debug log...).
+  bool CsvCellView(int Start, QStringView& AView);
   int CountCsvFields(const QString& ALine) const;
   // Lines already transformed and compiled patterns, so that a cell read again costs no work
   // (shared_ptr: the type stays private to the readers).

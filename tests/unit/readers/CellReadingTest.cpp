@@ -380,6 +380,62 @@ TEST(CsvFieldSplit, SameAsIcwqOnRandomLines) {
   }
 }
 
+// The typed readers convert a delimited cell where it stands in its line; they must give what
+// converting the text of GetStringAtPos gives, with and without Unquote, for every engine.
+TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
+  const QString alphabet = QStringLiteral("0123456789,;\" xXoOuiNUL-.e\x01");
+  uint32_t seed = 99;
+  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  QByteArray content;
+  for (int line = 0; line < 400; ++line) {
+    QString text;
+    const int len = static_cast<int>(rnd() % 18);
+    for (int i = 0; i < len; ++i) text += alphabet[static_cast<int>(rnd() % alphabet.size())];
+    content += text.toUtf8() + "\n";
+  }
+  content += QString::fromUtf8("1;§§ERROR§§;2\n1;§§ERROR§§\n").toUtf8();
+  TempFiles files;
+  const QString path = files.write(QStringLiteral("typed.csv"), content);
+  for (impEngine engine : {eeFileRead, eeMemoryMap, eeStreamReader})
+    for (bool unquote : {false, true})
+      for (bool reconcile : {false, true}) {
+        TImporter imp;
+        imp.FileType = ftCSV;
+        imp.Engine = engine;
+        imp.csvDelim = QLatin1Char(';');
+        imp.strsep = QLatin1Char('"');
+        imp.Unquote = unquote;
+        imp.ReconcileLines = reconcile && engine == eeFileRead;
+        imp.OpenFile(path);
+        const int lines = imp.TextLineCount();
+        imp.zsr_lastlinenumber = -1;
+        for (int l = 0; l < lines; ++l) {
+          imp.currligne = l;
+          for (int col = 0; col <= 7; ++col) {
+            QString text;
+            try {
+              text = TImporter::ValueToText(imp.GetStringAtPos(col, 0, 0, false));
+            } catch (const std::exception&) {
+              EXPECT_ANY_THROW(imp.GetFloatAtPos(col, 0));  // the sentinel raises alike
+              continue;
+            }
+            const auto same = [&](const ImpValue& got, const ImpValue& expected, const char* what) {
+              EXPECT_TRUE(got.identical(expected))
+                  << what << " line " << l << " col " << col << ": " << text.toStdString() << " -> "
+                  << got.debugString().toStdString();
+            };
+            same(imp.GetFloatAtPos(col, 0), TextToFloatValue(text), "float");
+            same(imp.GetIntegerAtPos(col, 0), TextToIntegerValue(text), "integer");
+            same(imp.GetBooleanAtPos(col, 0), TextToBooleanValue(text), "boolean");
+            try {
+              same(imp.GetDateAtPos(col, 0), TextToDateValue(text), "date");
+            } catch (const std::exception&) {
+            }
+          }
+        }
+      }
+}
+
 TEST(CsvFieldSplit, SentinelFieldStillRaises) {
   TempFiles files;
   TImporter imp;
