@@ -9,6 +9,7 @@
 #include "ImpDate.h"
 #include "ImpTypes.h"
 #include "TImporter.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -70,13 +71,10 @@ TEST(TextToFloat, Readings) {
 // (the comma taken as the point), and refuse what it refuses.
 TEST(TextToFloat, AgreesToTheBitWithQtReading) {
   const QString alphabet = QStringLiteral("0123456789012345678900000.,-+eE");
-  uint32_t seed = 4242;
-  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  testsupport::RandomText random(4242);
   int read = 0;
   for (int round = 0; round < 50000; ++round) {
-    QString text;
-    const int len = 1 + static_cast<int>(rnd() % (round % 10 == 0 ? 70 : 20));
-    for (int i = 0; i < len; ++i) text += alphabet[static_cast<int>(rnd() % alphabet.size())];
+    const QString text = random.text(alphabet, round % 10 == 0 ? 70 : 20);
     QString asQt = text;
     asQt.replace(QLatin1Char(','), QLatin1Char('.'));
     const bool plain = !asQt.contains(QLatin1Char(' ')) && asQt.count(QLatin1Char('.')) <= 1;

@@ -7,6 +7,7 @@
 #include "ImpReaders.h"
 #include "Rodod32.h"
 #include "ReaderTestUtil.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -365,14 +366,11 @@ namespace {
 // The split kept for a line gives, field by field, exactly what icwq gives.
 TEST(CsvFieldSplit, SameAsIcwqOnRandomLines) {
   const QString alphabet = QStringLiteral("a;\",b ");
-  uint32_t seed = 12345;
-  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  testsupport::RandomText random(12345);
   for (int round = 0; round < 20000; ++round) {
-    QString line;
-    const int len = static_cast<int>(rnd() % 14);
-    for (int i = 0; i < len; ++i) line += alphabet[static_cast<int>(rnd() % alphabet.size())];
-    const QChar quote = rnd() % 4 == 0 ? QChar(255) : QLatin1Char('"');
-    const QChar delim = rnd() % 5 == 0 ? QLatin1Char(',') : QLatin1Char(';');
+    const QString line = random.text(alphabet, 14);
+    const QChar quote = random.next() % 4 == 0 ? QChar(255) : QLatin1Char('"');
+    const QChar delim = random.next() % 5 == 0 ? QLatin1Char(',') : QLatin1Char(';');
     ImpInputCache cache;
     for (int n = 0; n <= 7; ++n)
       ASSERT_EQ(cache.field(line, n, delim, quote), icwq(line, n, delim, quote))
@@ -384,15 +382,9 @@ TEST(CsvFieldSplit, SameAsIcwqOnRandomLines) {
 // converting the text of GetStringAtPos gives, with and without Unquote, for every engine.
 TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
   const QString alphabet = QStringLiteral("0123456789,;\" xXoOuiNUL-.e\x01");
-  uint32_t seed = 99;
-  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  testsupport::RandomText random(99);
   QByteArray content;
-  for (int line = 0; line < 400; ++line) {
-    QString text;
-    const int len = static_cast<int>(rnd() % 18);
-    for (int i = 0; i < len; ++i) text += alphabet[static_cast<int>(rnd() % alphabet.size())];
-    content += text.toUtf8() + "\n";
-  }
+  for (int line = 0; line < 400; ++line) content += random.text(alphabet, 18).toUtf8() + "\n";
   content += QString::fromUtf8("1;§§ERROR§§;2\n1;§§ERROR§§\n").toUtf8();
   TempFiles files;
   const QString path = files.write(QStringLiteral("typed.csv"), content);

@@ -4,6 +4,7 @@
 
 #include "ImpTypes.h"
 #include "Rodod32.h"
+#include "TestSupport.h"
 
 TEST(GetToken, EscapesAndBounds) {
   const std::tuple<const char*, int, char, const char*> cases[] = {
@@ -97,15 +98,12 @@ QStringList walkFields(const QString& s, QChar delim, QChar quote) {
 
 TEST(Icwq, SplitAgreesWithTheCharacterWalk) {
   const QString alphabet = QStringLiteral("ab;;\",\" ");
-  uint32_t seed = 777;
-  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  testsupport::RandomText random(777);
   QStringList reused;
   for (int round = 0; round < 20000; ++round) {
-    QString line;
-    const int len = static_cast<int>(rnd() % 16);
-    for (int i = 0; i < len; ++i) line += alphabet[static_cast<int>(rnd() % alphabet.size())];
-    const QChar quote = rnd() % 5 == 0 ? QLatin1Char(';') : QLatin1Char('"');
-    const QChar delim = rnd() % 6 == 0 ? QChar(0) : QLatin1Char(';');
+    const QString line = random.text(alphabet, 16);
+    const QChar quote = random.next() % 5 == 0 ? QLatin1Char(';') : QLatin1Char('"');
+    const QChar delim = random.next() % 6 == 0 ? QChar(0) : QLatin1Char(';');
     const QStringList expected = walkFields(line, delim, quote);
     ASSERT_EQ(icwqFields(line, delim, quote), expected) << line.toStdString();
     icwqSplit(line, delim, quote, reused);
