@@ -50,7 +50,10 @@ const ImpCell* ImpSheet::cell(int row, int col) const {
 void ImpSheet::addCell(int row, const ImpCell& c) {
   if (row < 0) return;
   if (rows_.empty() || rows_.back().index < row) {
+    // Rows of a sheet are mostly as wide as the one before: one allocation a row.
+    const size_t width = rows_.empty() ? 0 : rows_.back().cells.size();
     rows_.push_back(Row{row, {}});
+    rows_.back().cells.reserve(width);
   } else if (rows_.back().index != row) {
     auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
                                [](const Row& x, int v) { return x.index < v; });

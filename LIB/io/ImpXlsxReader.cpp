@@ -276,7 +276,7 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
   if (hasValue) {
     const QByteArrayView raw = QByteArrayView(v).trimmed();
     if (t == "s") {
-      const uint32_t i = raw.toUInt();
+      const uint32_t i = ImpXmlScanner::toUInt(raw);
       kind = ImpCellKind::String;
       c.str = i < sst_.size() ? sst_[i] : 0;
     } else if (t == "str" || t == "inlineStr") {
@@ -293,7 +293,7 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
       c.num = impIsoToSerial(QString::fromUtf8(v));
     } else {
       bool ok = false;
-      c.num = raw.toDouble(&ok);
+      c.num = ImpXmlScanner::toDouble(raw, &ok);
       kind = ok ? ImpCellKind::Number : ImpCellKind::Blank;
     }
   }

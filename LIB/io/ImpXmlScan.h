@@ -49,7 +49,10 @@ class ImpXmlScanner {
   bool hasError() const { return token_ == Error; }
 
   static QString decode(QByteArrayView raw);
+  // Qt's conversions (spaces around allowed), with a shortcut for plain digits that gives the
+  // very same results.
   static int toInt(QByteArrayView raw, int fallback = 0);
+  static uint toUInt(QByteArrayView raw);  // 0 for anything but an unsigned number
   static double toDouble(QByteArrayView raw, bool* ok = nullptr);
 
  private:
