@@ -42,17 +42,36 @@ QString relsPathFor(const QString& part) {
          QStringLiteral(".rels");
 }
 
-QHash<QString, Rel> readRels(const ImpZip& zip, const QString& part) {
-  QHash<QString, Rel> rels;
+// The relationships of a part in the order of its file, so that which part is read first (and
+// which error a package with two damaged parts gives) does not depend on a hash order. An Id given
+// twice keeps its first place and its last target.
+struct Rels {
+  std::vector<Rel> list;
+  QHash<QString, qsizetype> byId;
+
+  const Rel* find(const QString& id) const {
+    const auto it = byId.constFind(id);
+    return it == byId.constEnd() ? nullptr : &list[*it];
+  }
+};
+
+Rels readRels(const ImpZip& zip, const QString& part) {
+  Rels rels;
   const QString path = relsPathFor(part);
   if (!zip.has(path)) return rels;
   QXmlStreamReader x(zip.read(path));
   while (impNextStart(x)) {
     if (x.name() != QLatin1String("Relationship")) continue;
     const auto a = x.attributes();
-    rels.insert(
-        a.value(QLatin1String("Id")).toString(),
-        {a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
+    Rel rel{a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()};
+    const QString id = a.value(QLatin1String("Id")).toString();
+    const auto it = rels.byId.constFind(id);
+    if (it != rels.byId.constEnd()) {
+      rels.list[*it] = std::move(rel);
+    } else {
+      rels.byId.insert(id, static_cast<qsizetype>(rels.list.size()));
+      rels.list.push_back(std::move(rel));
+    }
   }
   impCheckXml(x, path);
   return rels;
@@ -135,14 +154,17 @@ class XlsxReader {
 
 void XlsxReader::run() {
   QString workbookPart = QStringLiteral("xl/workbook.xml");
-  for (const Rel& r : readRels(zip_, QString()))
-    if (r.type.endsWith(QLatin1String("/officeDocument")))
+  for (const Rel& r : readRels(zip_, QString()).list) {
+    if (r.type.endsWith(QLatin1String("/officeDocument"))) {
       workbookPart = resolvePart(QString(), r.target);
+      break;
+    }
+  }
   if (!zip_.has(workbookPart))
     throw EReadError(QStringLiteral("Not a workbook: no workbook part in the zip archive"));
   const auto rels = readRels(zip_, workbookPart);
   const QString base = folderOf(workbookPart);
-  for (const Rel& r : rels) {
+  for (const Rel& r : rels.list) {
     if (r.type.endsWith(QLatin1String("/sharedStrings")))
       readSharedStrings(resolvePart(base, r.target));
     if (r.type.endsWith(QLatin1String("/styles"))) readStyles(resolvePart(base, r.target));
@@ -160,9 +182,9 @@ void XlsxReader::run() {
       QString id;
       for (const auto& a : x.attributes())
         if (a.name() == QLatin1String("id")) id = a.value().toString();
-      const auto it = rels.find(id);
+      const Rel* rel = rels.find(id);
       refs.push_back({x.attributes().value(QLatin1String("name")).toString(),
-                      it == rels.end() ? QString() : resolvePart(base, it->target)});
+                      rel ? resolvePart(base, rel->target) : QString()});
     }
   }
   impCheckXml(x, workbookPart);
