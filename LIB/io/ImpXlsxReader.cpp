@@ -129,6 +129,14 @@ bool parseRef(QByteArrayView ref, int& col, int& row) {
   return true;
 }
 
+// QByteArrayView::trimmed() without the call, for the one value of every cell.
+QByteArrayView trimmed(QByteArrayView v) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!v.isEmpty() && space(v.front())) v = v.sliced(1);
+  while (!v.isEmpty() && space(v.back())) v.chop(1);
+  return v;
+}
+
 void checkScan(const ImpXmlScanner& x, const QString& part) {
   if (x.hasError())
     throw EReadError(QStringLiteral("Damaged XML in %1: %2").arg(part, x.errorString()));
@@ -271,45 +279,50 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
   c.style = s >= 0 && static_cast<size_t>(s) < xfFormats_.size() ? xfFormats_[s] : 0;
   bool hasFormula = false;
   bool hasValue = false;
-  QByteArray& v = value_;
-  v.truncate(0);
+  QByteArrayView v;  // the value's bytes, in the part or in value_
   QString inlineText;
-  int depth = 1;
-  while (depth > 0) {
-    const auto tok = x.next();
-    if (tok == ImpXmlScanner::Eof || tok == ImpXmlScanner::Error)
-      throw EReadError(QStringLiteral("Damaged XML: unterminated cell"));
-    if (tok == ImpXmlScanner::End) {
-      --depth;
-    } else if (tok == ImpXmlScanner::Start) {
-      if (depth == 1 && x.nameIs("v")) {
-        x.elementBytes(v);
-        hasValue = true;
-      } else if (depth == 1 && x.nameIs("is")) {
-        inlineText = readRichText(x);
-        hasValue = true;
-      } else {
-        if (depth == 1 && x.nameIs("f")) hasFormula = true;
-        x.skipElement();
+  if (x.plainChildText("v", "c", v)) {
+    hasValue = true;
+  } else {
+    value_.truncate(0);
+    int depth = 1;
+    while (depth > 0) {
+      const auto tok = x.next();
+      if (tok == ImpXmlScanner::Eof || tok == ImpXmlScanner::Error)
+        throw EReadError(QStringLiteral("Damaged XML: unterminated cell"));
+      if (tok == ImpXmlScanner::End) {
+        --depth;
+      } else if (tok == ImpXmlScanner::Start) {
+        if (depth == 1 && x.nameIs("v")) {
+          x.elementBytes(value_);
+          hasValue = true;
+        } else if (depth == 1 && x.nameIs("is")) {
+          inlineText = readRichText(x);
+          hasValue = true;
+        } else {
+          if (depth == 1 && x.nameIs("f")) hasFormula = true;
+          x.skipElement();
+        }
       }
     }
+    v = value_;
   }
   ImpCellKind kind = ImpCellKind::Blank;
   if (hasValue) {
-    const QByteArrayView raw = QByteArrayView(v).trimmed();
+    const QByteArrayView raw = trimmed(v);
     if (t == "s") {
       const uint32_t i = ImpXmlScanner::toUInt(raw);
       kind = ImpCellKind::String;
       c.str = i < sst_.size() ? sst_[i] : 0;
     } else if (t == "str" || t == "inlineStr") {
       kind = ImpCellKind::String;
-      c.str = book_.addString(t == "str" ? QString::fromUtf8(v) : inlineText);
+      c.str = t == "str" ? book_.addStringUtf8(v) : book_.addString(inlineText);
     } else if (t == "b") {
       kind = ImpCellKind::Boolean;
       c.num = raw == "1" || raw == "true" ? 1 : 0;
     } else if (t == "e") {
       kind = ImpCellKind::Error;
-      c.str = book_.addString(QString::fromUtf8(v));
+      c.str = book_.addStringUtf8(v);
     } else if (t == "d") {
       kind = ImpCellKind::Number;
       c.num = impIsoToSerial(QString::fromUtf8(v));

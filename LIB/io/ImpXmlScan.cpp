@@ -36,6 +36,16 @@ inline bool same(QByteArrayView a, QByteArrayView b) {
           (a[0] == b[0] && std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0));
 }
 
+// The first c in [from, end) or null: most runs in a sheet are a few bytes, which a loop finds
+// before a call to memchr would have started.
+inline const char* findByte(const char* from, const char* end, char c) {
+  const char* stop = end - from > 16 ? from + 16 : end;
+  for (const char* p = from; p < stop; ++p)
+    if (*p == c) return p;
+  if (stop == end) return nullptr;
+  return static_cast<const char*>(std::memchr(stop, c, static_cast<size_t>(end - stop)));
+}
+
 const char* find(const char* from, const char* end, const char* what) {
   const size_t n = std::strlen(what);
   for (const char* p = from; end - p >= static_cast<ptrdiff_t>(n); ++p) {
@@ -78,8 +88,7 @@ ImpXmlScanner::Token ImpXmlScanner::next() {
   for (;;) {
     if (p_ >= end_) return token_ = Eof;
     if (*p_ != '<') {
-      const char* lt =
-          static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+      const char* lt = findByte(p_, end_, '<');
       const char* stop = lt ? lt : end_;
       text_ = QByteArrayView(p_, stop - p_);
       p_ = stop;
@@ -117,7 +126,7 @@ ImpXmlScanner::Token ImpXmlScanner::next() {
     if (q == nameStart) return fail("tag without a name");
     name_ = QByteArrayView(local, q - local);
     if (closing) {
-      const char* e = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end_ - q)));
+      const char* e = *q == '>' ? q : findByte(q, end_, '>');
       if (!e) return fail("unterminated end tag");
       p_ = e + 1;
       return token_ = End;
@@ -145,8 +154,7 @@ ImpXmlScanner::Token ImpXmlScanner::next() {
       while (q < end_ && is(*q, kSpace)) ++q;
       if (q >= end_ || (*q != '"' && *q != '\'')) return fail("attribute value without quotes");
       const char quote = *q++;
-      const char* ve =
-          static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end_ - q)));
+      const char* ve = findByte(q, end_, quote);
       if (!ve) return fail("unterminated attribute value");
       attrs_.push_back({attrName, QByteArrayView(q, ve - q)});
       q = ve + 1;
@@ -234,7 +242,41 @@ QString ImpXmlScanner::decode(QByteArrayView raw) {
   if (raw.isNull()) return QString();
   if (!raw.contains('&') && !raw.contains('\r')) return QString::fromUtf8(raw);
   QByteArray out;
-  out.reserve(raw.size());
+  decodeBytes(raw, out);
+  return QString::fromUtf8(out);
+}
+
+namespace {
+
+void appendUtf8(QByteArray& out, char32_t cp) {
+  char b[4];
+  int n;
+  if (cp < 0x80) {
+    b[0] = static_cast<char>(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.append(b, n);
+}
+
+}  // namespace
+
+void ImpXmlScanner::decodeBytes(QByteArrayView raw, QByteArray& out) {
+  out.reserve(out.size() + raw.size());
   for (qsizetype i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
     if (c == '\r') {  // XML line ends read as LF
@@ -274,11 +316,35 @@ QString ImpXmlScanner::decode(QByteArrayView raw) {
       out += c;
       continue;
     }
-    const char32_t cp = code;
-    out += QString::fromUcs4(&cp, 1).toUtf8();
+    // A reference to U+FEFF reads as nothing: it is taken for a byte-order mark, as it always was.
+    if (code != 0xFEFF) appendUtf8(out, code);
     i = semi;
   }
-  return QString::fromUtf8(out);
+}
+
+bool ImpXmlScanner::plainChildText(QByteArrayView child, QByteArrayView parent,
+                                   QByteArrayView& text) {
+  if (token_ != Start || pendingEnd_) return false;
+  const auto at = [this](const char* q, QByteArrayView lit) {
+    return end_ - q >= lit.size() &&
+           std::memcmp(q, lit.data(), static_cast<size_t>(lit.size())) == 0;
+  };
+  const char* q = p_;
+  if (!at(q, "<") || !at(q + 1, child) || !at(q + 1 + child.size(), ">")) return false;
+  q += child.size() + 2;
+  const char* lt = findByte(q, end_, '<');
+  if (!lt) return false;
+  for (const char* c = q; c < lt; ++c)
+    if (*c == '&' || *c == '\r') return false;
+  const char* e = lt;
+  if (!at(e, "</") || !at(e + 2, child) || !at(e + 2 + child.size(), ">")) return false;
+  e += child.size() + 3;
+  if (!at(e, "</") || !at(e + 2, parent) || !at(e + 2 + parent.size(), ">")) return false;
+  text = QByteArrayView(q, lt - q);
+  p_ = e + parent.size() + 3;
+  cdata_ = false;
+  token_ = End;
+  return true;
 }
 
 namespace {

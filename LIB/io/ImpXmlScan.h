@@ -39,16 +39,24 @@ class ImpXmlScanner {
   // Text: the characters, decoded.
   QString text() const { return cdata_ ? QString::fromUtf8(text_) : decode(text_); }
   QByteArrayView rawText() const { return text_; }
+  bool isCdata() const { return cdata_; }
   // Reads on to the end of the current element (after a Start); false at the end of the data.
   bool skipElement();
   // The text of the current element and of its children, up to its end (after a Start).
   QString elementText();
   // The same as UTF-8 bytes, without building a QString.
   void elementBytes(QByteArray& out);
+  // After a Start that is not self-closing: when all that follows up to the element's end is
+  // <child>text</child> with a text free of markup, entities and CR (the usual cell), reads past
+  // the element's end and gives the text, as the generic reading would; otherwise false, and
+  // nothing is read. Names as written, with their prefix.
+  bool plainChildText(QByteArrayView child, QByteArrayView parent, QByteArrayView& text);
   const QString& errorString() const { return error_; }
   bool hasError() const { return token_ == Error; }
 
   static QString decode(QByteArrayView raw);
+  // The characters of raw text with its entities and line ends resolved, as UTF-8 appended to out.
+  static void decodeBytes(QByteArrayView raw, QByteArray& out);
   // Qt's conversions (spaces around allowed), with a shortcut for plain digits that gives the
   // very same results.
   static int toInt(QByteArrayView raw, int fallback = 0);
