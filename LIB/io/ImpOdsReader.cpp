@@ -33,8 +33,9 @@ class OdsReader {
   ImpWorkbook& book_;
   uint32_t percentFmt_, dateFmt_, dateTimeFmt_, timeFmt_;
   std::vector<std::pair<uint32_t, ImpCell>> rowCells_;
-  // The text a cell shows, kept as UTF-8 while its pieces join as they would once decoded; in
-  // text_ otherwise (see appendText).
+  // The text a cell shows, kept as UTF-8 while its pieces join as they would once decoded (in
+  // textUtf8_, a view of the part or of textBytes_); in text_ otherwise (see appendText).
+  QByteArrayView textUtf8_;
   QByteArray textBytes_;
   QString text_;
   bool textDecoded_ = false;
@@ -126,16 +127,16 @@ void OdsReader::readCell(ImpXmlScanner& x, int& col) {
     if (hasStringValue) stringValue = x.attribute("office:string-value");
   }
   readCellText(x);
-  const bool textEmpty = textDecoded_ ? text_.isEmpty() : textBytes_.isEmpty();
+  const bool textEmpty = textDecoded_ ? text_.isEmpty() : textUtf8_.isEmpty();
   if (kind == ImpCellKind::Blank && !formula && !textEmpty) kind = ImpCellKind::String;
   if (kind == ImpCellKind::Blank && formula &&
-      (textDecoded_ ? text_.startsWith(QLatin1Char('#')) : textBytes_.startsWith('#')))
+      (textDecoded_ ? text_.startsWith(QLatin1Char('#')) : textUtf8_.startsWith('#')))
     kind = ImpCellKind::Error;
   if (kind != ImpCellKind::Blank || formula) {
     // Strings keep their value; numbers, dates, Booleans and errors the text the file shows.
     c.str = kind == ImpCellKind::String && hasStringValue ? book_.addString(stringValue)
             : textDecoded_                                ? book_.addString(text_)
-                                                          : book_.addStringUtf8(textBytes_);
+                                                          : book_.addStringUtf8(textUtf8_);
     c.kind = formula ? ImpCellKind::Formula : kind;
     c.result = formula ? kind : ImpCellKind::Blank;
     for (int k = 0; k < colRepeat && col + k < kMaxCols; ++k) {
@@ -184,11 +185,7 @@ void OdsReader::readCellText(ImpXmlScanner& x) {
   textBytes_.truncate(0);
   text_.clear();
   textDecoded_ = false;
-  QByteArrayView plain;
-  if (x.plainChildText("text:p", "table:table-cell", plain)) {
-    textBytes_.append(plain.data(), plain.size());  // one piece: decoded as it stands
-    return;
-  }
+  if (x.plainChildText("text:p", "table:table-cell", textUtf8_)) return;  // one piece
   int paragraphs = 0;
   int depth = 1;
   while (depth > 0) {
@@ -224,9 +221,10 @@ void OdsReader::readCellText(ImpXmlScanner& x) {
         }
         break;
       default:
-        return;
+        depth = 0;  // the end of the data: the text so far
     }
   }
+  textUtf8_ = textBytes_;
 }
 
 }  // namespace

@@ -125,10 +125,20 @@ namespace {
 constexpr uint32_t kFnvBasis = 2166136261u;
 constexpr uint32_t kFnvPrime = 16777619u;
 
+// FNV-1a leaves its low bits, which pick the slot, weak: mixed like MurmurHash3's last step.
+inline uint32_t finish(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  return h ^ (h >> 16);
+}
+
 }  // namespace
 
 template <class Equal, class Make>
 uint32_t ImpWorkbook::intern(uint32_t hash, const Equal& equal, const Make& make) {
+  hash = finish(hash);
   // The limit counts every text given, as when each one was stored.
   if (stringsAdded_ + 1 >= gMaxCells)
     throw EReadError(QStringLiteral("Too many strings in workbook"));

@@ -162,12 +162,6 @@ ImpXmlScanner::Token ImpXmlScanner::next() {
   }
 }
 
-QByteArrayView ImpXmlScanner::rawAttribute(QByteArrayView qualifiedName) const {
-  for (const Attr& a : attrs_)
-    if (same(a.name, qualifiedName)) return a.value.isNull() ? QByteArrayView("", 0) : a.value;
-  return {};
-}
-
 QByteArrayView ImpXmlScanner::rawLocalAttribute(QByteArrayView localName) const {
   for (const Attr& a : attrs_)
     if (same(localPart(a.name), localName))
@@ -322,31 +316,6 @@ void ImpXmlScanner::decodeBytes(QByteArrayView raw, QByteArray& out) {
   }
 }
 
-bool ImpXmlScanner::plainChildText(QByteArrayView child, QByteArrayView parent,
-                                   QByteArrayView& text) {
-  if (token_ != Start || pendingEnd_) return false;
-  const auto at = [this](const char* q, QByteArrayView lit) {
-    return end_ - q >= lit.size() &&
-           std::memcmp(q, lit.data(), static_cast<size_t>(lit.size())) == 0;
-  };
-  const char* q = p_;
-  if (!at(q, "<") || !at(q + 1, child) || !at(q + 1 + child.size(), ">")) return false;
-  q += child.size() + 2;
-  const char* lt = findByte(q, end_, '<');
-  if (!lt) return false;
-  for (const char* c = q; c < lt; ++c)
-    if (*c == '&' || *c == '\r') return false;
-  const char* e = lt;
-  if (!at(e, "</") || !at(e + 2, child) || !at(e + 2 + child.size(), ">")) return false;
-  e += child.size() + 3;
-  if (!at(e, "</") || !at(e + 2, parent) || !at(e + 2 + parent.size(), ">")) return false;
-  text = QByteArrayView(q, lt - q);
-  p_ = e + parent.size() + 3;
-  cdata_ = false;
-  token_ = End;
-  return true;
-}
-
 namespace {
 
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
@@ -399,6 +368,7 @@ bool plainDigits(QByteArrayView raw, int& out) {
 }  // namespace
 
 int ImpXmlScanner::toInt(QByteArrayView raw, int fallback) {
+  if (raw.isEmpty()) return fallback;  // mostly an absent attribute
   int v = 0;
   if (plainDigits(raw, v)) return v;
   bool ok = false;
