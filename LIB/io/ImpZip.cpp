@@ -1,12 +1,31 @@
 // Zip parts through libzip, bounded whatever sizes the archive declares.
 #include "ImpZip.h"
 
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstring>
 
 #include "ImpReaders.h"
+
+namespace {
+
+// A large part is written once from end to end: huge pages take one fault where small ones take
+// five hundred.
+void adviseHugePages(QByteArray& buf) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (buf.size() < qsizetype(8) << 20) return;
+  const auto from = (reinterpret_cast<uintptr_t>(buf.data()) + kHuge - 1) & ~(kHuge - 1);
+  const auto to = (reinterpret_cast<uintptr_t>(buf.data()) + buf.size()) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)buf;
+#endif
+}
+
+}  // namespace
 
 ImpZip::ImpZip(const QByteArray& data) : data_(data) {
   zip_error_t err;
@@ -50,6 +69,7 @@ QByteArray ImpZip::read(const QString& name) const {
   }
   QByteArray out;
   out.resize(hint);
+  adviseHugePages(out);
   qsizetype len = 0;
   const auto fail = [&](const QString& msg) {
     zip_fclose(f);
