@@ -1,5 +1,6 @@
 #include "ImpNumberText.h"
 
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -61,27 +62,48 @@ bool impReadInt32(QStringView s, int32_t& v) {
   return true;
 }
 
-bool impReadDecimal(QStringView s, double& v) {
+bool impReadDecimal(QStringView s, double& v, bool commaIsPoint) {
   qsizetype i = 0;
   const qsizetype n = s.size();
   if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+'))) ++i;
   int digits = 0;
   while (i < n && isDigit(s.at(i))) ++i, ++digits;
-  if (i < n && s.at(i) == QLatin1Char('.')) {
-    ++i;
+  qsizetype point = -1;
+  if (i < n && (s.at(i) == QLatin1Char('.') || (commaIsPoint && s.at(i) == QLatin1Char(',')))) {
+    point = i++;
     while (i < n && isDigit(s.at(i))) ++i, ++digits;
   }
   if (digits == 0) return false;
+  bool hasExponent = false;
   if (i < n && (s.at(i) == QLatin1Char('e') || s.at(i) == QLatin1Char('E'))) {
     ++i;
     if (i < n && (s.at(i) == QLatin1Char('-') || s.at(i) == QLatin1Char('+'))) ++i;
     int expDigits = 0;
     while (i < n && isDigit(s.at(i))) ++i, ++expDigits;
     if (expDigits == 0) return false;
+    hasExponent = true;
   }
   if (i != n) return false;
+
+  // The text is now plain ASCII. Without an exponent and within a few dozen characters the
+  // magnitude stays far from overflow and underflow, where both conversions round correctly
+  // and so agree to the bit; the rare rest goes through Qt's own reading and its range rules.
+  char buf[64];
+  if (!hasExponent && n < static_cast<qsizetype>(sizeof buf)) {
+    qsizetype len = 0;
+    for (qsizetype k = s.at(0) == QLatin1Char('+') ? 1 : 0; k < n; ++k)
+      buf[len++] = k == point ? '.' : static_cast<char>(s[k].unicode());
+    double d = 0;
+    const auto [end, ec] = std::from_chars(buf, buf + len, d);
+    if (ec == std::errc() && end == buf + len) {
+      v = d;
+      return true;
+    }
+  }
+  QString text = s.toString();
+  if (point >= 0) text[point] = QLatin1Char('.');
   bool ok = false;
-  const double d = s.toString().toDouble(&ok);
+  const double d = text.toDouble(&ok);
   if (!ok) return false;
   v = d;
   return true;

@@ -12,5 +12,5 @@
 bool impReadInt32(QStringView s, int32_t& v);
 // A decimal number with "." as decimal point: an optional sign, digits with an optional
 // fractional part, an optional exponent ("e" or "E", optional sign, digits). The whole text
-// must be read; no blank is skipped.
-bool impReadDecimal(QStringView s, double& v);
+// must be read; no blank is skipped. With commaIsPoint a "," counts as the decimal point too.
+bool impReadDecimal(QStringView s, double& v, bool commaIsPoint = false);

@@ -29,6 +29,11 @@ class ImpValue {
     v.text_ = s;
     return v;
   }
+  static ImpValue fromText(QString&& s) {
+    ImpValue v(ImpValueKind::Text);
+    v.text_ = std::move(s);
+    return v;
+  }
   static ImpValue fromInt32(int32_t i) {
     ImpValue v(ImpValueKind::Int32);
     v.i_ = i;

@@ -47,25 +47,26 @@ QString GetTokenMulti(const QString& S, int N, const QString& Seps) {
   return tokenOf(S, N, seps);
 }
 
-QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
-  // The walk never depends on the field asked for, so one pass keeps every field. Characters
-  // kept side by side are copied as one run.
-  QStringList fields;
-  fields.reserve(16);
+namespace {
+
+// One field of icwq's walk that holds a quote, from `i` to its end: quotes open and close, a
+// doubled quote stands for one, a quote inside unquoted text is kept. Leaves `i` on the
+// delimiter that ends the field (or on the end of the line).
+QString quotedField(const QString& S, qsizetype& i, QChar Delim, QChar Quote) {
+  const qsizetype len = S.size();
   QString current;
   qsizetype runStart = -1;
-  auto keep = [&runStart](qsizetype i) {
-    if (runStart < 0) runStart = i;
+  auto keep = [&runStart](qsizetype at) {
+    if (runStart < 0) runStart = at;
   };
-  auto drop = [&](qsizetype i) {
-    if (runStart >= 0) current.append(S.constData() + runStart, i - runStart);
+  auto drop = [&](qsizetype at) {
+    if (runStart >= 0) current.append(S.constData() + runStart, at - runStart);
     runStart = -1;
   };
   int taken = 0;
   bool inQuotes = false;
   bool skipNext = false;
-  const qsizetype len = S.size();
-  for (qsizetype i = 0; i < len; ++i) {
+  for (; i < len; ++i) {
     if (skipNext) {
       drop(i);
       skipNext = false;
@@ -74,13 +75,7 @@ QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
     const QChar ch = S.at(i);
     const bool nextIsQuote = i + 1 < len && S.at(i + 1) == Quote;
     if (ch != Quote) {
-      if (ch == Delim && !inQuotes) {
-        drop(i);
-        fields << current;
-        current.clear();
-        taken = 0;
-        continue;
-      }
+      if (ch == Delim && !inQuotes) break;
       keep(i);
       ++taken;
     } else if (inQuotes) {
@@ -101,8 +96,47 @@ QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
       inQuotes = true;
     }
   }
-  drop(len);
-  fields << current;
+  drop(i);
+  return current;
+}
+
+}  // namespace
+
+bool icwqNextField(const QString& S, qsizetype& i, QChar Delim, QChar Quote, QString& Text) {
+  // The walk never depends on the field asked for, so one pass cuts every field. A field
+  // without a quote is a plain cut of the line; only a field with one needs the full walk.
+  const auto* p = reinterpret_cast<const char16_t*>(S.utf16());
+  const char16_t delim = Delim.unicode();
+  const char16_t quote = Quote.unicode();
+  const qsizetype len = S.size();
+  const qsizetype start = i;
+  while (i < len && p[i] != delim && p[i] != quote) ++i;
+  if (i < len && p[i] == quote) {
+    i = start;
+    Text = quotedField(S, i, Delim, Quote);
+    return false;
+  }
+  return true;
+}
+
+void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields) {
+  Fields.clear();
+  qsizetype i = 0;
+  for (;;) {
+    const qsizetype start = i;
+    QString walked;
+    if (icwqNextField(S, i, Delim, Quote, walked))
+      Fields.append(S.mid(start, i - start));
+    else
+      Fields.append(std::move(walked));
+    if (i >= S.size()) return;
+    ++i;  // past the delimiter
+  }
+}
+
+QStringList icwqFields(const QString& S, QChar Delim, QChar Quote) {
+  QStringList fields;
+  icwqSplit(S, Delim, Quote, fields);
   return fields;
 }
 

@@ -15,6 +15,12 @@ QString icwq(const QString& S, int N, QChar Delim, QChar Quote);
 // Every field of a delimited line as icwq cuts them (field N of icwq is element N - 1), without
 // icwq's sentinel test and its one-character rule.
 QStringList icwqFields(const QString& S, QChar Delim, QChar Quote);
+// The same into a list kept by the caller, whose storage is reused line after line.
+void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields);
+// One field of that split, from i (where a field starts) to the delimiter that ends it (or the
+// end of S), where i is left. True when the field holds no quote: it is then the plain cut from
+// the start to i. False when it does: Text is then what the walk of its quotes makes of it.
+bool icwqNextField(const QString& S, qsizetype& i, QChar Delim, QChar Quote, QString& Text);
 QString StrAfterNth(const QString& S, int N, QChar C);
 bool StartsWithStr(const QString& S, const QString& Prefix);
 QString RepeatChar(QChar C, int N);

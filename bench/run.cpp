@@ -1,5 +1,6 @@
 // Whole import runs over generated SACEM-like statements (.csv and .xlsx) against the bare
-// read-and-split limit of the same files: lines per second of each, their ratio, and the cost
+// read-and-split limit of the same files (for a workbook: its sheet part inflated and scanned):
+// lines per second of each, their ratio, and the cost
 // per line at two sizes, which must stay flat (no quadratic step).
 //
 //   bench_run [LINES...]      default: 100000 1000000
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -160,9 +162,12 @@ double seconds(const std::function<void()>& fn) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-long long runEngine(const QString& filterPath, const QString& input) {
+// logLines: with a log callback that keeps the lines meant for the user only, as the import
+// screens do (debug lines then are never formatted).
+long long runEngine(const QString& filterPath, const QString& input, bool logLines = false) {
   Host host;
   TImporter imp;
+  long long userLines = 0;
   TImpLevel* level = imp.AddLevel(nullptr, QStringLiteral("diffusions"));
   const std::pair<const char*, impFieldType> fields[] = {{"annonceur", iftString},
                                                          {"codefilmsacem", iftString},
@@ -180,7 +185,15 @@ long long runEngine(const QString& filterPath, const QString& input) {
   }
   imp.LoadFilter(filterPath);
   imp.AddFileName(input);
-  imp.DoImport(false, 0, nullptr, nullptr, [&host](TImporter*, TImpZone*) { ++host.posted; });
+  TImporterLogCallback onLog;
+  if (logLines) {
+    imp.LogDebugLines = false;
+    onLog = [&userLines](TImporter*, const QString&, bool isDebug, int) {
+      if (!isDebug) ++userLines;
+    };
+  }
+  imp.DoImport(false, 0, onLog, nullptr, [&host](TImporter*, TImpZone*) { ++host.posted; });
+  benchmark::DoNotOptimize(userLines);
   return host.posted;
 }
 
@@ -197,7 +210,27 @@ long long splitCsv(const QString& input) {
   return fields;
 }
 
-// The reader's limit for a workbook: the file loaded and every cell's text taken once.
+// The reader's limit for a workbook: the sheet part inflated and every cell element found.
+long long bareUnzipScan(const QString& input) {
+  zip_t* z = zip_open(QFile::encodeName(input).constData(), ZIP_RDONLY, nullptr);
+  if (z == nullptr) return 0;
+  zip_file_t* f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+  QByteArray data;
+  char buf[65536];
+  zip_int64_t n = 0;
+  while (f != nullptr && (n = zip_fread(f, buf, sizeof buf)) > 0)
+    data.append(buf, static_cast<qsizetype>(n));
+  if (f != nullptr) zip_fclose(f);
+  zip_close(z);
+  long long cells = 0;
+  for (const char* p = data.constData();
+       (p = static_cast<const char*>(std::memchr(p, '<', data.constEnd() - p))); ++p)
+    if (p[1] == 'c' && (p[2] == ' ' || p[2] == '>')) ++cells;
+  benchmark::DoNotOptimize(cells);
+  return cells;
+}
+
+// Our workbook reader alone: the file loaded and every cell's text taken once.
 long long splitXlsx(const QString& input) {
   std::unique_ptr<ImpWorkbook> book = ImpWorkbook::load(input);
   const ImpSheet* sheet = book->sheet(0);
@@ -243,10 +276,13 @@ int main(int argc, char** argv) {
         return 1;
       const QByteArray tag = QStringLiteral("%1_%2").arg(kind).arg(lines).toLatin1();
       long long posted = 0;
-      double engine = 0, limit = 0;
+      double engine = 0, limit = 0, withLog = 0, reader = 0;
       try {
         engine = seconds([&] { posted = runEngine(filterPath, input); });
-        limit = seconds([&] { kind == QLatin1String("csv") ? splitCsv(input) : splitXlsx(input); });
+        withLog = seconds([&] { runEngine(filterPath, input, true); });
+        limit =
+            seconds([&] { kind == QLatin1String("csv") ? splitCsv(input) : bareUnzipScan(input); });
+        if (kind != QLatin1String("csv")) reader = seconds([&] { splitXlsx(input); });
       } catch (const std::exception& e) {
         std::printf("%s: failed: %s\n", tag.constData(), e.what());
         continue;
@@ -254,6 +290,8 @@ int main(int argc, char** argv) {
       report(("engine_" + tag + "_lines_per_s").constData(), lines / engine, "lines/s");
       report(("split_" + tag + "_lines_per_s").constData(), lines / limit, "lines/s");
       report(("engine_over_split_" + tag).constData(), engine / limit, "x");
+      report(("engine_with_user_log_over_split_" + tag).constData(), withLog / limit, "x");
+      if (reader > 0) report(("reader_over_split_" + tag).constData(), reader / limit, "x");
       report(("posted_" + tag).constData(), static_cast<double>(posted), "records");
       const double costPerLine = engine / lines * 1e6;
       report(("engine_" + tag + "_cost_per_line").constData(), costPerLine, "us");

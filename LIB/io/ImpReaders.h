@@ -166,7 +166,8 @@ class ImpMappedText {
   bool open(const QString& fileName);
   int lineCount() const { return static_cast<int>(starts_.size()); }
   // Line i up to its first CR, LF or NUL byte; the empty text past the last line.
-  QString line(int i) const;
+  // The line stays valid until the next call.
+  const QString& line(int i) const;
 
  private:
   QFile file_;

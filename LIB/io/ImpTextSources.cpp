@@ -115,8 +115,9 @@ bool ImpMappedText::open(const QString& fileName) {
   return true;
 }
 
-QString ImpMappedText::line(int i) const {
-  if (i < 0 || i >= lineCount()) return QString();
+const QString& ImpMappedText::line(int i) const {
+  static const QString none;
+  if (i < 0 || i >= lineCount()) return none;
   if (i == cachedIndex_) return cachedLine_;
   const qint64 start = starts_[i];
   qint64 end = start;

@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 
+#include "ImpRegexCache.h"
 #include "ImpRunUtil.h"
 #include "TImporter.h"
 
@@ -109,8 +110,7 @@ bool newRecordConditionsMet(TImporter& imp, TImpZone* zone) {
 bool saveRegexesPass(const TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
     if (f->fSaveRegex.isEmpty()) continue;
-    const QRegularExpression re = cachedRegex(f->fSaveRegex, QRegularExpression::NoPatternOption);
-    if (!re.isValid() || !re.match(TImporter::ValueToText(f->Value)).hasMatch()) return false;
+    if (!impRegexEntry(f->fSaveRegex).hasMatch(TImporter::ValueToText(f->Value))) return false;
   }
   return true;
 }
@@ -187,7 +187,7 @@ void TImporter::CheckZoneActive(TImpZone* AZone) {
 
 void TImporter::AnalyzeLine(TImpZone* AZone) {
   if (!AZone->isvalid) return;
-  if (OnLog) Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
+  if (LogsDebug()) Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
   CheckZoneActive(AZone);
   if (SubZoneFoundStopProcessingLine) {
     // The line belongs to the subzone's marker: nothing below is read from it.
@@ -196,7 +196,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone) {
   }
   if (AZone->ZoneIsActive) {
     if (newRecordConditionsMet(*this, AZone)) {
-      if (OnLog)
+      if (LogsDebug())
         Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname), true);
       CloseLevels(AZone->fLevel);
       AZone->IgnoreCurrentRec = false;
@@ -212,7 +212,7 @@ void TImporter::AnalyzeLine(TImpZone* AZone) {
   }
   for (const auto& z : Zones)
     if (z->fParent == AZone) AnalyzeLine(z.get());
-  if (OnLog) Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
+  if (LogsDebug()) Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
 }
 
 void TImporter::CloseLevels(TImpLevel* ALevel) {
@@ -223,7 +223,7 @@ void TImporter::CloseLevels(TImpLevel* ALevel) {
 
 void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth) {
   if (ALevel == nullptr || !ALevel->MustBeClosed) return;
-  if (OnLog)
+  if (LogsDebug())
     Log(QString(ADepth * 2, QLatin1Char(' ')) +
             QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname),
         true);
@@ -245,7 +245,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth) {
       } else if (openAlongChain(z) && z->fHasStorableFields && OnPost) {
         if (saveRegexesPass(z))
           OnPost(this, z);
-        else if (OnLog)
+        else if (LogsDebug())
           Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(z->fname), true);
         ALevel->LastSerialPosted = ALevel->Serial;
         SomeDataPosted = true;
@@ -253,7 +253,7 @@ void TImporter::CloseLevel(TImpLevel* ALevel, int ADepth) {
       z->CloseRecord(false);
       ALevel->MustBeClosed = false;
     } else if (z->IgnoreCurrentRec) {
-      if (OnLog) Log(QStringLiteral("Zone %1 : IgnoreCurrentRec").arg(z->fname), true);
+      if (LogsDebug()) Log(QStringLiteral("Zone %1 : IgnoreCurrentRec").arg(z->fname), true);
       z->CloseRecord(false);
     }
     z->isopen = false;

@@ -95,7 +95,7 @@ ImpValue truncToInt64(double v) {
 
 enum class Want { Float, Integer, Date, Boolean };
 
-ImpValue convertText(Want w, const QString& text) {
+ImpValue convertText(Want w, QStringView text) {
   switch (w) {
     case Want::Float:
       return TextToFloatValue(text);
@@ -115,20 +115,55 @@ ImpValue nothing(Want w) {
 
 }  // namespace
 
-QString ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote) {
-  // The short lines and the sentinel field keep icwq's own answers (and its error).
-  if (line.size() < 2) return icwq(line, n, delim, quote);
-  if (!haveSplit || splitDelim != delim || splitQuote != quote || splitLine != line) {
-    splitFields = icwqFields(line, delim, quote);
-    splitLine = line;
-    splitDelim = delim;
-    splitQuote = quote;
-    haveSplit = true;
+void ImpInputCache::split(const QString& line, QChar delim, QChar quote) {
+  // Two texts that share their characters are the same line: a shared buffer never changes.
+  const bool sameLine = splitLine.constData() == line.constData() ? splitLine.size() == line.size()
+                                                                  : splitLine == line;
+  if (haveSplit && splitDelim == delim && splitQuote == quote && sameLine) return;
+  splitLine = line;
+  splitDelim = delim;
+  splitQuote = quote;
+  haveSplit = true;
+  cutCount = 0;
+  qsizetype i = 0;
+  for (;;) {
+    if (cutCount == static_cast<qsizetype>(cuts.size())) cuts.emplace_back();
+    Cut& c = cuts[static_cast<size_t>(cutCount++)];
+    c.start = i;
+    c.walked = !icwqNextField(line, i, delim, quote, c.text);
+    c.length = i - c.start;
+    c.made = c.walked;
+    if (i >= line.size()) return;
+    ++i;  // past the delimiter
   }
-  if (n < 1 || n > splitFields.size()) return QString();
-  const QString& f = splitFields.at(n - 1);
-  if (f == QStringLiteral("§§ERROR§§")) return icwq(line, n, delim, quote);
-  return f;
+}
+
+const QString& ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote) {
+  static const QString none;
+  // The short lines and the sentinel field keep icwq's own answers (and its error).
+  if (line.size() < 2) return fieldScratch = icwq(line, n, delim, quote);
+  split(line, delim, quote);
+  if (n < 1 || n > cutCount) return none;
+  Cut& c = cuts[static_cast<size_t>(n - 1)];
+  if (!c.made) {
+    c.text = splitLine.mid(c.start, c.length);
+    c.made = true;
+  }
+  if (c.text == QStringLiteral("§§ERROR§§")) return fieldScratch = icwq(line, n, delim, quote);
+  return c.text;
+}
+
+bool ImpInputCache::fieldView(const QString& line, int n, QChar delim, QChar quote,
+                              QStringView& out) {
+  if (line.size() < 2) return false;
+  split(line, delim, quote);
+  if (n < 1 || n > cutCount) {
+    out = QStringView();
+    return true;
+  }
+  const Cut& c = cuts[static_cast<size_t>(n - 1)];
+  out = c.walked ? QStringView(c.text) : QStringView(splitLine).mid(c.start, c.length);
+  return out != QStringLiteral("§§ERROR§§");
 }
 
 QString TImporter::UnquoteCell(const QString& AText) const {
@@ -136,6 +171,20 @@ QString TImporter::UnquoteCell(const QString& AText) const {
       !AText.endsWith(QLatin1Char('"')))
     return AText;
   return AText.size() == 2 ? QString() : AText.mid(1, AText.size() - 2);
+}
+
+bool TImporter::CsvCellView(int Start, QStringView& AView) {
+  if (RealFileType != ftCSV || currligne < 0) return false;
+  // The debug line and the reconciled line breaks of GetStringAtPos need its own text.
+  if (Engine == eeFileRead && (LogsDebug() || ReconcileLines)) return false;
+  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+  const QString& line = TextLine(currligne);
+  if (!InputCache->fieldView(line, Start, csvDelim, strsep, AView)) return false;
+  // UnquoteCell's rule, on the view.
+  if (Unquote && AView.size() > 1 && AView.startsWith(QLatin1Char('"')) &&
+      AView.endsWith(QLatin1Char('"')))
+    AView = AView.mid(1, AView.size() - 2);
+  return true;
 }
 
 int TImporter::CountCsvFields(const QString& ALine) const {
@@ -164,15 +213,15 @@ ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool Kee
   const int row = currligne + RowDelta;
   if (row < 0) return ImpValue::null();
   if (RealFileType == ftCSV || RealFileType == ftFix) {
-    const QString line = ApplyTransformers(RawLine(row));
+    if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+    const QString& line = TextLine(row);
     if (RealFileType == ftFix) {
       if (Length < 0) return ImpValue::fromText(UnquoteCell(QString()));
       return ImpValue::fromText(UnquoteCell(line.mid(std::max(Start, 1) - 1, Length)));
     }
-    if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
     QString text = UnquoteCell(InputCache->field(line, Start, csvDelim, strsep));
     if (Engine == eeFileRead) {
-      if (OnLog)
+      if (LogsDebug())
         Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
                 .arg(Start)
                 .arg(Length)
@@ -182,7 +231,7 @@ ImpValue TImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool Kee
       if (ReconcileLines)
         text.replace(QChar(1), KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
     }
-    return ImpValue::fromText(text);
+    return ImpValue::fromText(std::move(text));
   }
   const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
   if (!sheet) return ImpValue::null();
@@ -195,6 +244,8 @@ namespace {
 
 ImpValue readTyped(TImporter& imp, Want w, int Start, int Length) {
   if (imp.RealFileType != ftExcel) {
+    QStringView cell;
+    if (imp.CsvCellView(Start, cell)) return convertText(w, cell);
     const ImpValue v = imp.GetStringAtPos(Start, Length, 0, false);
     return convertText(w, v.isText() ? v.text() : QString());
   }
@@ -295,7 +346,7 @@ bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, 
   if (AWhen != hwNone && AHelpers && AHelpers->Count() > 0)
     text = ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, ImpValue::fromText(text)));
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  const bool matched = pattern.isEmpty() || InputCache->pattern(pattern, ci).match(text).hasMatch();
+  const bool matched = pattern.isEmpty() || ImpInputCache::pattern(pattern, ci).hasMatch(text);
   return negate ? !matched : matched;
 }
 
@@ -304,6 +355,7 @@ int TImporter::LastColumn() {
     const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
     return sheet ? std::min(sheet->columnCount(), 1000) : 0;
   }
-  const QString line = ApplyTransformers(RawLine(currligne));
+  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+  const QString& line = TextLine(currligne);
   return RealFileType == ftCSV ? CountCsvFields(line) : static_cast<int>(line.size());
 }

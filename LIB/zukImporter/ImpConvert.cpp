@@ -25,15 +25,6 @@ bool isBlankOrControl(QChar c) {
   return c.unicode() <= u' ';
 }
 
-// The platform's trim: blanks and control characters at both ends.
-QString trimControls(const QString& s) {
-  qsizetype b = 0;
-  qsizetype e = s.size();
-  while (b < e && isBlankOrControl(s.at(b))) ++b;
-  while (e > b && isBlankOrControl(s.at(e - 1))) --e;
-  return s.mid(b, e - b);
-}
-
 ImpValue dateFromParts(const QString& y, const QString& m, const QString& d) {
   double days = 0;
   if (!tryEncodeDate(StrToIntZero(y), StrToIntZero(m), StrToIntZero(d), days))
@@ -56,8 +47,14 @@ void setImpDecimalSeparator(QChar c) {
   decimalSeparatorSetting() = c;
 }
 
-bool IsNullText(const QString& AText) {
-  return AText.size() == 4 && impAsciiLower(AText) == QLatin1String("null");
+bool IsNullText(QStringView AText) {
+  if (AText.size() != 4) return false;
+  for (qsizetype i = 0; i < 4; ++i) {
+    char16_t c = AText[i].unicode();
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+    if (c != u"null"[i]) return false;
+  }
+  return true;
 }
 
 int ColumnLettersToIndex(const QString& AText) {
@@ -69,19 +66,20 @@ int ColumnLettersToIndex(const QString& AText) {
   return index;
 }
 
-ImpValue TextToFloatValue(const QString& AText) {
+ImpValue TextToFloatValue(QStringView AText) {
   if (IsNullText(AText)) return ImpValue::null();
-  QString t = AText;
-  t.replace(QLatin1Char(','), QLatin1Char('.'));
-  t = trimControls(t);
+  // A comma reads as the decimal point; blanks and controls at both ends are no part of it.
+  QStringView t = AText;
+  while (!t.isEmpty() && isBlankOrControl(t.front())) t = t.mid(1);
+  while (!t.isEmpty() && isBlankOrControl(t.back())) t.chop(1);
   double v = 0;
-  if (!impReadDecimal(t, v)) return ImpValue::null();
+  if (!impReadDecimal(t, v, true)) return ImpValue::null();
   return ImpValue::fromDouble(v);
 }
 
-ImpValue TextToDateValue(const QString& AText) {
+ImpValue TextToDateValue(QStringView AText) {
   if (IsNullText(AText)) return ImpValue::null();
-  const QString& t = AText;
+  const QString t = AText.toString();
   if (t.size() == 8 && t.startsWith(QLatin1String("20")))
     return dateFromParts(t.mid(0, 4), t.mid(4, 2), t.mid(6, 2));
   if (t.size() == 10 && t.at(4) == QLatin1Char('-') && t.at(7) == QLatin1Char('-'))
@@ -91,19 +89,32 @@ ImpValue TextToDateValue(const QString& AText) {
   return ImpValue::null();
 }
 
-ImpValue TextToIntegerValue(const QString& AText) {
+ImpValue TextToIntegerValue(QStringView AText) {
   if (IsNullText(AText)) return ImpValue::null();
   int32_t v = 0;
   if (!impReadInt32(AText, v)) return ImpValue::null();
   return ImpValue::fromInt32(v);
 }
 
-ImpValue TextToBooleanValue(const QString& AText) {
+ImpValue TextToBooleanValue(QStringView AText) {
   if (IsNullText(AText)) return ImpValue::null();
-  static const QStringList yes = {
-      QStringLiteral("x"),   QStringLiteral("y"),   QStringLiteral("o"), QStringLiteral("true"),
-      QStringLiteral("oui"), QStringLiteral("yes"), QStringLiteral("1")};
-  return ImpValue::fromBool(yes.contains(trimControls(impAsciiLower(AText))));
+  QStringView t = AText;
+  while (!t.isEmpty() && isBlankOrControl(t.front())) t = t.mid(1);
+  while (!t.isEmpty() && isBlankOrControl(t.back())) t.chop(1);
+  // The yes words, compared with the letters A to Z made small.
+  static const char16_t* const yes[] = {u"x", u"y", u"o", u"true", u"oui", u"yes", u"1"};
+  for (const char16_t* word : yes) {
+    const QStringView w(word);
+    if (w.size() != t.size()) continue;
+    qsizetype i = 0;
+    for (; i < t.size(); ++i) {
+      char16_t c = t[i].unicode();
+      if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+      if (c != w[i].unicode()) break;
+    }
+    if (i == t.size()) return ImpValue::fromBool(true);
+  }
+  return ImpValue::fromBool(false);
 }
 
 std::pair<QString, QString> SplitDottedName(const QString& AText) {

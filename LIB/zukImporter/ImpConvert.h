@@ -7,15 +7,31 @@
 #include "ImpValue.h"
 
 int ColumnLettersToIndex(const QString& AText);
-ImpValue TextToFloatValue(const QString& AText);
+// The readers take a view, so that a cell can be converted where it stands in its line.
+ImpValue TextToFloatValue(QStringView AText);
 // Throws EConvertError("Argument incorrect pour l'encodage de date") for a recognised form
 // whose parts make no real date.
-ImpValue TextToDateValue(const QString& AText);
-ImpValue TextToIntegerValue(const QString& AText);
-ImpValue TextToBooleanValue(const QString& AText);
+ImpValue TextToDateValue(QStringView AText);
+ImpValue TextToIntegerValue(QStringView AText);
+ImpValue TextToBooleanValue(QStringView AText);
+inline ImpValue TextToFloatValue(const QString& AText) {
+  return TextToFloatValue(QStringView(AText));
+}
+inline ImpValue TextToDateValue(const QString& AText) {
+  return TextToDateValue(QStringView(AText));
+}
+inline ImpValue TextToIntegerValue(const QString& AText) {
+  return TextToIntegerValue(QStringView(AText));
+}
+inline ImpValue TextToBooleanValue(const QString& AText) {
+  return TextToBooleanValue(QStringView(AText));
+}
 std::pair<QString, QString> SplitDottedName(const QString& AText);
 // The "null" test: letters A to Z made small, compared exactly with "null".
-bool IsNullText(const QString& AText);
+bool IsNullText(QStringView AText);
+inline bool IsNullText(const QString& AText) {
+  return IsNullText(QStringView(AText));
+}
 
 // The decimal separator of the user's regional settings, read from the system locale at first
 // use; a host (or a test) may set another one.

@@ -222,23 +222,34 @@ void TImporter::OpenFile(const QString& AFileName) {
       csvDelim = DetectCsvDelimiter(line, PossibleDelim);
     }
     if (engine == eeStreamReader) zsr->rewind();
-    if (csvDelim != QChar(0) && OnLog)
+    if (csvDelim != QChar(0) && LogsDebug())
       Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(csvDelim), true, 0);
   }
   MaxSheetIndex = 0;
 }
 
-QString TImporter::RawLine(int ALineNumber) {
+const QString& TImporter::RawLine(int ALineNumber) {
+  static const QString none;
   switch (Engine) {
     case eeFileRead:
-      return ALineNumber >= 0 && ALineNumber < sl.size() ? sl.at(ALineNumber) : QString();
+      return ALineNumber >= 0 && ALineNumber < sl.size() ? sl.at(ALineNumber) : none;
     case eeMemoryMap:
-      return mmt ? mmt->line(ALineNumber) : QString();
+      return mmt ? mmt->line(ALineNumber) : none;
     case eeStreamReader:
       return StreamGetLine(ALineNumber);
     default:
-      return QString();
+      return none;
   }
+}
+
+const QString& TImporter::TextLine(int ALineNumber) {
+  const QString& raw = RawLine(ALineNumber);
+  if (Transformers.Count() == 0) {
+    TransformerAction = itaNone;
+    return raw;
+  }
+  ApplyTransformers(raw);
+  return InputCache->lastOut;
 }
 
 int TImporter::TextLineCount() {
@@ -260,7 +271,7 @@ ImpSheet* TImporter::SelectSheet(int AIndex) {
   return nullptr;
 }
 
-QString TImporter::StreamGetLine(int ALineNumber) {
+const QString& TImporter::StreamGetLine(int ALineNumber) {
   if (ALineNumber == zsr_lastlinenumber) return zsr_lastline;
   if (ALineNumber == zsr_lastlinenumber + 1) {
     QString line;
@@ -299,8 +310,9 @@ QString TImporter::ApplyTransformers(const QString& ALine) {
       ci = true;
       find.remove(0, 3);
     }
-    const QRegularExpression& re = cache.pattern(find, ci);
-    if (re.match(line).hasMatch() == negate) continue;
+    const ImpRegexEntry& entry = ImpInputCache::pattern(find, ci);
+    if (entry.hasMatch(line) == negate) continue;
+    const QRegularExpression re = entry.re;
     if (t->Action != itaNone)
       TransformerAction = t->Action;
     else if (!t->AReplace.isEmpty())

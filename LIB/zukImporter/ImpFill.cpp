@@ -16,6 +16,10 @@ QString lineLabel(const TImporter& imp) {
   return QString::number(imp.currligne + 1);
 }
 
+bool hasHelpers(const TImpZoneField* f) {
+  return f->fHelpers && f->fHelpers->Count() > 0;
+}
+
 bool checkFails(const TImpZoneField* f, const ImpValue& v) {
   switch (f->fCheckType) {
     case ctRegex:
@@ -33,7 +37,7 @@ void ignoreRecord(TImporter& imp, TImpZone* zone, TImpZoneField* f, const QStrin
                   bool abortTab) {
   if (zone->isopen) {
     zone->isopen = false;
-    if (imp.OnLog)
+    if (imp.LogsDebug())
       imp.Log(QStringLiteral("Ligne %1: CheckFail/IgnoreRec sur le champ %2 : Valeur=\"%3\" "
                              "Regex=%4")
                   .arg(lineLabel(imp), f->fFieldDef->fname, text,
@@ -50,7 +54,7 @@ void ignoreRecord(TImporter& imp, TImpZone* zone, TImpZoneField* f, const QStrin
                   .arg(lineLabel(imp), zone->fname, f->fFieldDef->fname, text),
               false);
   }
-  if (imp.OnLog)
+  if (imp.LogsDebug())
     imp.Log(QStringLiteral("CurrZ.IgnoreCurrentRec:=true; (faIgnoreRec sur %1.%2)")
                 .arg(zone->fname, f->fFieldDef->fname),
             true);
@@ -120,13 +124,13 @@ std::optional<ImpValue> readField(TImporter& imp, TImpZone* zone, TImpZoneField*
 
   const bool subZoneOk = f->fSubZone != nullptr && f->fSubZone == imp.CurrentSubZone;
   if (subZoneOk) {
-    if (imp.OnLog)
+    if (imp.LogsDebug())
       imp.Log(QStringLiteral("Field %1.%2 : SubZone ok").arg(zone->fname, f->fFieldDef->fname),
               true);
   } else if (!f->fIsActiveRegex.isEmpty()) {
     const bool ok = imp.MatchAtPos(zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
                                    f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get());
-    if (imp.OnLog) {
+    if (imp.LogsDebug()) {
       const QString content = TImporter::ValueToText(
           imp.GetStringAtPos(f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta, false));
       imp.Log(QStringLiteral("Field %1.%2 : %3, regex=%4, content=%5")
@@ -139,7 +143,7 @@ std::optional<ImpValue> readField(TImporter& imp, TImpZone* zone, TImpZoneField*
   }
 
   ImpValue v = imp.ValueForZoneField(f);
-  v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
+  if (hasHelpers(f)) v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
   if (!f->defaultvalue.isEmptyOrNull() && TImporter::ValueToText(v).isEmpty()) v = f->defaultvalue;
   if (!checkFails(f, v)) return v;
 
@@ -182,7 +186,7 @@ ImpValue convertReadAsString(TImpZoneField* f, const ImpValue& v) {
 void openRecord(TImporter& imp, TImpZone* zone) {
   if (!zone->IgnoreCurrentRec && zone->fHasStorableFields && zone->fLevel != nullptr) {
     ++zone->fLevel->Serial;
-    if (imp.OnLog)
+    if (imp.LogsDebug())
       imp.Log(QStringLiteral("Serial++ %1.%2")
                   .arg(zone->fLevel->fname, QString::number(zone->fLevel->Serial)),
               true);
@@ -197,12 +201,12 @@ void storeField(TImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue v, bo
     if (!f->fIsSticky) v = ImpValue::null();
   } else {
     if (f->fIsSticky && isNullish(v)) v = f->OldValue;
-    v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
+    if (hasHelpers(f)) v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
   }
   if (f->ReadAsString && !isNullish(v)) v = convertReadAsString(f, v);
   if (isNullish(v) || (v.isText() && v.text().isEmpty())) return;
 
-  if (imp.OnLog)
+  if (imp.LogsDebug())
     imp.Log(QStringLiteral("%1.%2 : %3")
                 .arg(zone->fname, f->fFieldDef->fname, TImporter::ValueToText(v)),
             true);
@@ -255,6 +259,7 @@ void TImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders) {
     ImpValue value;
   };
   std::vector<Retained> retained;
+  retained.reserve(static_cast<size_t>(AZone->fFields->Count()));
   for (const auto& fp : *AZone->fFields) {
     if (AbortTab || AbortFile) continue;
     TImpZoneField* f = fp.get();

@@ -80,13 +80,13 @@ void searchFieldHeader(TImporter& imp, TImpZone* zone, TImpZoneField* f, int& la
     if (imp.MatchAtPos(zone, pattern, c, f->fLength, 0, hwAfterHeaderRead, f->fHelpers.get())) {
       f->ghfound = true;
       f->fStart = c;
-      if (imp.OnLog)
+      if (imp.LogsDebug())
         imp.Log(QStringLiteral("  field %1.%2 header found @col %3")
                     .arg(zone->fname, f->fFieldDef->fname, QString::number(c)),
                 true);
       return;
     }
-    if (imp.OnLog) {
+    if (imp.LogsDebug()) {
       const QString found = TImporter::ValueToText(imp.GetStringAtPos(c, f->fLength, 0, false));
       imp.Log(QStringLiteral("  field %1.%2 header NOT found @%3 : expecting \"%4\", found \"%5\"")
                   .arg(zone->fname, f->fFieldDef->fname, QString::number(c), pattern, found),
@@ -129,7 +129,7 @@ bool misplaced(const TImpZoneField* f) {
 }  // namespace
 
 void TImporter::SearchHeaders() {
-  if (OnLog) Log(QStringLiteral("SearchHeaders"), true);
+  if (LogsDebug()) Log(QStringLiteral("SearchHeaders"), true);
   status_action = QStringLiteral("Recherche des en-têtes");
   if (OnProgress) OnProgress(this, petNewline);
 
@@ -145,7 +145,7 @@ void TImporter::SearchHeaders() {
     }
     for (int c = first; c <= last; ++c) {
       if (!MatchAtPos(z, z->fghregex, c, 0, 0, hwAfterHeaderRead, nullptr)) continue;
-      if (OnLog)
+      if (LogsDebug())
         Log(QStringLiteral("  ghregex found, zone %1 (%2)").arg(z->fname, QString::number(c)),
             true);
       z->ghfound = true;
@@ -169,7 +169,7 @@ void TImporter::SearchHeaders() {
 
   for (const auto& zp : Zones)
     if (zp->ZoneIsActive) fillBeforeHeaders(*this, zp.get());
-  if (OnLog) Log(QStringLiteral("Exit SearchHeaders"), true);
+  if (LogsDebug()) Log(QStringLiteral("Exit SearchHeaders"), true);
 }
 
 void TImporter::CheckZonesValidity() {
@@ -224,7 +224,7 @@ void TImporter::RemoveZone(TImpZone* AZone) {
     if (f->fStart != 0) f->fWasDisabled = true;
     f->fStart = 0;
   }
-  if (OnLog) Log(QStringLiteral("removing zone %1").arg(AZone->fname), true);
+  if (LogsDebug()) Log(QStringLiteral("removing zone %1").arg(AZone->fname), true);
   for (const auto& z : Zones)
     if (z->fParent == AZone) RemoveZone(z.get());
 }

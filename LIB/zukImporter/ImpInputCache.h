@@ -5,7 +5,10 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <vector>
 
+#include "ImpRegexCache.h"
 #include "ImpTypes.h"
 
 struct ImpInputCache {
@@ -22,27 +25,37 @@ struct ImpInputCache {
   QString lastOut;
   impTransformerActions lastAction = itaNone;
 
-  // Fields of the last delimited line read, split once: header search and field filling ask
-  // for every field of a line in turn.
+  // Fields of the last delimited line read, cut once: header search and field filling ask for
+  // every field of a line in turn. A field's text is made on its first request; a typed
+  // reader converts a quote-free field where it stands in the line.
+  struct Cut {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool walked = false;  // held a quote: text is what the walk made of it
+    bool made = false;    // text holds the field
+    QString text;
+  };
   QString splitLine;
   QChar splitDelim, splitQuote;
   bool haveSplit = false;
-  QStringList splitFields;
-  // icwq(line, n, delim, quote) through the split of the last line.
-  QString field(const QString& line, int n, QChar delim, QChar quote);
+  std::vector<Cut> cuts;
+  qsizetype cutCount = 0;  // cuts in use; the vector keeps its storage from line to line
+  QString fieldScratch;
+  // icwq(line, n, delim, quote) through the split of the last line; valid until the next call.
+  const QString& field(const QString& line, int n, QChar delim, QChar quote);
+  // The same field as a view into the line, or false where only field() gives icwq's answer
+  // (short lines, the error sentinel). Valid until the next call.
+  bool fieldView(const QString& line, int n, QChar delim, QChar quote, QStringView& out);
 
-  QHash<QString, QRegularExpression> patterns;
-  const QRegularExpression& pattern(const QString& text, bool caseInsensitive) {
-    const QString key = (caseInsensitive ? QStringLiteral("i:") : QStringLiteral("s:")) + text;
-    auto it = patterns.find(key);
-    if (it == patterns.end()) {
-      if (patterns.size() > 4096) patterns.clear();
-      it = patterns.insert(
-          key, QRegularExpression(text, caseInsensitive
-                                            ? QRegularExpression::CaseInsensitiveOption
-                                            : QRegularExpression::DotMatchesEverythingOption));
-    }
-    return *it;
+ private:
+  void split(const QString& line, QChar delim, QChar quote);
+
+ public:
+  // The compiled pattern of a "/i/" (case-insensitive) or plain test; valid until the next
+  // pattern is compiled.
+  static const ImpRegexEntry& pattern(const QString& text, bool caseInsensitive) {
+    return impRegexEntry(text, caseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                                               : QRegularExpression::DotMatchesEverythingOption);
   }
 };
 

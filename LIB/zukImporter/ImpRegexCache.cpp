@@ -2,6 +2,14 @@
 
 #include <QHash>
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
+struct ImpPcreCode {
+  pcre2_code_16* code = nullptr;
+  ~ImpPcreCode() { pcre2_code_free_16(code); }
+};
+
 namespace {
 
 struct Key {
@@ -20,7 +28,7 @@ size_t qHash(const Key& k, size_t seed = 0) {
 constexpr qsizetype kMaxPatterns = 4096;
 
 struct Cache {
-  QHash<Key, QRegularExpression> map;
+  QHash<Key, ImpRegexEntry> map;
   long long compiled = 0;
 };
 
@@ -29,19 +37,88 @@ Cache& cache() {
   return c;
 }
 
+uint32_t pcreOptions(QRegularExpression::PatternOptions o) {
+  uint32_t r = PCRE2_UTF;  // Qt compiles every pattern for UTF-16 text
+  if (o & QRegularExpression::CaseInsensitiveOption) r |= PCRE2_CASELESS;
+  if (o & QRegularExpression::DotMatchesEverythingOption) r |= PCRE2_DOTALL;
+  if (o & QRegularExpression::MultilineOption) r |= PCRE2_MULTILINE;
+  if (o & QRegularExpression::ExtendedPatternSyntaxOption) r |= PCRE2_EXTENDED;
+  if (o & QRegularExpression::InvertedGreedinessOption) r |= PCRE2_UNGREEDY;
+  if (o & QRegularExpression::DontCaptureOption) r |= PCRE2_NO_AUTO_CAPTURE;
+  if (o & QRegularExpression::UseUnicodePropertiesOption) r |= PCRE2_UCP;
+  return r;
+}
+
+std::shared_ptr<ImpPcreCode> compileForTests(const QString& pattern,
+                                             QRegularExpression::PatternOptions opts) {
+  int error = 0;
+  PCRE2_SIZE offset = 0;
+  auto c = std::make_shared<ImpPcreCode>();
+  c->code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.utf16()),
+                             static_cast<PCRE2_SIZE>(pattern.size()), pcreOptions(opts), &error,
+                             &offset, nullptr);
+  if (!c->code) return nullptr;
+  pcre2_jit_compile_16(c->code, PCRE2_JIT_COMPLETE);
+  return c;
+}
+
+// What each thread reuses from one match to the next. The JIT stack starts at PCRE2's own 32K
+// and is replaced by one that may grow to 512K the first time a match runs out, as Qt does.
+struct MatchState {
+  pcre2_match_data_16* data = pcre2_match_data_create_16(1, nullptr);
+  pcre2_match_context_16* context = pcre2_match_context_create_16(nullptr);
+  pcre2_jit_stack_16* stack = nullptr;
+  ~MatchState() {
+    pcre2_match_data_free_16(data);
+    pcre2_match_context_free_16(context);
+    pcre2_jit_stack_free_16(stack);
+  }
+};
+
+MatchState& matchState() {
+  thread_local MatchState s;
+  return s;
+}
+
+pcre2_jit_stack_16* givenStack(void* state) {
+  return static_cast<MatchState*>(state)->stack;
+}
+
 }  // namespace
 
-QRegularExpression impRegex(const QString& pattern, QRegularExpression::PatternOptions opts) {
+bool ImpRegexEntry::hasMatch(const QString& subject) const {
+  if (!code) return re.isValid() && re.match(subject).hasMatch();
+  MatchState& s = matchState();
+  auto run = [&] {
+    return pcre2_match_16(code->code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
+                          static_cast<PCRE2_SIZE>(subject.size()), 0, 0, s.data, s.context);
+  };
+  int rc = run();
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT && !s.stack) {
+    s.stack = pcre2_jit_stack_create_16(32 * 1024, 512 * 1024, nullptr);
+    pcre2_jit_stack_assign_16(s.context, &givenStack, &s);
+    rc = run();
+  }
+  return rc >= 0;
+}
+
+const ImpRegexEntry& impRegexEntry(const QString& pattern,
+                                   QRegularExpression::PatternOptions opts) {
   Cache& c = cache();
   const Key key{pattern, static_cast<int>(opts.toInt())};
   const auto it = c.map.constFind(key);
   if (it != c.map.constEnd()) return *it;
   if (c.map.size() >= kMaxPatterns) c.map.clear();
-  QRegularExpression re(pattern, opts);
-  re.optimize();  // compile now, once, into the shared data every copy uses
+  ImpRegexEntry e;
+  e.re = QRegularExpression(pattern, opts);
+  e.re.optimize();  // compile now, once, into the shared data every copy uses
+  if (e.re.isValid()) e.code = compileForTests(pattern, opts);
   ++c.compiled;
-  c.map.insert(key, re);
-  return re;
+  return *c.map.insert(key, std::move(e));
+}
+
+QRegularExpression impRegex(const QString& pattern, QRegularExpression::PatternOptions opts) {
+  return impRegexEntry(pattern, opts).re;
 }
 
 long long impRegexCompileCount() {

@@ -5,6 +5,23 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <memory>
+
+// A cached pattern: Qt's compiled form for captures and replacements, and the same pattern
+// compiled by PCRE2 itself for the yes-or-no tests that header search, checks and conditions
+// run on every cell. Qt builds a match context and match data for each match it runs, which
+// costs ten times the match of a short pattern; hasMatch() reuses one set per thread.
+struct ImpRegexEntry {
+  QRegularExpression re;
+  std::shared_ptr<struct ImpPcreCode> code;  // null when only Qt could compile the pattern
+  // Exactly re.match(subject).hasMatch(): same library, same compile options, a JIT stack
+  // that grows to the same size when a match needs it.
+  bool hasMatch(const QString& subject) const;
+};
+
+// The cached entry for (pattern, opts); valid until the next pattern is added.
+const ImpRegexEntry& impRegexEntry(const QString& pattern,
+                                   QRegularExpression::PatternOptions opts = {});
 
 // The compiled pattern for (pattern, opts). The copy returned shares the compiled code with the
 // cached one (QRegularExpression is implicitly shared), so it stays usable whatever happens to

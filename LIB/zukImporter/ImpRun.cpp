@@ -97,7 +97,7 @@ void TImporter::StartReading() {
 }
 
 void TImporter::ProcessTab(bool CheckOnly) {
-  if (OnLog)
+  if (LogsDebug())
     Log(RealFileType == ftExcel ? QStringLiteral("Processing tab \"%1\"").arg(status_tabname)
                                 : QStringLiteral("Processing file"),
         true);
@@ -138,7 +138,7 @@ void TImporter::ProcessTab(bool CheckOnly) {
           // The next pass would start on this very line and switch again, forever: a pass
           // never switches on its own first line.
           SheetSwitchTriggered = false;
-          if (OnLog)
+          if (LogsDebug())
             Log(QStringLiteral("--- SheetSwitch %1 ignored: first line of the pass").arg(currligne),
                 true);
         } else if (SheetSwitchTriggered) {

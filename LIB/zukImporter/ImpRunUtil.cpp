@@ -79,10 +79,6 @@ QString formatOneString(const QString& format, const QString& arg) {
   return out;
 }
 
-QRegularExpression cachedRegex(const QString& pattern, QRegularExpression::PatternOptions options) {
-  return impRegex(pattern, options);
-}
-
 bool checkPatternMatches(const QString& checkRegex, const QString& text) {
   QString pattern = checkRegex;
   bool reverse = false;
@@ -95,8 +91,7 @@ bool checkPatternMatches(const QString& checkRegex, const QString& text) {
     pattern.remove(0, 3);
     options = QRegularExpression::CaseInsensitiveOption;
   }
-  const QRegularExpression re = cachedRegex(pattern, options);
-  const bool matched = re.isValid() && re.match(text).hasMatch();
+  const bool matched = impRegexEntry(pattern, options).hasMatch(text);
   return matched != reverse;
 }
 

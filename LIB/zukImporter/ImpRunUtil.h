@@ -40,10 +40,6 @@ QString errorText(const std::exception& e);
 // the platform's Format does on a mismatched argument list.
 QString formatOneString(const QString& format, const QString& arg);
 
-// A compiled pattern for check and "saveif" tests, from the engine's cache. An invalid pattern
-// gives an invalid expression, which matches nothing.
-QRegularExpression cachedRegex(const QString& pattern, QRegularExpression::PatternOptions options);
-
 // The check test of a field: "!" (only before a longer pattern) reverses it, then "/i/" ignores
 // letter case; without "/i/", "." also matches line breaks.
 bool checkPatternMatches(const QString& checkRegex, const QString& text);

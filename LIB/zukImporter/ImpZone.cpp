@@ -172,11 +172,11 @@ void TImpZone::CloseRecord(bool abandon) {
   isopen = false;
   if (abandon) return;
   for (const auto& f : *fFields) {
-    f->OldValue = f->Value;
     // A never-assigned value compares equal to the empty text, like the platform's variants.
     const bool emptyText = f->fFieldDef && f->fFieldDef->ftype == iftString &&
                            (f->Value.isEmpty() || (f->Value.isText() && f->Value.text().isEmpty()));
     if (!f->Value.isNull() && !emptyText) f->LastNonEmptyValue = f->Value;
+    f->OldValue = std::move(f->Value);
     f->Value = ImpValue::null();
   }
 }

@@ -174,5 +174,5 @@ void TImporter::AddFileName(const QString& AFileName) {
 }
 
 void TImporter::Log(const QString& AMessage, bool IsDebug, int AIndent) {
-  if (OnLog) OnLog(this, AMessage, IsDebug, AIndent);
+  if (OnLog && (LogDebugLines || !IsDebug)) OnLog(this, AMessage, IsDebug, AIndent);
 }

@@ -100,10 +100,13 @@ class TImporter {
   // Prepares one input file: its kind, engine, readers and lines (ImpFiles.cpp).
   void OpenFile(const QString& AFileName);
   QString ApplyTransformers(const QString& ALine);
-  QString StreamGetLine(int ALineNumber);
+  const QString& StreamGetLine(int ALineNumber);
   // Raw line i of the open text file (the empty text past the last line) and the number of its
   // lines; for the stream source counting rewinds the stream to its start.
-  QString RawLine(int ALineNumber);
+  const QString& RawLine(int ALineNumber);
+  // Line i as the cells see it: the raw line through the transformers (which set
+  // TransformerAction). Valid until the next line is read.
+  const QString& TextLine(int ALineNumber);
   int TextLineCount();
   // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);
   // null when there is no such sheet. ImpSheet gives its name() and lastRow().
@@ -122,6 +125,10 @@ class TImporter {
                   impHelpersWhen AWhen, TImpHelperList* AHelpers);
   int LastColumn();
   QString UnquoteCell(const QString& AText) const;
+  // The text GetStringAtPos(Start, 0, 0, false) gives for a delimited file, as a view into the
+  // current line (valid until the next line is read), so a typed reader converts it without a
+  // copy; false where only GetStringAtPos can give it (other file kinds, a debug log...).
+  bool CsvCellView(int Start, QStringView& AView);
   int CountCsvFields(const QString& ALine) const;
   // Lines already transformed and compiled patterns, so that a cell read again costs no work
   // (shared_ptr: the type stays private to the readers).
@@ -177,6 +184,11 @@ class TImporter {
 
   // --- Logging: sends a line to the log callback when one is set ---
   void Log(const QString& AMessage, bool IsDebug = true, int AIndent = 0);
+  // Whether a debug line would reach the callback: callers test it before formatting one.
+  bool LogsDebug() const { return OnLog && LogDebugLines; }
+  // A host that drops the debug lines (IsDebug true) sets this false: the engine then neither
+  // formats nor sends them, which saves most of a run's time when a log callback is set.
+  bool LogDebugLines = true;
 
   // ---------------------------------------------------------------- fields, in declared order
   TImpFieldDefList FieldDefs;

@@ -16,6 +16,8 @@ class TImporterEngine final : public ImportEngine {
   void loadFilter(const QString& fileName) override { imp_.LoadFilter(fileName); }
   void addFileName(const QString& fileName) override { imp_.AddFileName(fileName); }
   impProcessResultStatus doImport(LogFn onLog, ProgressFn onProgress, PostFn onPost) override {
+    // The import screens show only the lines meant for the user.
+    imp_.LogDebugLines = false;
     return imp_.DoImport(
         false, 0,
         [onLog](TImporter*, const QString& m, bool isDebug, int) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "ImpConvert.h"
 #include "ImpDate.h"
 #include "ImpTypes.h"
 #include "TImporter.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -63,6 +65,42 @@ TEST(TextToFloat, Readings) {
   }
   for (const char* bad : {"NULL", "", "1,234.5", "12 %", "abc", "1e", "--1", "1 2"})
     EXPECT_TRUE(TextToFloatValue(bad).isNull()) << bad;
+}
+
+// The short path of the reader must give, to the bit, what Qt's own reading of the text gives
+// (the comma taken as the point), and refuse what it refuses.
+TEST(TextToFloat, AgreesToTheBitWithQtReading) {
+  const QString alphabet = QStringLiteral("0123456789012345678900000.,-+eE");
+  testsupport::RandomText random(4242);
+  int read = 0;
+  for (int round = 0; round < 50000; ++round) {
+    const QString text = random.text(alphabet, round % 10 == 0 ? 70 : 20);
+    QString asQt = text;
+    asQt.replace(QLatin1Char(','), QLatin1Char('.'));
+    const bool plain = !asQt.contains(QLatin1Char(' ')) && asQt.count(QLatin1Char('.')) <= 1;
+    bool ok = false;
+    const double expected = asQt.toDouble(&ok);
+    const ImpValue v = TextToFloatValue(text);
+    if (v.isNull()) continue;
+    ASSERT_TRUE(ok && plain) << text.toStdString();
+    const double got = v.doubleValue();
+    ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << text.toStdString();
+    ++read;
+  }
+  EXPECT_GT(read, 1000);
+  for (const char* edge : {"0.1", "-0", "-0,0", ".5", "5.", "123456789012345678901234567890.5",
+                           "0.000000000000000000000000000000000000000000000000000001", "1e308",
+                           "2.2250738585072014e-308", "4.9e-324", "1e400", "1e-400"}) {
+    bool ok = false;
+    const double expected =
+        QString::fromLatin1(edge).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    const ImpValue v = TextToFloatValue(edge);
+    ASSERT_EQ(v.isNull(), !ok) << edge;
+    const double got = ok ? v.doubleValue() : 0;
+    if (ok) {
+      EXPECT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << edge;
+    }
+  }
 }
 
 TEST(TextToInteger, Readings) {

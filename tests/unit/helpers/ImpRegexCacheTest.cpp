@@ -28,6 +28,39 @@ TEST(ImpRegexCache, CopiesOutliveTheCache) {
   EXPECT_EQ(re.match(QStringLiteral("x7")).captured(1), QStringLiteral("7"));
 }
 
+// The yes-or-no test runs PCRE2 directly; it must answer what Qt's own match answers.
+TEST(ImpRegexCache, HasMatchAnswersAsQtMatch) {
+  using O = QRegularExpression;
+  const QString longRun = QString(5000, QLatin1Char('a')) + QLatin1Char('b');
+  const QString loneSurrogate = QStringLiteral("ab") + QChar(0xD800) + QStringLiteral("cd");
+  struct Case {
+    QString pattern;
+    O::PatternOptions opts;
+    QString subject;
+  };
+  const Case cases[] = {
+      {QStringLiteral("^F\\d+$"), O::DotMatchesEverythingOption, QStringLiteral("F100123")},
+      {QStringLiteral("^F\\d+$"), O::DotMatchesEverythingOption, QStringLiteral("F10a")},
+      {QStringLiteral("a.b"), O::DotMatchesEverythingOption, QStringLiteral("a\nb")},
+      {QStringLiteral("a.b"), O::NoPatternOption, QStringLiteral("a\nb")},
+      {QStringLiteral("^énergie$"), O::CaseInsensitiveOption, QStringLiteral("ÉNERGIE")},
+      {QStringLiteral("^\\S"), O::DotMatchesEverythingOption, QString()},
+      {QStringLiteral(""), O::NoPatternOption, QString()},
+      {QStringLiteral("^x$"), O::MultilineOption, QStringLiteral("a\nx\nb")},
+      {QStringLiteral("c"), O::NoPatternOption, loneSurrogate},
+      {QStringLiteral("\\x{1F600}"), O::NoPatternOption, QStringLiteral("ok \U0001F600")},
+      // Deep enough backtracking to outgrow the first JIT stack.
+      {QStringLiteral("^(?:(a)|b)*b$"), O::NoPatternOption, longRun},
+      {QStringLiteral("(unclosed"), O::NoPatternOption, QStringLiteral("(unclosed")},
+  };
+  EXPECT_TRUE(impRegexEntry(cases[10].pattern).hasMatch(longRun));
+  for (const Case& c : cases) {
+    const QRegularExpression qt(c.pattern, c.opts);
+    EXPECT_EQ(impRegexEntry(c.pattern, c.opts).hasMatch(c.subject), qt.match(c.subject).hasMatch())
+        << c.pattern.toStdString() << " on " << c.subject.left(20).toStdString();
+  }
+}
+
 TEST(ImpRegexReplace, ExpandsGroupReferencesAsThePlatformDoes) {
   struct Case {
     const char* pattern;

@@ -7,6 +7,7 @@
 #include "ImpReaders.h"
 #include "Rodod32.h"
 #include "ReaderTestUtil.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -365,19 +366,66 @@ namespace {
 // The split kept for a line gives, field by field, exactly what icwq gives.
 TEST(CsvFieldSplit, SameAsIcwqOnRandomLines) {
   const QString alphabet = QStringLiteral("a;\",b ");
-  uint32_t seed = 12345;
-  auto rnd = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  testsupport::RandomText random(12345);
   for (int round = 0; round < 20000; ++round) {
-    QString line;
-    const int len = static_cast<int>(rnd() % 14);
-    for (int i = 0; i < len; ++i) line += alphabet[static_cast<int>(rnd() % alphabet.size())];
-    const QChar quote = rnd() % 4 == 0 ? QChar(255) : QLatin1Char('"');
-    const QChar delim = rnd() % 5 == 0 ? QLatin1Char(',') : QLatin1Char(';');
+    const QString line = random.text(alphabet, 14);
+    const QChar quote = random.next() % 4 == 0 ? QChar(255) : QLatin1Char('"');
+    const QChar delim = random.next() % 5 == 0 ? QLatin1Char(',') : QLatin1Char(';');
     ImpInputCache cache;
     for (int n = 0; n <= 7; ++n)
       ASSERT_EQ(cache.field(line, n, delim, quote), icwq(line, n, delim, quote))
           << line.toStdString() << " field " << n;
   }
+}
+
+// The typed readers convert a delimited cell where it stands in its line; they must give what
+// converting the text of GetStringAtPos gives, with and without Unquote, for every engine.
+TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
+  const QString alphabet = QStringLiteral("0123456789,;\" xXoOuiNUL-.e\x01");
+  testsupport::RandomText random(99);
+  QByteArray content;
+  for (int line = 0; line < 400; ++line) content += random.text(alphabet, 18).toUtf8() + "\n";
+  content += QString::fromUtf8("1;§§ERROR§§;2\n1;§§ERROR§§\n").toUtf8();
+  TempFiles files;
+  const QString path = files.write(QStringLiteral("typed.csv"), content);
+  for (impEngine engine : {eeFileRead, eeMemoryMap, eeStreamReader})
+    for (bool unquote : {false, true})
+      for (bool reconcile : {false, true}) {
+        TImporter imp;
+        imp.FileType = ftCSV;
+        imp.Engine = engine;
+        imp.csvDelim = QLatin1Char(';');
+        imp.strsep = QLatin1Char('"');
+        imp.Unquote = unquote;
+        imp.ReconcileLines = reconcile && engine == eeFileRead;
+        imp.OpenFile(path);
+        const int lines = imp.TextLineCount();
+        imp.zsr_lastlinenumber = -1;
+        for (int l = 0; l < lines; ++l) {
+          imp.currligne = l;
+          for (int col = 0; col <= 7; ++col) {
+            QString text;
+            try {
+              text = TImporter::ValueToText(imp.GetStringAtPos(col, 0, 0, false));
+            } catch (const std::exception&) {
+              EXPECT_ANY_THROW(imp.GetFloatAtPos(col, 0));  // the sentinel raises alike
+              continue;
+            }
+            const auto same = [&](const ImpValue& got, const ImpValue& expected, const char* what) {
+              EXPECT_TRUE(got.identical(expected))
+                  << what << " line " << l << " col " << col << ": " << text.toStdString() << " -> "
+                  << got.debugString().toStdString();
+            };
+            same(imp.GetFloatAtPos(col, 0), TextToFloatValue(text), "float");
+            same(imp.GetIntegerAtPos(col, 0), TextToIntegerValue(text), "integer");
+            same(imp.GetBooleanAtPos(col, 0), TextToBooleanValue(text), "boolean");
+            try {
+              same(imp.GetDateAtPos(col, 0), TextToDateValue(text), "date");
+            } catch (const std::exception&) {
+            }
+          }
+        }
+      }
 }
 
 TEST(CsvFieldSplit, SentinelFieldStillRaises) {

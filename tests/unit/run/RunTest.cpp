@@ -272,3 +272,29 @@ TEST(Run, ChildZoneRecordsPostBeforeTheirParentAndAreClearedWithIt) {
             (QStringList{"detail|2|titre=str:B", "film|2|code=str:F1", "film|2|code=str:F2"}));
   EXPECT_TRUE(h.imp->Zones.Items(1)->fFields->Items(0)->OldValue.isNull());
 }
+
+// A host that drops debug lines gets the same user lines and records, and no debug line.
+TEST(Run, WithoutDebugLinesTheUserLinesAndRecordsStayTheSame) {
+  auto runOnce = [](bool debugLines) {
+    auto h = std::make_unique<RunHost>();
+    h->field("code", iftString);
+    h->field("duree", iftInteger);
+    h->loadCsvFilter(
+        "<zone name=\"diff\" level=\"diffusions\" col=\"1\" ghregex=\"^Code$\">"
+        "<field name=\"code\" col=\"1\"/>"
+        "<field name=\"duree\" col=\"2\" checktype=\"regex\" checkregex=\"^\\d+$\" "
+        "onfail=\"ignorerec\" onfailmessage=\"durée %s\"/>"
+        "<newrec><condition type=\"regex\" field=\"code\" regex=\".\"/></newrec></zone>");
+    h->input("Code;Durée\nF1;30\nF2;20\n;x\nF3;10\n");
+    h->imp->LogDebugLines = debugLines;
+    EXPECT_EQ(h->run(), prsOk);
+    return h;
+  };
+  const auto with = runOnce(true);
+  const auto without = runOnce(false);
+  EXPECT_FALSE(with->events.debugLogs.isEmpty());
+  EXPECT_TRUE(without->events.debugLogs.isEmpty());
+  EXPECT_EQ(without->events.logs, with->events.logs);
+  EXPECT_TRUE(without->events.logs.contains("Ligne 4: Échec sur le champ duree : durée x"));
+  EXPECT_EQ(without->events.posts, with->events.posts);
+}

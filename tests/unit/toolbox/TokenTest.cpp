@@ -4,6 +4,7 @@
 
 #include "ImpTypes.h"
 #include "Rodod32.h"
+#include "TestSupport.h"
 
 TEST(GetToken, EscapesAndBounds) {
   const std::tuple<const char*, int, char, const char*> cases[] = {
@@ -54,6 +55,60 @@ TEST(Icwq, QuotedFields) {
   for (const auto& [s, n, delim, field] : cases) EXPECT_EQ(icwq(s, n, delim, q), field) << s << n;
   EXPECT_EQ(icwq("", 1, semi, q), "");
   EXPECT_EQ(icwq("'a;b';c", 1, semi, QChar(255)), "'a");
+}
+
+// The plain character walk of icwq over a whole line, kept here as the reference the split
+// (which cuts quote-free fields in one go) must agree with.
+QStringList walkFields(const QString& s, QChar delim, QChar quote) {
+  QStringList fields;
+  QString current;
+  int taken = 0;
+  bool inQuotes = false;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const QChar ch = s[i];
+    const bool nextIsQuote = i + 1 < s.size() && s[i + 1] == quote;
+    if (ch != quote) {
+      if (ch == delim && !inQuotes) {
+        fields << current;
+        current.clear();
+        taken = 0;
+      } else {
+        current += ch;
+        ++taken;
+      }
+    } else if (inQuotes) {
+      if (nextIsQuote) {
+        current += ch;
+        ++taken;
+        ++i;
+      } else {
+        inQuotes = false;
+      }
+    } else if (taken > 0) {
+      current += ch;
+      ++taken;
+      if (nextIsQuote) ++i;
+    } else {
+      inQuotes = true;
+    }
+  }
+  fields << current;
+  return fields;
+}
+
+TEST(Icwq, SplitAgreesWithTheCharacterWalk) {
+  const QString alphabet = QStringLiteral("ab;;\",\" ");
+  testsupport::RandomText random(777);
+  QStringList reused;
+  for (int round = 0; round < 20000; ++round) {
+    const QString line = random.text(alphabet, 16);
+    const QChar quote = random.next() % 5 == 0 ? QLatin1Char(';') : QLatin1Char('"');
+    const QChar delim = random.next() % 6 == 0 ? QChar(0) : QLatin1Char(';');
+    const QStringList expected = walkFields(line, delim, quote);
+    ASSERT_EQ(icwqFields(line, delim, quote), expected) << line.toStdString();
+    icwqSplit(line, delim, quote, reused);
+    ASSERT_EQ(reused, expected) << line.toStdString();
+  }
 }
 
 TEST(Icwq, SentinelFieldFailsOnlyAtTheEnd) {
