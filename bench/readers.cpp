@@ -4,6 +4,7 @@
 // and python3-openpyxl in read-only mode on the same .xlsx (a common peer).
 // Prints "name: value unit" lines, then runs the cell-reading kernels.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zip.h>
 
 #include <QCoreApplication>
@@ -23,12 +24,16 @@ constexpr int kRows = 100000;
 constexpr int kCols = 10;
 constexpr int kLines = 1000000;
 
-long rssKb() {
+long statusKb(const char* key) {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    if (line.startsWith(key)) return line.mid(qstrlen(key)).trimmed().split(' ').value(0).toLong();
   return 0;
+}
+
+long rssKb() {
+  return statusKb("VmRSS:");
 }
 
 void print(const char* name, double value, const char* unit) {
@@ -127,8 +132,15 @@ double bareUnzipScan(const QString& path, const char* part, const char* tag) {
   return t.nsecsElapsed() / 1e9;
 }
 
-double loadWorkbook(const QString& path, long& rssDeltaKb) {
+// Memory is counted from a heap trimmed of what earlier runs freed, so that one run does not
+// lend its freed pages to the next; the peak is the high-water mark reset just before loading.
+double loadWorkbook(const QString& path, long& rssDeltaKb, long& peakDeltaKb) {
+  malloc_trim(0);
   const long before = rssKb();
+  {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+  }
   QElapsedTimer t;
   t.start();
   auto book = ImpWorkbook::load(path);
@@ -140,6 +152,7 @@ double loadWorkbook(const QString& path, long& rssDeltaKb) {
   benchmark::DoNotOptimize(sum);
   const double secs = t.nsecsElapsed() / 1e9;
   rssDeltaKb = rssKb() - before;
+  peakDeltaKb = statusKb("VmHWM:") - before;
   return secs;
 }
 
@@ -186,12 +199,14 @@ void workbookRuns(const QTemporaryDir& dir) {
   writeZip(ods, {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                  {"content.xml", content}});
 
-  long rss = 0;
-  print("xlsx_100k_x10_read", loadWorkbook(xlsx, rss), "s");
+  long rss = 0, peak = 0;
+  print("xlsx_100k_x10_read", loadWorkbook(xlsx, rss, peak), "s");
   print("xlsx_memory_vs_sheet_xml", rss * 1024.0 / sheet.size(), "x");
+  print("xlsx_peak_memory_vs_sheet_xml", peak * 1024.0 / sheet.size(), "x");
   print("xlsx_bare_unzip_scan", bareUnzipScan(xlsx, "xl/worksheets/sheet1.xml", "<c "), "s");
-  print("ods_100k_x10_read", loadWorkbook(ods, rss), "s");
+  print("ods_100k_x10_read", loadWorkbook(ods, rss, peak), "s");
   print("ods_memory_vs_content_xml", rss * 1024.0 / content.size(), "x");
+  print("ods_peak_memory_vs_content_xml", peak * 1024.0 / content.size(), "x");
   print("ods_bare_unzip_scan", bareUnzipScan(ods, "content.xml", "<table:table-cell"), "s");
 
   QProcess py;

@@ -25,12 +25,21 @@ class OdsReader {
   void readTable(ImpXmlScanner& x, ImpSheet* sheet);
   void readRow(ImpXmlScanner& x, ImpSheet* sheet, int row, int repeat);
   void readCell(ImpXmlScanner& x, int& col);
-  QString readCellText(ImpXmlScanner& x);
+  void readCellText(ImpXmlScanner& x);
+  void appendText(QByteArrayView utf8, bool validAlone);
+  void appendAscii(char c, int count = 1);
 
   ImpZip zip_;
   ImpWorkbook& book_;
   uint32_t percentFmt_, dateFmt_, dateTimeFmt_, timeFmt_;
   std::vector<std::pair<uint32_t, ImpCell>> rowCells_;
+  // The text a cell shows, kept as UTF-8 while its pieces join as they would once decoded (in
+  // textUtf8_, a view of the part or of textBytes_); in text_ otherwise (see appendText).
+  QByteArrayView textUtf8_;
+  QByteArray textBytes_;
+  QString text_;
+  bool textDecoded_ = false;
+  QByteArray decoded_;
 };
 
 void OdsReader::run() {
@@ -85,7 +94,8 @@ void OdsReader::readRow(ImpXmlScanner& x, ImpSheet* sheet, int row, int repeat) 
 void OdsReader::readCell(ImpXmlScanner& x, int& col) {
   const int colRepeat =
       std::max(1, ImpXmlScanner::toInt(x.rawAttribute("table:number-columns-repeated"), 1));
-  const QByteArray type = x.rawAttribute("office:value-type").toByteArray();
+  // Views into the part's bytes stay valid while the scanner moves on.
+  const QByteArrayView type = x.rawAttribute("office:value-type");
   const bool formula = x.hasAttribute("table:formula");
   const bool error = x.rawAttribute("calcext:value-type") == "error";
   ImpCell c;
@@ -116,13 +126,17 @@ void OdsReader::readCell(ImpXmlScanner& x, int& col) {
     hasStringValue = x.hasAttribute("office:string-value");
     if (hasStringValue) stringValue = x.attribute("office:string-value");
   }
-  const QString text = readCellText(x);
-  if (kind == ImpCellKind::Blank && !formula && !text.isEmpty()) kind = ImpCellKind::String;
-  if (kind == ImpCellKind::Blank && formula && text.startsWith(QLatin1Char('#')))
+  readCellText(x);
+  const bool textEmpty = textDecoded_ ? text_.isEmpty() : textUtf8_.isEmpty();
+  if (kind == ImpCellKind::Blank && !formula && !textEmpty) kind = ImpCellKind::String;
+  if (kind == ImpCellKind::Blank && formula &&
+      (textDecoded_ ? text_.startsWith(QLatin1Char('#')) : textUtf8_.startsWith('#')))
     kind = ImpCellKind::Error;
   if (kind != ImpCellKind::Blank || formula) {
     // Strings keep their value; numbers, dates, Booleans and errors the text the file shows.
-    c.str = book_.addString(kind == ImpCellKind::String && hasStringValue ? stringValue : text);
+    c.str = kind == ImpCellKind::String && hasStringValue ? book_.addString(stringValue)
+            : textDecoded_                                ? book_.addString(text_)
+                                                          : book_.addStringUtf8(textUtf8_);
     c.kind = formula ? ImpCellKind::Formula : kind;
     c.result = formula ? kind : ImpCellKind::Blank;
     for (int k = 0; k < colRepeat && col + k < kMaxCols; ++k) {
@@ -133,9 +147,45 @@ void OdsReader::readCell(ImpXmlScanner& x, int& col) {
   col = static_cast<int>(std::min<qint64>(qint64(col) + colRepeat, kMaxCols));
 }
 
+// Pieces of text decoded one by one, as the text is defined, join as their UTF-8 bytes do
+// unless a piece is no valid UTF-8 on its own or starts with a byte-order mark (which decoding
+// drops at the start of a piece only): from such a piece on the text is decoded piece by piece.
+void OdsReader::appendText(QByteArrayView utf8, bool validAlone) {
+  if (!textDecoded_ && !validAlone) {
+    text_ = QString::fromUtf8(textBytes_);
+    textDecoded_ = true;
+  }
+  if (textDecoded_)
+    text_ += QString::fromUtf8(utf8);
+  else
+    textBytes_.append(utf8.data(), utf8.size());
+}
+
+void OdsReader::appendAscii(char c, int count) {
+  if (textDecoded_)
+    text_.append(QString(count, QLatin1Char(c)));
+  else
+    textBytes_.append(count, c);
+}
+
+namespace {
+
+bool joinsAsBytes(QByteArrayView piece) {
+  for (const char c : piece) {
+    if (static_cast<unsigned char>(c) >= 0x80)
+      return !piece.startsWith("\xEF\xBB\xBF") && piece.isValidUtf8();
+  }
+  return true;
+}
+
+}  // namespace
+
 // The paragraphs of a cell joined by line breaks; <text:s> spaces, tabs and line breaks inside.
-QString OdsReader::readCellText(ImpXmlScanner& x) {
-  QString out;
+void OdsReader::readCellText(ImpXmlScanner& x) {
+  textBytes_.truncate(0);
+  text_.clear();
+  textDecoded_ = false;
+  if (x.plainChildText("text:p", "table:table-cell", textUtf8_)) return;  // one piece
   int paragraphs = 0;
   int depth = 1;
   while (depth > 0) {
@@ -146,27 +196,35 @@ QString OdsReader::readCellText(ImpXmlScanner& x) {
       case ImpXmlScanner::Start:
         ++depth;
         if (x.nameIs("p") && depth == 2) {
-          if (paragraphs++ > 0) out += QLatin1Char('\n');
+          if (paragraphs++ > 0) appendAscii('\n');
         } else if (x.nameIs("s")) {
           const int count = std::clamp(ImpXmlScanner::toInt(x.rawAttribute("text:c"), 1), 1, 10000);
-          out += QString(count, QLatin1Char(' '));
+          appendAscii(' ', count);
         } else if (x.nameIs("tab")) {
-          out += QLatin1Char('\t');
+          appendAscii('\t');
         } else if (x.nameIs("line-break")) {
-          out += QLatin1Char('\n');
+          appendAscii('\n');
         } else if (x.nameIs("annotation")) {
           x.skipElement();  // a comment is not the cell's text
           --depth;
         }
         break;
       case ImpXmlScanner::Text:
-        if (depth >= 2) out += x.text();
+        if (depth >= 2) {
+          QByteArrayView piece = x.rawText();
+          if (!x.isCdata() && (piece.contains('&') || piece.contains('\r'))) {
+            decoded_.truncate(0);
+            ImpXmlScanner::decodeBytes(piece, decoded_);
+            piece = decoded_;
+          }
+          appendText(piece, joinsAsBytes(piece));
+        }
         break;
       default:
-        return out;
+        depth = 0;  // the end of the data: the text so far
     }
   }
-  return out;
+  textUtf8_ = textBytes_;
 }
 
 }  // namespace

@@ -113,8 +113,10 @@ class ImpWorkbook {
   ImpSheet* sheet(int index) const;
   bool date1904() const { return date1904_; }
 
-  // For the readers: strings, formats and sheets.
+  // For the readers: strings, formats and sheets. A text given again gets the index it had.
   uint32_t addString(const QString& s);
+  // The same as addString(QString::fromUtf8(utf8)), without decoding a text already there.
+  uint32_t addStringUtf8(QByteArrayView utf8);
   const QString& string(uint32_t index) const;
   uint32_t addFormat(int id, const QString& code);
   const ImpNumberFormat& format(uint32_t index) const;
@@ -129,7 +131,16 @@ class ImpWorkbook {
   static void setMaxCells(size_t n);
 
  private:
+  struct PoolSlot {
+    uint32_t index;  // into strings_; 0 for a free slot
+    uint32_t hash;
+  };
+  template <class Equal, class Make>
+  uint32_t intern(uint32_t hash, const Equal& equal, const Make& make);
+
   std::vector<QString> strings_;
+  std::vector<PoolSlot> slots_;  // open addressing over strings_, at most half full
+  size_t stringsAdded_ = 0;      // texts given, also those found again: the limit counts them
   std::vector<ImpNumberFormat> formats_;
   std::vector<std::unique_ptr<ImpSheet>> sheets_;
   bool date1904_ = false;

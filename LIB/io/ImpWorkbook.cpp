@@ -50,7 +50,10 @@ const ImpCell* ImpSheet::cell(int row, int col) const {
 void ImpSheet::addCell(int row, const ImpCell& c) {
   if (row < 0) return;
   if (rows_.empty() || rows_.back().index < row) {
+    // Rows of a sheet are mostly as wide as the one before: one allocation a row.
+    const size_t width = rows_.empty() ? 0 : rows_.back().cells.size();
     rows_.push_back(Row{row, {}});
+    rows_.back().cells.reserve(width);
   } else if (rows_.back().index != row) {
     auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
                                [](const Row& x, int v) { return x.index < v; });
@@ -116,12 +119,78 @@ ImpSheet* ImpWorkbook::sheet(int index) const {
   return sheets_[index].get();
 }
 
+namespace {
+
+// FNV-1a over the UTF-16 code units; an ASCII byte hashes as the code unit it decodes to.
+constexpr uint32_t kFnvBasis = 2166136261u;
+constexpr uint32_t kFnvPrime = 16777619u;
+
+// FNV-1a leaves its low bits, which pick the slot, weak: mixed like MurmurHash3's last step.
+inline uint32_t finish(uint32_t h) {
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  h *= 0xC2B2AE35u;
+  return h ^ (h >> 16);
+}
+
+}  // namespace
+
+template <class Equal, class Make>
+uint32_t ImpWorkbook::intern(uint32_t hash, const Equal& equal, const Make& make) {
+  hash = finish(hash);
+  // The limit counts every text given, as when each one was stored.
+  if (stringsAdded_ + 1 >= gMaxCells)
+    throw EReadError(QStringLiteral("Too many strings in workbook"));
+  ++stringsAdded_;
+  if (2 * (strings_.size() + 1) > slots_.size()) {
+    std::vector<PoolSlot> grown(std::max<size_t>(64, 2 * slots_.size()), PoolSlot{0, 0});
+    const size_t mask = grown.size() - 1;
+    for (const PoolSlot& s : slots_) {
+      if (s.index == 0) continue;
+      size_t i = s.hash & mask;
+      while (grown[i].index != 0) i = (i + 1) & mask;
+      grown[i] = s;
+    }
+    slots_.swap(grown);
+  }
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  for (; slots_[i].index != 0; i = (i + 1) & mask)
+    if (slots_[i].hash == hash && equal(strings_[slots_[i].index])) return slots_[i].index;
+  strings_.push_back(make());
+  slots_[i] = {static_cast<uint32_t>(strings_.size() - 1), hash};
+  return slots_[i].index;
+}
+
 uint32_t ImpWorkbook::addString(const QString& s) {
   if (s.isEmpty()) return 0;
-  if (strings_.size() >= gMaxCells)
-    throw EReadError(QStringLiteral("Too many strings in workbook"));
-  strings_.push_back(s);
-  return static_cast<uint32_t>(strings_.size() - 1);
+  uint32_t h = kFnvBasis;
+  for (const QChar c : s) h = (h ^ c.unicode()) * kFnvPrime;
+  return intern(
+      h, [&s](const QString& t) { return t == s; }, [&s] { return s; });
+}
+
+uint32_t ImpWorkbook::addStringUtf8(QByteArrayView utf8) {
+  if (utf8.isEmpty()) return 0;
+  uint32_t h = kFnvBasis;
+  unsigned bits = 0;
+  for (const char c : utf8) {
+    const auto u = static_cast<unsigned char>(c);
+    bits |= u;
+    h = (h ^ u) * kFnvPrime;
+  }
+  if (bits >= 0x80) return addString(QString::fromUtf8(utf8));
+  return intern(
+      h,
+      [utf8](const QString& t) {
+        if (t.size() != utf8.size()) return false;
+        const QChar* u = t.constData();
+        for (qsizetype i = 0; i < utf8.size(); ++i)
+          if (u[i].unicode() != static_cast<unsigned char>(utf8[i])) return false;
+        return true;
+      },
+      [utf8] { return QString::fromLatin1(utf8); });
 }
 
 const QString& ImpWorkbook::string(uint32_t index) const {

@@ -42,17 +42,36 @@ QString relsPathFor(const QString& part) {
          QStringLiteral(".rels");
 }
 
-QHash<QString, Rel> readRels(const ImpZip& zip, const QString& part) {
-  QHash<QString, Rel> rels;
+// The relationships of a part in the order of its file, so that which part is read first (and
+// which error a package with two damaged parts gives) does not depend on a hash order. An Id given
+// twice keeps its first place and its last target.
+struct Rels {
+  std::vector<Rel> list;
+  QHash<QString, qsizetype> byId;
+
+  const Rel* find(const QString& id) const {
+    const auto it = byId.constFind(id);
+    return it == byId.constEnd() ? nullptr : &list[*it];
+  }
+};
+
+Rels readRels(const ImpZip& zip, const QString& part) {
+  Rels rels;
   const QString path = relsPathFor(part);
   if (!zip.has(path)) return rels;
   QXmlStreamReader x(zip.read(path));
   while (impNextStart(x)) {
     if (x.name() != QLatin1String("Relationship")) continue;
     const auto a = x.attributes();
-    rels.insert(
-        a.value(QLatin1String("Id")).toString(),
-        {a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()});
+    Rel rel{a.value(QLatin1String("Type")).toString(), a.value(QLatin1String("Target")).toString()};
+    const QString id = a.value(QLatin1String("Id")).toString();
+    const auto it = rels.byId.constFind(id);
+    if (it != rels.byId.constEnd()) {
+      rels.list[*it] = std::move(rel);
+    } else {
+      rels.byId.insert(id, static_cast<qsizetype>(rels.list.size()));
+      rels.list.push_back(std::move(rel));
+    }
   }
   impCheckXml(x, path);
   return rels;
@@ -110,6 +129,14 @@ bool parseRef(QByteArrayView ref, int& col, int& row) {
   return true;
 }
 
+// QByteArrayView::trimmed() without the call, for the one value of every cell.
+QByteArrayView trimmed(QByteArrayView v) {
+  const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!v.isEmpty() && space(v.front())) v = v.sliced(1);
+  while (!v.isEmpty() && space(v.back())) v.chop(1);
+  return v;
+}
+
 void checkScan(const ImpXmlScanner& x, const QString& part) {
   if (x.hasError())
     throw EReadError(QStringLiteral("Damaged XML in %1: %2").arg(part, x.errorString()));
@@ -135,14 +162,17 @@ class XlsxReader {
 
 void XlsxReader::run() {
   QString workbookPart = QStringLiteral("xl/workbook.xml");
-  for (const Rel& r : readRels(zip_, QString()))
-    if (r.type.endsWith(QLatin1String("/officeDocument")))
+  for (const Rel& r : readRels(zip_, QString()).list) {
+    if (r.type.endsWith(QLatin1String("/officeDocument"))) {
       workbookPart = resolvePart(QString(), r.target);
+      break;
+    }
+  }
   if (!zip_.has(workbookPart))
     throw EReadError(QStringLiteral("Not a workbook: no workbook part in the zip archive"));
   const auto rels = readRels(zip_, workbookPart);
   const QString base = folderOf(workbookPart);
-  for (const Rel& r : rels) {
+  for (const Rel& r : rels.list) {
     if (r.type.endsWith(QLatin1String("/sharedStrings")))
       readSharedStrings(resolvePart(base, r.target));
     if (r.type.endsWith(QLatin1String("/styles"))) readStyles(resolvePart(base, r.target));
@@ -160,9 +190,9 @@ void XlsxReader::run() {
       QString id;
       for (const auto& a : x.attributes())
         if (a.name() == QLatin1String("id")) id = a.value().toString();
-      const auto it = rels.find(id);
+      const Rel* rel = rels.find(id);
       refs.push_back({x.attributes().value(QLatin1String("name")).toString(),
-                      it == rels.end() ? QString() : resolvePart(base, it->target)});
+                      rel ? resolvePart(base, rel->target) : QString()});
     }
   }
   impCheckXml(x, workbookPart);
@@ -249,51 +279,56 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
   c.style = s >= 0 && static_cast<size_t>(s) < xfFormats_.size() ? xfFormats_[s] : 0;
   bool hasFormula = false;
   bool hasValue = false;
-  QByteArray& v = value_;
-  v.truncate(0);
+  QByteArrayView v;  // the value's bytes, in the part or in value_
   QString inlineText;
-  int depth = 1;
-  while (depth > 0) {
-    const auto tok = x.next();
-    if (tok == ImpXmlScanner::Eof || tok == ImpXmlScanner::Error)
-      throw EReadError(QStringLiteral("Damaged XML: unterminated cell"));
-    if (tok == ImpXmlScanner::End) {
-      --depth;
-    } else if (tok == ImpXmlScanner::Start) {
-      if (depth == 1 && x.nameIs("v")) {
-        x.elementBytes(v);
-        hasValue = true;
-      } else if (depth == 1 && x.nameIs("is")) {
-        inlineText = readRichText(x);
-        hasValue = true;
-      } else {
-        if (depth == 1 && x.nameIs("f")) hasFormula = true;
-        x.skipElement();
+  if (x.plainChildText("v", "c", v)) {
+    hasValue = true;
+  } else {
+    value_.truncate(0);
+    int depth = 1;
+    while (depth > 0) {
+      const auto tok = x.next();
+      if (tok == ImpXmlScanner::Eof || tok == ImpXmlScanner::Error)
+        throw EReadError(QStringLiteral("Damaged XML: unterminated cell"));
+      if (tok == ImpXmlScanner::End) {
+        --depth;
+      } else if (tok == ImpXmlScanner::Start) {
+        if (depth == 1 && x.nameIs("v")) {
+          x.elementBytes(value_);
+          hasValue = true;
+        } else if (depth == 1 && x.nameIs("is")) {
+          inlineText = readRichText(x);
+          hasValue = true;
+        } else {
+          if (depth == 1 && x.nameIs("f")) hasFormula = true;
+          x.skipElement();
+        }
       }
     }
+    v = value_;
   }
   ImpCellKind kind = ImpCellKind::Blank;
   if (hasValue) {
-    const QByteArrayView raw = QByteArrayView(v).trimmed();
+    const QByteArrayView raw = trimmed(v);
     if (t == "s") {
-      const uint32_t i = raw.toUInt();
+      const uint32_t i = ImpXmlScanner::toUInt(raw);
       kind = ImpCellKind::String;
       c.str = i < sst_.size() ? sst_[i] : 0;
     } else if (t == "str" || t == "inlineStr") {
       kind = ImpCellKind::String;
-      c.str = book_.addString(t == "str" ? QString::fromUtf8(v) : inlineText);
+      c.str = t == "str" ? book_.addStringUtf8(v) : book_.addString(inlineText);
     } else if (t == "b") {
       kind = ImpCellKind::Boolean;
       c.num = raw == "1" || raw == "true" ? 1 : 0;
     } else if (t == "e") {
       kind = ImpCellKind::Error;
-      c.str = book_.addString(QString::fromUtf8(v));
+      c.str = book_.addStringUtf8(v);
     } else if (t == "d") {
       kind = ImpCellKind::Number;
       c.num = impIsoToSerial(QString::fromUtf8(v));
     } else {
       bool ok = false;
-      c.num = raw.toDouble(&ok);
+      c.num = ImpXmlScanner::toDouble(raw, &ok);
       kind = ok ? ImpCellKind::Number : ImpCellKind::Blank;
     }
   }

@@ -2,12 +2,26 @@
 #include "ImpXmlScan.h"
 
 #include <QStringDecoder>
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+// Character classes of the tag syntax, looked up once a byte.
+enum : uint8_t { kSpace = 1, kNameEnd = 2, kAttrNameEnd = 4 };
+
+constexpr std::array<uint8_t, 256> makeClasses() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = kSpace | kNameEnd | kAttrNameEnd;
+  for (unsigned char c : {'>', '/'}) t[c] = kNameEnd | kAttrNameEnd;
+  t['='] = kAttrNameEnd;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kClass = makeClasses();
+
+inline bool is(char c, uint8_t cls) {
+  return kClass[static_cast<unsigned char>(c)] & cls;
 }
 
 QByteArrayView localPart(QByteArrayView q) {
@@ -16,9 +30,20 @@ QByteArrayView localPart(QByteArrayView q) {
   return q;
 }
 
-bool same(QByteArrayView a, QByteArrayView b) {
+inline bool same(QByteArrayView a, QByteArrayView b) {
   return a.size() == b.size() &&
-         std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0;
+         (a.isEmpty() ||
+          (a[0] == b[0] && std::memcmp(a.data(), b.data(), static_cast<size_t>(a.size())) == 0));
+}
+
+// The first c in [from, end) or null: most runs in a sheet are a few bytes, which a loop finds
+// before a call to memchr would have started.
+inline const char* findByte(const char* from, const char* end, char c) {
+  const char* stop = end - from > 16 ? from + 16 : end;
+  for (const char* p = from; p < stop; ++p)
+    if (*p == c) return p;
+  if (stop == end) return nullptr;
+  return static_cast<const char*>(std::memchr(stop, c, static_cast<size_t>(end - stop)));
 }
 
 const char* find(const char* from, const char* end, const char* what) {
@@ -63,8 +88,7 @@ ImpXmlScanner::Token ImpXmlScanner::next() {
   for (;;) {
     if (p_ >= end_) return token_ = Eof;
     if (*p_ != '<') {
-      const char* lt =
-          static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+      const char* lt = findByte(p_, end_, '<');
       const char* stop = lt ? lt : end_;
       text_ = QByteArrayView(p_, stop - p_);
       p_ = stop;
@@ -93,19 +117,23 @@ ImpXmlScanner::Token ImpXmlScanner::next() {
     const bool closing = end_ - p_ >= 2 && p_[1] == '/';
     const char* q = p_ + (closing ? 2 : 1);
     const char* nameStart = q;
-    while (q < end_ && !isSpace(*q) && *q != '>' && *q != '/') ++q;
+    const char* local = q;  // after the last ':' of the name
+    while (q < end_ && !is(*q, kNameEnd)) {
+      if (*q == ':') local = q + 1;
+      ++q;
+    }
     if (q >= end_) return fail("unterminated tag");
     if (q == nameStart) return fail("tag without a name");
-    name_ = localPart(QByteArrayView(nameStart, q - nameStart));
+    name_ = QByteArrayView(local, q - local);
     if (closing) {
-      const char* e = static_cast<const char*>(std::memchr(q, '>', static_cast<size_t>(end_ - q)));
+      const char* e = *q == '>' ? q : findByte(q, end_, '>');
       if (!e) return fail("unterminated end tag");
       p_ = e + 1;
       return token_ = End;
     }
     attrs_.clear();
     for (;;) {
-      while (q < end_ && isSpace(*q)) ++q;
+      while (q < end_ && is(*q, kSpace)) ++q;
       if (q >= end_) return fail("unterminated tag");
       if (*q == '>') {
         p_ = q + 1;
@@ -118,27 +146,20 @@ ImpXmlScanner::Token ImpXmlScanner::next() {
         return token_ = Start;
       }
       const char* an = q;
-      while (q < end_ && *q != '=' && !isSpace(*q) && *q != '>' && *q != '/') ++q;
+      while (q < end_ && !is(*q, kAttrNameEnd)) ++q;
       const QByteArrayView attrName(an, q - an);
-      while (q < end_ && isSpace(*q)) ++q;
+      while (q < end_ && is(*q, kSpace)) ++q;
       if (q >= end_ || *q != '=') return fail("attribute without a value");
       ++q;
-      while (q < end_ && isSpace(*q)) ++q;
+      while (q < end_ && is(*q, kSpace)) ++q;
       if (q >= end_ || (*q != '"' && *q != '\'')) return fail("attribute value without quotes");
       const char quote = *q++;
-      const char* ve =
-          static_cast<const char*>(std::memchr(q, quote, static_cast<size_t>(end_ - q)));
+      const char* ve = findByte(q, end_, quote);
       if (!ve) return fail("unterminated attribute value");
       attrs_.push_back({attrName, QByteArrayView(q, ve - q)});
       q = ve + 1;
     }
   }
-}
-
-QByteArrayView ImpXmlScanner::rawAttribute(QByteArrayView qualifiedName) const {
-  for (const Attr& a : attrs_)
-    if (same(a.name, qualifiedName)) return a.value.isNull() ? QByteArrayView("", 0) : a.value;
-  return {};
 }
 
 QByteArrayView ImpXmlScanner::rawLocalAttribute(QByteArrayView localName) const {
@@ -215,7 +236,41 @@ QString ImpXmlScanner::decode(QByteArrayView raw) {
   if (raw.isNull()) return QString();
   if (!raw.contains('&') && !raw.contains('\r')) return QString::fromUtf8(raw);
   QByteArray out;
-  out.reserve(raw.size());
+  decodeBytes(raw, out);
+  return QString::fromUtf8(out);
+}
+
+namespace {
+
+void appendUtf8(QByteArray& out, char32_t cp) {
+  char b[4];
+  int n;
+  if (cp < 0x80) {
+    b[0] = static_cast<char>(cp);
+    n = 1;
+  } else if (cp < 0x800) {
+    b[0] = static_cast<char>(0xC0 | (cp >> 6));
+    b[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 2;
+  } else if (cp < 0x10000) {
+    b[0] = static_cast<char>(0xE0 | (cp >> 12));
+    b[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 3;
+  } else {
+    b[0] = static_cast<char>(0xF0 | (cp >> 18));
+    b[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    b[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    b[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    n = 4;
+  }
+  out.append(b, n);
+}
+
+}  // namespace
+
+void ImpXmlScanner::decodeBytes(QByteArrayView raw, QByteArray& out) {
+  out.reserve(out.size() + raw.size());
   for (qsizetype i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
     if (c == '\r') {  // XML line ends read as LF
@@ -255,19 +310,83 @@ QString ImpXmlScanner::decode(QByteArrayView raw) {
       out += c;
       continue;
     }
-    const char32_t cp = code;
-    out += QString::fromUcs4(&cp, 1).toUtf8();
+    // A reference to U+FEFF reads as nothing: it is taken for a byte-order mark, as it always was.
+    if (code != 0xFEFF) appendUtf8(out, code);
     i = semi;
   }
-  return QString::fromUtf8(out);
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain decimal ("-12.25"): its digits as an integer below 2^53 and at most 22 decimals. Both
+// that integer and the power of ten are exact doubles, so their quotient is the correctly rounded
+// value, the same one Qt's conversion gives; anything else is left to Qt.
+bool plainDecimal(QByteArrayView raw, double& out) {
+  const char* p = raw.data();
+  const char* const end = p + raw.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  uint64_t mantissa = 0;
+  int digits = 0;
+  int decimals = 0;
+  bool dot = false;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - unsigned('0');
+    if (d <= 9) {
+      if (++digits > 19) return false;
+      mantissa = mantissa * 10 + d;
+      decimals += dot;
+    } else if (*p == '.' && !dot) {
+      dot = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || mantissa > (uint64_t(1) << 53) || decimals > 22) return false;
+  double v = static_cast<double>(mantissa);
+  if (decimals > 0) v /= kPow10[decimals];
+  out = negative ? -v : v;
+  return true;
+}
+
+// Up to nine plain digits; false for anything else.
+bool plainDigits(QByteArrayView raw, int& out) {
+  if (raw.isEmpty() || raw.size() > 9) return false;
+  int v = 0;
+  for (const char c : raw) {
+    const unsigned d = static_cast<unsigned char>(c) - unsigned('0');
+    if (d > 9) return false;
+    v = v * 10 + static_cast<int>(d);
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
 int ImpXmlScanner::toInt(QByteArrayView raw, int fallback) {
+  if (raw.isEmpty()) return fallback;  // mostly an absent attribute
+  int v = 0;
+  if (plainDigits(raw, v)) return v;
   bool ok = false;
-  const int v = raw.trimmed().toInt(&ok);
+  v = raw.trimmed().toInt(&ok);
   return ok ? v : fallback;
 }
 
+uint ImpXmlScanner::toUInt(QByteArrayView raw) {
+  int v = 0;
+  if (plainDigits(raw, v)) return static_cast<uint>(v);
+  return raw.toUInt();
+}
+
 double ImpXmlScanner::toDouble(QByteArrayView raw, bool* ok) {
+  double v = 0;
+  if (plainDecimal(raw, v)) {
+    if (ok) *ok = true;
+    return v;
+  }
   return raw.trimmed().toDouble(ok);
 }

@@ -27,7 +27,23 @@ class ImpXmlScanner {
            std::memcmp(name_.data(), lit, N - 1) == 0;
   }
   // Start: an attribute by its qualified name, undecoded; null when absent.
-  QByteArrayView rawAttribute(QByteArrayView qualifiedName) const;
+  QByteArrayView rawAttribute(QByteArrayView qualifiedName) const {
+    for (const Attr& a : attrs_)
+      if (a.name.size() == qualifiedName.size() &&
+          std::memcmp(a.name.data(), qualifiedName.data(),
+                      static_cast<size_t>(qualifiedName.size())) == 0)
+        return a.value;
+    return {};
+  }
+  // The same for a name known when compiling, which the hot loops compare without a call.
+  template <size_t N>
+  QByteArrayView rawAttribute(const char (&qualifiedName)[N]) const {
+    for (const Attr& a : attrs_)
+      if (a.name.size() == static_cast<qsizetype>(N - 1) &&
+          std::memcmp(a.name.data(), qualifiedName, N - 1) == 0)
+        return a.value;
+    return {};
+  }
   bool hasAttribute(QByteArrayView qualifiedName) const {
     return !rawAttribute(qualifiedName).isNull();
   }
@@ -39,17 +55,51 @@ class ImpXmlScanner {
   // Text: the characters, decoded.
   QString text() const { return cdata_ ? QString::fromUtf8(text_) : decode(text_); }
   QByteArrayView rawText() const { return text_; }
+  bool isCdata() const { return cdata_; }
   // Reads on to the end of the current element (after a Start); false at the end of the data.
   bool skipElement();
   // The text of the current element and of its children, up to its end (after a Start).
   QString elementText();
   // The same as UTF-8 bytes, without building a QString.
   void elementBytes(QByteArray& out);
+  // After a Start that is not self-closing: when all that follows up to the element's end is
+  // <child>text</child> with a text free of markup, entities and CR (the usual cell), reads past
+  // the element's end and gives the text, as the generic reading would; otherwise false, and
+  // nothing is read. Names as written, with their prefix.
+  template <size_t C, size_t P>
+  bool plainChildText(const char (&child)[C], const char (&parent)[P], QByteArrayView& text) {
+    constexpr qsizetype c = C - 1, pc = P - 1;
+    if (token_ != Start || pendingEnd_) return false;
+    const char* q = p_;
+    if (end_ - q < 2 * c + pc + 8 || q[0] != '<' || std::memcmp(q + 1, child, c) != 0 ||
+        q[c + 1] != '>')
+      return false;
+    q += c + 2;
+    const char* lt = q;
+    while (lt < end_ && *lt != '<') {
+      if (*lt == '&' || *lt == '\r') return false;
+      ++lt;
+    }
+    if (end_ - lt < c + pc + 6 || lt[1] != '/' || std::memcmp(lt + 2, child, c) != 0 ||
+        lt[c + 2] != '>' || lt[c + 3] != '<' || lt[c + 4] != '/' ||
+        std::memcmp(lt + c + 5, parent, pc) != 0 || lt[c + 5 + pc] != '>')
+      return false;
+    text = QByteArrayView(q, lt - q);
+    p_ = lt + c + pc + 6;
+    cdata_ = false;
+    token_ = End;
+    return true;
+  }
   const QString& errorString() const { return error_; }
   bool hasError() const { return token_ == Error; }
 
   static QString decode(QByteArrayView raw);
+  // The characters of raw text with its entities and line ends resolved, as UTF-8 appended to out.
+  static void decodeBytes(QByteArrayView raw, QByteArray& out);
+  // Qt's conversions (spaces around allowed), with a shortcut for plain digits that gives the
+  // very same results.
   static int toInt(QByteArrayView raw, int fallback = 0);
+  static uint toUInt(QByteArrayView raw);  // 0 for anything but an unsigned number
   static double toDouble(QByteArrayView raw, bool* ok = nullptr);
 
  private:

@@ -1,11 +1,31 @@
 // Zip parts through libzip, bounded whatever sizes the archive declares.
 #include "ImpZip.h"
 
+#include <sys/mman.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "ImpReaders.h"
+
+namespace {
+
+// A large part is written once from end to end: huge pages take one fault where small ones take
+// five hundred.
+void adviseHugePages(QByteArray& buf) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (buf.size() < qsizetype(8) << 20) return;
+  const auto from = (reinterpret_cast<uintptr_t>(buf.data()) + kHuge - 1) & ~(kHuge - 1);
+  const auto to = (reinterpret_cast<uintptr_t>(buf.data()) + buf.size()) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)buf;
+#endif
+}
+
+}  // namespace
 
 ImpZip::ImpZip(const QByteArray& data) : data_(data) {
   zip_error_t err;
@@ -33,34 +53,53 @@ bool ImpZip::has(const QString& name) const {
 }
 
 QByteArray ImpZip::read(const QString& name) const {
-  zip_file_t* f = zip_fopen(archive_, name.toUtf8().constData(), 0);
+  const QByteArray utf8Name = name.toUtf8();
+  zip_file_t* f = zip_fopen(archive_, utf8Name.constData(), 0);
   if (!f) throw EReadError(QStringLiteral("Missing part in zip archive: %1").arg(name));
-  QByteArray out;
-  // The declared size only sizes the first buffer; the reading itself stays bounded.
+  // The part is inflated straight into one buffer of its declared size. The declared size only
+  // sizes that buffer; the reading itself stays bounded.
+  qsizetype hint = 65536;
   zip_stat_t st;
-  if (zip_stat(archive_, name.toUtf8().constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+  if (zip_stat(archive_, utf8Name.constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
       st.size > 0) {
-    zip_uint64_t hint = std::min<zip_uint64_t>(st.size, 256u << 20);
+    zip_uint64_t h = std::min<zip_uint64_t>(st.size, 256u << 20);
     // Deflate cannot expand more than about a thousand times.
-    if (st.valid & ZIP_STAT_COMP_SIZE)
-      hint = std::min<zip_uint64_t>(hint, st.comp_size * 1100 + 4096);
-    out.reserve(static_cast<qsizetype>(hint));
+    if (st.valid & ZIP_STAT_COMP_SIZE) h = std::min<zip_uint64_t>(h, st.comp_size * 1100 + 4096);
+    hint = static_cast<qsizetype>(h);
   }
-  char buf[65536];
+  QByteArray out;
+  out.resize(hint);
+  adviseHugePages(out);
+  qsizetype len = 0;
+  const auto fail = [&](const QString& msg) {
+    zip_fclose(f);
+    throw EReadError(msg);
+  };
+  const auto damaged = [&]() {
+    fail(QStringLiteral("Damaged part %1 in zip archive: %2")
+             .arg(name, QString::fromUtf8(zip_strerror(archive_))));
+  };
   for (;;) {
-    const zip_int64_t n = zip_fread(f, buf, sizeof buf);
-    if (n < 0) {
-      const QString msg = QString::fromUtf8(zip_strerror(archive_));
-      zip_fclose(f);
-      throw EReadError(QStringLiteral("Damaged part %1 in zip archive: %2").arg(name, msg));
+    if (len < out.size()) {
+      const zip_int64_t n =
+          zip_fread(f, out.data() + len, static_cast<zip_uint64_t>(out.size() - len));
+      if (n < 0) damaged();
+      if (n == 0) break;
+      len += static_cast<qsizetype>(n);
+      continue;
     }
+    // The buffer is full: either the end of the part (which also checks its CRC) or a part
+    // larger than it declared.
+    char probe[65536];
+    const zip_int64_t n = zip_fread(f, probe, sizeof probe);
+    if (n < 0) damaged();
     if (n == 0) break;
-    if (out.size() + n > kMaxPart) {
-      zip_fclose(f);
-      throw EReadError(QStringLiteral("Part %1 of zip archive too large").arg(name));
-    }
-    out.append(buf, static_cast<qsizetype>(n));
+    if (len + n > kMaxPart) fail(QStringLiteral("Part %1 of zip archive too large").arg(name));
+    out.resize(std::min<qsizetype>(kMaxPart, std::max<qsizetype>(2 * len, len + n)));
+    std::memcpy(out.data() + len, probe, static_cast<size_t>(n));
+    len += static_cast<qsizetype>(n);
   }
   zip_fclose(f);
+  out.truncate(len);
   return out;
 }

@@ -1,0 +1,213 @@
+// The zip workbook readers on small packages made in the test: the order the parts are read in,
+// the texts of OpenDocument cells, the string pool and the number conversions of the XML scanner.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <cstring>
+#include <random>
+
+#include "ImpReaders.h"
+#include "ImpXmlScan.h"
+#include "ReaderTestUtil.h"
+
+namespace {
+
+const QByteArray kWorkbook =
+    "<workbook><sheets><sheet name=\"S\" r:id=\"rId1\" xmlns:r=\"r\"/></sheets></workbook>";
+const QByteArray kSheet =
+    "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
+
+QByteArray relationship(const QByteArray& id, const QByteArray& type, const QByteArray& target) {
+  return "<Relationship Id=\"" + id + "\" Type=\"x/" + type + "\" Target=\"" + target + "\"/>";
+}
+
+// Relationships are taken in the order of their file; a hash order made a package with several
+// candidates open one time and fail the next.
+TEST(XlsxParts, FirstOfficeDocumentInFileOrder) {
+  QByteArray rels = "<Relationships>" + relationship("rId1", "officeDocument", "xl/workbook.xml");
+  for (int i = 2; i <= 8; ++i)
+    rels += relationship("rId" + QByteArray::number(i), "officeDocument",
+                         "xl/missing" + QByteArray::number(i) + ".xml");
+  rels += "</Relationships>";
+  const auto book = ImpWorkbook::loadZip(
+      zipOf({{"_rels/.rels", rels},
+             {"xl/workbook.xml", kWorkbook},
+             {"xl/_rels/workbook.xml.rels",
+              "<Relationships>" + relationship("rId1", "worksheet", "worksheets/s.xml") +
+                  "</Relationships>"},
+             {"xl/worksheets/s.xml", kSheet}}));
+  ASSERT_EQ(book->sheetCount(), 1);
+  EXPECT_EQ(book->sheet(0)->cell(0, 0)->num, 1.0);
+}
+
+TEST(XlsxParts, DamagedPartsReportedInFileOrder) {
+  QByteArray rels = "<Relationships>" + relationship("rId1", "worksheet", "worksheets/s.xml") +
+                    relationship("rId2", "sharedStrings", "sharedStrings.xml");
+  std::vector<std::pair<const char*, QByteArray>> parts;
+  std::vector<QByteArray> names;
+  for (int i = 3; i <= 9; ++i) names.push_back("xl/styles" + QByteArray::number(i) + ".xml");
+  for (int i = 3; i <= 9; ++i) {
+    rels += relationship("rId" + QByteArray::number(i), "styles", names[i - 3].mid(3));
+    parts.emplace_back(names[i - 3].constData(), "<styleSheet><cellXfs></styleSheet>");
+  }
+  parts.emplace_back("xl/_rels/workbook.xml.rels", rels + "</Relationships>");
+  parts.emplace_back("xl/workbook.xml", kWorkbook);
+  parts.emplace_back("xl/worksheets/s.xml", kSheet);
+  parts.emplace_back("xl/sharedStrings.xml", "<sst><si><t>a</t></si");
+  const QByteArray zip = zipOf(parts);
+  try {
+    ImpWorkbook::loadZip(zip);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& e) {
+    EXPECT_TRUE(e.message().startsWith(QLatin1String("Damaged XML in xl/sharedStrings.xml: ")))
+        << e.what();
+  }
+}
+
+// A cell's text is made of pieces (runs of characters between tags, spaces and breaks), each
+// decoded on its own: a broken UTF-8 sequence split by a tag stays two replacement characters, a
+// byte-order mark at the start of a piece and a reference to U+FEFF read as nothing.
+TEST(OdsCellTexts, PiecesDecodedOneByOne) {
+  const struct {
+    const char* name;
+    QByteArray content;
+    QString text;
+  } cases[] = {
+      {"OnePiece", "<text:p>caf\xC3\xA9</text:p>", QString::fromUtf8("caf\xC3\xA9")},
+      {"Paragraphs", "<text:p>a</text:p><text:p>b</text:p>", QStringLiteral("a\nb")},
+      {"SpacesTabsBreaks",
+       "<text:p>x<text:s text:c=\"3\"/>y<text:tab/>z<text:line-break/>w</text:p>",
+       QStringLiteral("x   y\tz\nw")},
+      {"SequenceSplitByTags", "<text:p>\xC3\xA9<text:span>\xC3</text:span>\xA9z</text:p>",
+       QString::fromUtf8("\xC3\xA9") + QChar(0xFFFD) + QChar(0xFFFD) + QLatin1Char('z')},
+      {"MarkStartingAPiece",
+       "<text:p>a<text:span>\xEF\xBB\xBF"
+       "b</text:span></text:p>",
+       QStringLiteral("ab")},
+      {"MarkStartingTheText",
+       "<text:p>\xEF\xBB\xBF"
+       "bom</text:p>",
+       QStringLiteral("bom")},
+      {"MarkReference", "<text:p>a&#xFEFF;b</text:p>", QStringLiteral("ab")},
+      {"EntitiesAndLineEnds", "<text:p>a&amp;b&#233;\r\nc</text:p>",
+       QString::fromUtf8("a&b\xC3\xA9\nc")},
+      {"Cdata", "<text:p><![CDATA[<&>]]>x</text:p>", QStringLiteral("<&>x")},
+      {"AnnotationLeftOut",
+       "<office:annotation><text:p>note</text:p></office:annotation>"
+       "<text:p>t</text:p>",
+       QStringLiteral("t")},
+  };
+  QByteArray row;
+  for (const auto& c : cases)
+    row += "<table:table-cell office:value-type=\"string\">" + c.content + "</table:table-cell>";
+  const auto book = ImpWorkbook::loadZip(
+      zipOf({{"content.xml",
+              "<office:document-content><office:body><office:spreadsheet><table:table "
+              "table:name=\"S\"><table:table-row>" +
+                  row +
+                  "</table:table-row></table:table></office:spreadsheet></office:body>"
+                  "</office:document-content>"}}));
+  const ImpSheet* sheet = book->sheet(0);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const ImpCell* cell = sheet->cell(0, i);
+    ASSERT_NE(cell, nullptr) << cases[i].name;
+    EXPECT_EQ(cell->kind, ImpCellKind::String) << cases[i].name;
+    EXPECT_EQ(sheet->text(*cell), cases[i].text) << cases[i].name;
+  }
+}
+
+// The pool keeps one copy of a text, whichever way it comes; its limit still counts every text
+// given, so a hostile file fails where it always did.
+TEST(StringPool, OneIndexPerTextAndEveryTextCounted) {
+  ImpWorkbook book;
+  const uint32_t abc = book.addString(QStringLiteral("abc"));
+  EXPECT_NE(abc, 0u);
+  EXPECT_EQ(book.addStringUtf8("abc"), abc);
+  EXPECT_EQ(book.addString(QStringLiteral("abc")), abc);
+  const uint32_t cafe = book.addStringUtf8("caf\xC3\xA9");
+  EXPECT_EQ(book.addString(QString::fromUtf8("caf\xC3\xA9")), cafe);
+  EXPECT_EQ(book.string(cafe), QString::fromUtf8("caf\xC3\xA9"));
+  EXPECT_NE(book.addStringUtf8("abd"), abc);
+  EXPECT_NE(book.addStringUtf8(QByteArrayView("ab\0c", 4)), book.addStringUtf8("ab"));
+  EXPECT_EQ(book.addStringUtf8(""), 0u);
+  EXPECT_EQ(book.addStringUtf8("\xEF\xBB\xBF"), 0u);  // decodes to the empty text
+  EXPECT_EQ(book.string(book.addStringUtf8("\xC3")), QString(QChar(0xFFFD)));
+  // Many texts: the slots grow and every one keeps its index.
+  std::vector<uint32_t> indexes;
+  for (int i = 0; i < 5000; ++i) indexes.push_back(book.addStringUtf8(QByteArray::number(i)));
+  for (int i = 0; i < 5000; ++i) {
+    ASSERT_EQ(book.addString(QString::number(i)), indexes[i]);
+    ASSERT_EQ(book.string(indexes[i]), QString::number(i));
+  }
+
+  const size_t saved = ImpWorkbook::maxCells();
+  ImpWorkbook::setMaxCells(5);
+  ImpWorkbook small;
+  for (int i = 0; i < 4; ++i) small.addStringUtf8("same");
+  EXPECT_THROW(small.addString(QStringLiteral("same")), EReadError);
+  ImpWorkbook::setMaxCells(saved);
+}
+
+// The shortcut for plain digits must give what Qt's conversion gives, bit for bit, and fail
+// where it fails.
+TEST(XmlScannerNumbers, SameAsQtConversion) {
+  const char* const cases[] = {"0",
+                               "-0",
+                               "007",
+                               "12.5",
+                               "-12.7",
+                               "0.1",
+                               "45291.5729166667",
+                               "9007199254740992",
+                               "9007199254740993",
+                               "0.30000000000000004",
+                               "123456789012345678901",
+                               "1e5",
+                               ".5",
+                               "5.",
+                               "-.5",
+                               "+1",
+                               " 1",
+                               "1 ",
+                               "1,5",
+                               "0x10",
+                               "inf",
+                               "nan",
+                               "",
+                               "-",
+                               ".",
+                               "1.2.3",
+                               "2147483647",
+                               "2147483648",
+                               "4294967295",
+                               "4294967296",
+                               "-2147483648",
+                               "1e400",
+                               "1e-400",
+                               "0.0000000000000000000001",
+                               "0.00000000000000000000001"};
+  std::vector<QByteArray> inputs(std::begin(cases), std::end(cases));
+  std::mt19937_64 rng(7);
+  const char alphabet[] = "0123456789.-";
+  for (int i = 0; i < 100000; ++i) {
+    QByteArray s;
+    const int len = 1 + static_cast<int>(rng() % 22);
+    for (int k = 0; k < len; ++k) s += alphabet[rng() % (i % 4 == 0 ? 12 : 11)];
+    inputs.push_back(s);
+  }
+  for (int i = 0; i < 30000; ++i)
+    inputs.push_back(QByteArray::number(static_cast<double>(rng() % 100000000) / (1 << (i % 20)),
+                                        'f', static_cast<int>(rng() % 18)));
+  for (const QByteArray& s : inputs) {
+    bool ok = false, qtOk = false;
+    const double v = ImpXmlScanner::toDouble(s, &ok);
+    const double qt = s.trimmed().toDouble(&qtOk);
+    ASSERT_EQ(ok, qtOk) << s.constData();
+    ASSERT_EQ(std::memcmp(&v, &qt, sizeof v), 0) << s.constData();
+    const int qtInt = s.trimmed().toInt(&qtOk);
+    ASSERT_EQ(ImpXmlScanner::toInt(s, -7), qtOk ? qtInt : -7) << s.constData();
+    ASSERT_EQ(ImpXmlScanner::toUInt(s), s.toUInt()) << s.constData();
+  }
+}
+
+}  // namespace
