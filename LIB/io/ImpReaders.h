@@ -92,6 +92,9 @@ class ImpSheet {
   const ImpWorkbook* book_;
   QString name_;
   std::vector<Row> rows_;
+  // Slot of the row found last: the engine reads every cell of its current line in turn. Only a
+  // hint, checked before use, so rows added since cannot mislead it.
+  mutable size_t lastFound_ = 0;
   int lastCol_ = -1;
   size_t cells_ = 0;
 };

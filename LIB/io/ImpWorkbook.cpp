@@ -19,9 +19,14 @@ const ImpSheet::Row* ImpSheet::findRow(int row) const {
   if (row < 0 || rows_.empty()) return nullptr;
   // Rows are usually dense from the first: try the direct slot before searching.
   if (static_cast<size_t>(row) < rows_.size() && rows_[row].index == row) return &rows_[row];
+  if (lastFound_ < rows_.size() && rows_[lastFound_].index == row) return &rows_[lastFound_];
+  if (lastFound_ + 1 < rows_.size() && rows_[lastFound_ + 1].index == row)
+    return &rows_[++lastFound_];
   auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
                              [](const Row& x, int v) { return x.index < v; });
-  return it != rows_.end() && it->index == row ? &*it : nullptr;
+  if (it == rows_.end() || it->index != row) return nullptr;
+  lastFound_ = static_cast<size_t>(it - rows_.begin());
+  return &*it;
 }
 
 int ImpSheet::lastDataRow() const {

@@ -281,8 +281,11 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
   bool hasValue = false;
   QByteArrayView v;  // the value's bytes, in the part or in value_
   QString inlineText;
+  bool inlineBytes = false;  // a one-piece inline string: its bytes are in v
   if (x.plainChildText("v", "c", v)) {
     hasValue = true;
+  } else if (t == "inlineStr" && x.plainNestedText("is", "t", "c", v)) {
+    hasValue = inlineBytes = true;
   } else {
     value_.truncate(0);
     int depth = 1;
@@ -316,7 +319,7 @@ void XlsxReader::readCell(ImpXmlScanner& x, int row, int& nextCol, ImpSheet* she
       c.str = i < sst_.size() ? sst_[i] : 0;
     } else if (t == "str" || t == "inlineStr") {
       kind = ImpCellKind::String;
-      c.str = t == "str" ? book_.addStringUtf8(v) : book_.addString(inlineText);
+      c.str = t == "str" || inlineBytes ? book_.addStringUtf8(v) : book_.addString(inlineText);
     } else if (t == "b") {
       kind = ImpCellKind::Boolean;
       c.num = raw == "1" || raw == "true" ? 1 : 0;

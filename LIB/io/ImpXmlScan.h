@@ -90,6 +90,37 @@ class ImpXmlScanner {
     token_ = End;
     return true;
   }
+  // The same for <outer><inner>text</inner></outer> up to the parent's end: an inline string
+  // of one piece, <is><t>text</t></is></c>.
+  template <size_t O, size_t I, size_t P>
+  bool plainNestedText(const char (&outer)[O], const char (&inner)[I], const char (&parent)[P],
+                       QByteArrayView& text) {
+    constexpr qsizetype o = O - 1, in = I - 1, pc = P - 1;
+    if (token_ != Start || pendingEnd_) return false;
+    const char* q = p_;
+    if (end_ - q < 2 * (o + in) + pc + 12 || q[0] != '<' || std::memcmp(q + 1, outer, o) != 0 ||
+        q[o + 1] != '>' || q[o + 2] != '<' || std::memcmp(q + o + 3, inner, in) != 0 ||
+        q[o + in + 3] != '>')
+      return false;
+    q += o + in + 4;
+    const char* lt = q;
+    while (lt < end_ && *lt != '<') {
+      if (*lt == '&' || *lt == '\r') return false;
+      ++lt;
+    }
+    // </inner></outer></parent>
+    if (end_ - lt < in + o + pc + 9 || lt[1] != '/' || std::memcmp(lt + 2, inner, in) != 0 ||
+        lt[in + 2] != '>' || lt[in + 3] != '<' || lt[in + 4] != '/' ||
+        std::memcmp(lt + in + 5, outer, o) != 0 || lt[in + o + 5] != '>' || lt[in + o + 6] != '<' ||
+        lt[in + o + 7] != '/' || std::memcmp(lt + in + o + 8, parent, pc) != 0 ||
+        lt[in + o + 8 + pc] != '>')
+      return false;
+    text = QByteArrayView(q, lt - q);
+    p_ = lt + in + o + pc + 9;
+    cdata_ = false;
+    token_ = End;
+    return true;
+  }
   const QString& errorString() const { return error_; }
   bool hasError() const { return token_ == Error; }
 

@@ -116,6 +116,47 @@ TEST(OdsCellTexts, PiecesDecodedOneByOne) {
   }
 }
 
+// An inline string of one piece is read in one step; every other shape goes through the
+// general reading. Both give the same texts.
+TEST(XlsxInlineStrings, OnePieceAndGeneralShapesAlike) {
+  const struct {
+    const char* name;
+    QByteArray content;
+    QString text;
+  } cases[] = {
+      {"OnePiece", "<is><t>caf\xC3\xA9 &gt; x</t></is>", QString::fromUtf8("caf\xC3\xA9 > x")},
+      {"Plain", "<is><t>TF1</t></is>", QStringLiteral("TF1")},
+      {"Empty", "<is><t></t></is>", QString()},
+      {"Preserved", "<is><t xml:space=\"preserve\"> a </t></is>", QStringLiteral(" a ")},
+      {"Runs", "<is><r><t>a</t></r><r><rPr/><t>b</t></r></is>", QStringLiteral("ab")},
+      {"Phonetic", "<is><t>x</t><rPh><t>y</t></rPh></is>", QStringLiteral("x")},
+      {"LineEnd", "<is><t>a\r\nb</t></is>", QStringLiteral("a\nb")},
+      {"MarkStartingTheText",
+       "<is><t>\xEF\xBB\xBF"
+       "bom</t></is>",
+       QStringLiteral("bom")},
+  };
+  QByteArray row = "<row r=\"1\">";
+  for (const auto& c : cases) row += "<c t=\"inlineStr\">" + c.content + "</c>";
+  row += "</row>";
+  const auto book = ImpWorkbook::loadZip(zipOf(
+      {{"_rels/.rels", "<Relationships>" +
+                           relationship("rId1", "officeDocument", "xl/workbook.xml") +
+                           "</Relationships>"},
+       {"xl/workbook.xml", kWorkbook},
+       {"xl/_rels/workbook.xml.rels", "<Relationships>" +
+                                          relationship("rId1", "worksheet", "worksheets/s.xml") +
+                                          "</Relationships>"},
+       {"xl/worksheets/s.xml", "<worksheet><sheetData>" + row + "</sheetData></worksheet>"}}));
+  const ImpSheet* sheet = book->sheet(0);
+  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+    const ImpCell* cell = sheet->cell(0, i);
+    ASSERT_NE(cell, nullptr) << cases[i].name;
+    EXPECT_EQ(cell->kind, ImpCellKind::String) << cases[i].name;
+    EXPECT_EQ(sheet->text(*cell), cases[i].text) << cases[i].name;
+  }
+}
+
 // The pool keeps one copy of a text, whichever way it comes; its limit still counts every text
 // given, so a hostile file fails where it always did.
 TEST(StringPool, OneIndexPerTextAndEveryTextCounted) {
