@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <utility>
 
 enum class ImpValueKind : uint8_t {
   Empty,
@@ -22,6 +23,27 @@ enum class ImpValueKind : uint8_t {
 class ImpValue {
  public:
   ImpValue() = default;  // empty
+  // Only a text value holds characters (the others keep an empty text), so copying a value of
+  // another kind into one of another kind leaves the text alone.
+  ImpValue(const ImpValue& o) : kind_(o.kind_), i_(o.i_), d_(o.d_) {
+    if (o.kind_ == ImpValueKind::Text) text_ = o.text_;
+  }
+  ImpValue(ImpValue&& o) noexcept = default;
+  ImpValue& operator=(const ImpValue& o) {
+    if (kind_ == ImpValueKind::Text || o.kind_ == ImpValueKind::Text) text_ = o.text_;
+    kind_ = o.kind_;
+    i_ = o.i_;
+    d_ = o.d_;
+    return *this;
+  }
+  ImpValue& operator=(ImpValue&& o) noexcept {
+    if (kind_ == ImpValueKind::Text || o.kind_ == ImpValueKind::Text) text_ = std::move(o.text_);
+    kind_ = o.kind_;
+    i_ = o.i_;
+    d_ = o.d_;
+    return *this;
+  }
+  ~ImpValue() = default;
 
   static ImpValue null() { return ImpValue(ImpValueKind::Null); }
   static ImpValue fromText(const QString& s) {

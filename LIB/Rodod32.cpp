@@ -3,6 +3,8 @@
 
 #include "Rodod32.h"
 
+#include "ImpFindChar.h"
+
 #include "ImpNumberText.h"
 #include "ImpTypes.h"
 
@@ -110,7 +112,7 @@ bool icwqNextField(const QString& S, qsizetype& i, QChar Delim, QChar Quote, QSt
   const char16_t quote = Quote.unicode();
   const qsizetype len = S.size();
   const qsizetype start = i;
-  while (i < len && p[i] != delim && p[i] != quote) ++i;
+  i = impFindEither(p, i, len, delim, quote);
   if (i < len && p[i] == quote) {
     i = start;
     Text = quotedField(S, i, Delim, Quote);

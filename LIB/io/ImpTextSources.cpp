@@ -2,6 +2,7 @@
 // and the forward-only stream.
 #include <cstring>
 
+#include "ImpFindChar.h"
 #include "ImpReaders.h"
 #include "ImpTypes.h"
 #include "Rodod32.h"
@@ -66,13 +67,13 @@ ImpTextEncoding impEncodingFor(const QString& name) {
 
 void impSplitLines(const QString& text, QStringList& out) {
   const QChar* p = text.constData();
+  const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
   const qsizetype n = text.size();
   qsizetype start = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = p[i].unicode();
-    if (c != u'\r' && c != u'\n') continue;
+  for (qsizetype i = impFindEither(units, 0, n, u'\r', u'\n'); i < n;
+       i = impFindEither(units, i + 1, n, u'\r', u'\n')) {
     out.append(QString(p + start, i - start));
-    if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
+    if (units[i] == u'\r' && i + 1 < n && units[i + 1] == u'\n') ++i;
     start = i + 1;
   }
   if (start < n) out.append(QString(p + start, n - start));

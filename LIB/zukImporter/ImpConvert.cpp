@@ -102,9 +102,8 @@ ImpValue TextToBooleanValue(QStringView AText) {
   while (!t.isEmpty() && isBlankOrControl(t.front())) t = t.mid(1);
   while (!t.isEmpty() && isBlankOrControl(t.back())) t.chop(1);
   // The yes words, compared with the letters A to Z made small.
-  static const char16_t* const yes[] = {u"x", u"y", u"o", u"true", u"oui", u"yes", u"1"};
-  for (const char16_t* word : yes) {
-    const QStringView w(word);
+  static constexpr QStringView yes[] = {u"x", u"y", u"o", u"true", u"oui", u"yes", u"1"};
+  for (const QStringView w : yes) {
     if (w.size() != t.size()) continue;
     qsizetype i = 0;
     for (; i < t.size(); ++i) {

@@ -79,20 +79,52 @@ QString formatOneString(const QString& format, const QString& arg) {
   return out;
 }
 
-bool checkPatternMatches(const QString& checkRegex, const QString& text) {
-  QString pattern = checkRegex;
+namespace {
+
+// A check pattern taken apart and compiled, kept with the text it came from.
+struct CheckPattern {
+  QString source;
   bool reverse = false;
+  ImpRegexEntry entry;
+};
+
+CheckPattern parseCheckPattern(const QString& checkRegex) {
+  CheckPattern c;
+  c.source = checkRegex;
+  QString pattern = checkRegex;
   if (pattern.size() > 1 && pattern.startsWith(QLatin1Char('!'))) {
     pattern.remove(0, 1);
-    reverse = true;
+    c.reverse = true;
   }
   QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
   if (pattern.startsWith(QLatin1String("/i/"))) {
     pattern.remove(0, 3);
     options = QRegularExpression::CaseInsensitiveOption;
   }
-  const bool matched = impRegexEntry(pattern, options).hasMatch(text);
-  return matched != reverse;
+  c.entry = impRegexEntry(pattern, options);
+  return c;
+}
+
+}  // namespace
+
+bool checkPatternMatches(const QString& checkRegex, const QString& text) {
+  // The same few fields check every line with the text they were loaded with. Each slot holds
+  // its source text, so a text that shares its characters is that very pattern.
+  thread_local CheckPattern recent[8];
+  thread_local unsigned next = 0;
+  const CheckPattern* hit = nullptr;
+  for (const CheckPattern& c : recent)
+    if (c.source.constData() == checkRegex.constData() && c.source.size() == checkRegex.size() &&
+        !c.source.isNull()) {
+      hit = &c;
+      break;
+    }
+  if (!hit) {
+    CheckPattern& slot = recent[next++ % std::size(recent)];
+    slot = parseCheckPattern(checkRegex);
+    hit = &slot;
+  }
+  return hit->entry.hasMatch(text) != hit->reverse;
 }
 
 QString bareCheckPattern(const QString& checkRegex) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ImpTypes.h"
+#include "ImpFindChar.h"
 #include "Rodod32.h"
 #include "TestSupport.h"
 
@@ -206,4 +207,22 @@ TEST(IntegerHash, KeysIgnoreCase) {
   EXPECT_EQ(key, "Clé");
   h.Clear();
   EXPECT_EQ(h.GetCount(), 0);
+}
+
+// The eight-at-a-step scan finds the first of its two characters wherever it stands, at the
+// ends of a block and past the last whole block.
+TEST(FindEither, EveryPositionAndLength) {
+  for (int len = 0; len <= 40; ++len)
+    for (int at = 0; at <= len; ++at)
+      for (const char16_t hit : {u';', u'"'})
+        for (int from : {0, 1, 7, 8, 9}) {
+          if (from > len) continue;
+          std::u16string text(static_cast<size_t>(len), u'a');
+          if (at < len) text[static_cast<size_t>(at)] = hit;
+          if (at + 3 < len) text[static_cast<size_t>(at + 3)] = u';';  // a later one is ignored
+          const std::ptrdiff_t expected =
+              at >= from ? at : (at + 3 >= from && at + 3 < len ? at + 3 : len);
+          EXPECT_EQ(impFindEither(text.data(), from, len, u';', u'"'), expected)
+              << "len " << len << " at " << at << " from " << from;
+        }
 }
