@@ -213,7 +213,7 @@ void storeField(TImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue v, bo
   const int maxLen = f->fFieldDef->fMaxLength;
   if (v.isText() && maxLen > 0 && v.text().size() > maxLen)
     v = ImpValue::fromText(v.text().left(maxLen));
-  f->Value = v;
+  f->Value = std::move(v);
   if (beforeHeaders || zone->isopen) return;
   openRecord(imp, zone);
 }
@@ -223,9 +223,8 @@ void storeField(TImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue v, bo
 ImpValue TImporter::ValueForZoneField(TImpZoneField* AField) {
   if (!AField->forcedvalue.isEmptyOrNull()) return AField->forcedvalue;
   const impFieldType type = AField->fFieldDef->ftype;
-  ImpValue v = AField->defaultvalue.isEmpty() ? ImpValue::null() : AField->defaultvalue;
   if (AField->ReadAsString || type == iftString) {
-    v = GetStringAtPos(AField->fStart, AField->fLength, 0, AField->keepcrlf);
+    ImpValue v = GetStringAtPos(AField->fStart, AField->fLength, 0, AField->keepcrlf);
     // Blanks and control characters at both ends are never part of a value.
     if (v.isText()) {
       const QString& t = v.text();
