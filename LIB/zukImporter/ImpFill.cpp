@@ -224,13 +224,21 @@ ImpValue TImporter::ValueForZoneField(TImpZoneField* AField) {
   if (!AField->forcedvalue.isEmptyOrNull()) return AField->forcedvalue;
   const impFieldType type = AField->fFieldDef->ftype;
   if (AField->ReadAsString || type == iftString) {
-    ImpValue v = GetStringAtPos(AField->fStart, AField->fLength, 0, AField->keepcrlf);
     // Blanks and control characters at both ends are never part of a value.
+    const auto blank = [](QChar c) { return c.unicode() <= 32; };
+    QStringView cell;
+    if (CsvCellView(AField->fStart, cell)) {
+      // A delimited cell is trimmed in the line and copied once.
+      while (!cell.isEmpty() && blank(cell.front())) cell = cell.sliced(1);
+      while (!cell.isEmpty() && blank(cell.back())) cell.chop(1);
+      return ImpValue::fromText(cell.isEmpty() ? QString() : cell.toString());
+    }
+    ImpValue v = GetStringAtPos(AField->fStart, AField->fLength, 0, AField->keepcrlf);
     if (v.isText()) {
       const QString& t = v.text();
       qsizetype b = 0, e = t.size();
-      while (b < e && t[b].unicode() <= 32) ++b;
-      while (e > b && t[e - 1].unicode() <= 32) --e;
+      while (b < e && blank(t[b])) ++b;
+      while (e > b && blank(t[e - 1])) --e;
       if (b > 0 || e < t.size()) v = ImpValue::fromText(t.mid(b, e - b));
     }
     return v;

@@ -279,13 +279,17 @@ TEST(Run, WithoutDebugLinesTheUserLinesAndRecordsStayTheSame) {
     auto h = std::make_unique<RunHost>();
     h->field("code", iftString);
     h->field("duree", iftInteger);
+    h->field("titre", iftString);
     h->loadCsvFilter(
         "<zone name=\"diff\" level=\"diffusions\" col=\"1\" ghregex=\"^Code$\">"
         "<field name=\"code\" col=\"1\"/>"
         "<field name=\"duree\" col=\"2\" checktype=\"regex\" checkregex=\"^\\d+$\" "
         "onfail=\"ignorerec\" onfailmessage=\"durée %s\"/>"
+        "<field name=\"titre\" col=\"3\"/>"
         "<newrec><condition type=\"regex\" field=\"code\" regex=\".\"/></newrec></zone>");
-    h->input("Code;Durée\nF1;30\nF2;20\n;x\nF3;10\n");
+    // Text cells quoted, padded, holding the delimiter, blank or empty.
+    h->input("Code;Durée;Titre\nF1;30;\" Lessive \"\nF2;20;  \n;x;\"a;b\"\n"
+             "F3;10;\"\"\nF4;5;\"Savon; doux\"\nF5;5; \tBleue\t\n");
     h->imp->LogDebugLines = debugLines;
     EXPECT_EQ(h->run(), prsOk);
     return h;
@@ -297,4 +301,9 @@ TEST(Run, WithoutDebugLinesTheUserLinesAndRecordsStayTheSame) {
   EXPECT_EQ(without->events.logs, with->events.logs);
   EXPECT_TRUE(without->events.logs.contains("Ligne 4: Échec sur le champ duree : durée x"));
   EXPECT_EQ(without->events.posts, with->events.posts);
+  const QString posts = without->events.posts.join(QLatin1Char('\n'));
+  EXPECT_EQ(posts, "diff|2|code=str:F1,duree=int:30,titre=str:Lessive\n"
+                   "diff|5|code=str:F3,duree=int:10,titre=null\n"
+                   "diff|6|code=str:F4,duree=int:5,titre=str:Savon; doux\n"
+                   "diff|6|code=str:F5,duree=int:5,titre=str:Bleue");
 }
