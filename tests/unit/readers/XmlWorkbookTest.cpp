@@ -21,6 +21,25 @@ QByteArray relationship(const QByteArray& id, const QByteArray& type, const QByt
   return "<Relationship Id=\"" + id + "\" Type=\"x/" + type + "\" Target=\"" + target + "\"/>";
 }
 
+// One cell's XML content and the text it must read as.
+struct TextCase {
+  const char* name;
+  QByteArray content;
+  QString text;
+};
+
+// The first row of the sheet holds the cases' cells in order, each a string cell of its text.
+template <size_t N>
+void expectTextRow(const ImpSheet* sheet, const TextCase (&cases)[N]) {
+  ASSERT_NE(sheet, nullptr);
+  for (int i = 0; i < static_cast<int>(N); ++i) {
+    const ImpCell* cell = sheet->cell(0, i);
+    ASSERT_NE(cell, nullptr) << cases[i].name;
+    EXPECT_EQ(cell->kind, ImpCellKind::String) << cases[i].name;
+    EXPECT_EQ(sheet->text(*cell), cases[i].text) << cases[i].name;
+  }
+}
+
 // Relationships are taken in the order of their file; a hash order made a package with several
 // candidates open one time and fail the next.
 TEST(XlsxParts, FirstOfficeDocumentInFileOrder) {
@@ -68,11 +87,7 @@ TEST(XlsxParts, DamagedPartsReportedInFileOrder) {
 // decoded on its own: a broken UTF-8 sequence split by a tag stays two replacement characters, a
 // byte-order mark at the start of a piece and a reference to U+FEFF read as nothing.
 TEST(OdsCellTexts, PiecesDecodedOneByOne) {
-  const struct {
-    const char* name;
-    QByteArray content;
-    QString text;
-  } cases[] = {
+  const TextCase cases[] = {
       {"OnePiece", "<text:p>caf\xC3\xA9</text:p>", QString::fromUtf8("caf\xC3\xA9")},
       {"Paragraphs", "<text:p>a</text:p><text:p>b</text:p>", QStringLiteral("a\nb")},
       {"SpacesTabsBreaks",
@@ -107,23 +122,13 @@ TEST(OdsCellTexts, PiecesDecodedOneByOne) {
                   row +
                   "</table:table-row></table:table></office:spreadsheet></office:body>"
                   "</office:document-content>"}}));
-  const ImpSheet* sheet = book->sheet(0);
-  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
-    const ImpCell* cell = sheet->cell(0, i);
-    ASSERT_NE(cell, nullptr) << cases[i].name;
-    EXPECT_EQ(cell->kind, ImpCellKind::String) << cases[i].name;
-    EXPECT_EQ(sheet->text(*cell), cases[i].text) << cases[i].name;
-  }
+  expectTextRow(book->sheet(0), cases);
 }
 
 // An inline string of one piece is read in one step; every other shape goes through the
 // general reading. Both give the same texts.
 TEST(XlsxInlineStrings, OnePieceAndGeneralShapesAlike) {
-  const struct {
-    const char* name;
-    QByteArray content;
-    QString text;
-  } cases[] = {
+  const TextCase cases[] = {
       {"OnePiece", "<is><t>caf\xC3\xA9 &gt; x</t></is>", QString::fromUtf8("caf\xC3\xA9 > x")},
       {"Plain", "<is><t>TF1</t></is>", QStringLiteral("TF1")},
       {"Empty", "<is><t></t></is>", QString()},
@@ -148,13 +153,7 @@ TEST(XlsxInlineStrings, OnePieceAndGeneralShapesAlike) {
                                           relationship("rId1", "worksheet", "worksheets/s.xml") +
                                           "</Relationships>"},
        {"xl/worksheets/s.xml", "<worksheet><sheetData>" + row + "</sheetData></worksheet>"}}));
-  const ImpSheet* sheet = book->sheet(0);
-  for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
-    const ImpCell* cell = sheet->cell(0, i);
-    ASSERT_NE(cell, nullptr) << cases[i].name;
-    EXPECT_EQ(cell->kind, ImpCellKind::String) << cases[i].name;
-    EXPECT_EQ(sheet->text(*cell), cases[i].text) << cases[i].name;
-  }
+  expectTextRow(book->sheet(0), cases);
 }
 
 // The pool keeps one copy of a text, whichever way it comes; its limit still counts every text
