@@ -62,7 +62,9 @@ QByteArray ImpZip::read(const QString& name) const {
   zip_stat_t st;
   if (zip_stat(archive_, utf8Name.constData(), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
       st.size > 0) {
-    zip_uint64_t h = std::min<zip_uint64_t>(st.size, 256u << 20);
+    // Pages of the buffer that the part does not fill are never touched, so a size that lies
+    // costs address space only, within the part limit.
+    zip_uint64_t h = std::min<zip_uint64_t>(st.size, static_cast<zip_uint64_t>(kMaxPart));
     // Deflate cannot expand more than about a thousand times.
     if (st.valid & ZIP_STAT_COMP_SIZE) h = std::min<zip_uint64_t>(h, st.comp_size * 1100 + 4096);
     hint = static_cast<qsizetype>(h);
