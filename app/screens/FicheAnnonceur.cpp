@@ -80,20 +80,13 @@ void TFFicheAnnonceur::VFilmsAnnonceurDblClick() {
 }
 
 void TFFicheAnnonceur::BSaveClick() {
-  if (Modified) {
+  saveRecordAndClose(this, Modified, [this] {
     TAnnonceurValues v = Values;
     v.nom = ENom->text();
     v.observe = CBObserve->isChecked();
-    try {
-      if (Values.found) Record.save(v);
-    } catch (const std::exception& e) {
-      ShowError(QString::fromUtf8(e.what()));
-      return;
-    }
+    if (Values.found) Record.save(v);
     Values = v;
-    Modified = false;
-  }
-  closeScreen(this);
+  });
 }
 
 void TFFicheAnnonceur::BCancelClick() {

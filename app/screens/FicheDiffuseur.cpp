@@ -120,16 +120,9 @@ void TFFicheDiffuseur::deleteFocusedLabel() {
 }
 
 void TFFicheDiffuseur::BSaveClick() {
-  if (Modified) {
-    try {
-      if (Found) Data.saveName(IdDiffuseur, ENom->text());
-    } catch (const std::exception& e) {
-      ShowError(QString::fromUtf8(e.what()));
-      return;
-    }
-    Modified = false;
-  }
-  closeScreen(this);
+  saveRecordAndClose(this, Modified, [this] {
+    if (Found) Data.saveName(IdDiffuseur, ENom->text());
+  });
 }
 
 void TFFicheDiffuseur::BCancelClick() {

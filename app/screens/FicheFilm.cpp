@@ -91,22 +91,15 @@ void TFFicheFilm::FormCreate() {
 }
 
 void TFFicheFilm::BSaveClick() {
-  if (Modified) {
+  saveRecordAndClose(this, Modified, [this] {
     TFilmValues v = Values;
     v.titresacem = ETitreSacem->text();
     v.documented = CBDocumente->isChecked();
     v.documentesacem = CBDocumenteSacem->isChecked();
-    try {
-      // A film that no row names has nothing to write back.
-      if (Values.found) Record.save(v);
-    } catch (const std::exception& e) {
-      ShowError(QString::fromUtf8(e.what()));
-      return;
-    }
+    // A film that no row names has nothing to write back.
+    if (Values.found) Record.save(v);
     Values = v;
-    Modified = false;
-  }
-  closeScreen(this);
+  });
 }
 
 void TFFicheFilm::BCancelClick() {

@@ -1,6 +1,9 @@
 #include "screens/RecordFooter.h"
 
 #include "screens/ScreenSupport.h"
+#include "shell/Messages.h"
+
+#include <exception>
 
 TRecordFooter makeRecordFooter(QWidget* owner) {
   TRecordFooter f;
@@ -17,4 +20,17 @@ TRecordFooter makeRecordFooter(QWidget* owner) {
   f.layout->addWidget(f.BCancel);
   f.layout->addWidget(f.BSave);
   return f;
+}
+
+void saveRecordAndClose(QWidget* screen, bool& modified, const std::function<void()>& write) {
+  if (modified) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      ShowError(QString::fromUtf8(e.what()));
+      return;
+    }
+    modified = false;
+  }
+  closeScreen(screen);
 }

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <functional>
+
 struct TRecordFooter {
   QLabel* id = nullptr;
   QPushButton* BCancel = nullptr;
@@ -13,3 +15,7 @@ struct TRecordFooter {
 };
 
 TRecordFooter makeRecordFooter(QWidget* owner);
+
+// "Enregistrer": a modified record is written by `write`, which throws when it fails. A failed
+// write shows its error and leaves the window open with its changes; otherwise it closes.
+void saveRecordAndClose(QWidget* screen, bool& modified, const std::function<void()>& write);
