@@ -117,8 +117,9 @@ ImpValue nothing(Want w) {
 
 void ImpInputCache::split(const QString& line, QChar delim, QChar quote) {
   // Two texts that share their characters are the same line: a shared buffer never changes.
-  const bool sameLine = splitLine.constData() == line.constData() ? splitLine.size() == line.size()
-                                                                  : splitLine == line;
+  // An equal line in other characters is split again, rather than compared on every call.
+  const bool sameLine =
+      splitLine.constData() == line.constData() && splitLine.size() == line.size();
   if (haveSplit && splitDelim == delim && splitQuote == quote && sameLine) return;
   splitLine = line;
   splitDelim = delim;
