@@ -89,6 +89,8 @@ bool ImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngi
   if (finished) {
     const QString msg = importResultMessage(result);
     if (!msg.isEmpty()) view_.showMessage(msg);
+    const QString note = resultNote();
+    if (!note.isEmpty()) view_.showMessage(note);
   }
   return true;
 }

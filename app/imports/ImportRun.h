@@ -51,6 +51,8 @@ class ImportRun {
   virtual void write() {}
   // After the run, however it ended, before its result is shown.
   virtual void ended() {}
+  // A word of the run's own after its result, once the run was committed; empty for none.
+  virtual QString resultNote() const { return {}; }
 
   // The status line, and the window repainted with it.
   void status(const QString& text);

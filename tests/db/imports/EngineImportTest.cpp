@@ -155,8 +155,15 @@ TEST_F(EngineImportTest, PerSecondValuesFromTextAndWorkbook) {
     const int tf1 = insertDiffuseur(QStringLiteral("TF1"), {}, {QStringLiteral("R000A")});
     ValeursSecondeImportRun run(db, view);
     view.messages.clear();
+    view.log.clear();
     ASSERT_TRUE(run.run(sample(QLatin1String(file)), makeEngineBridge));
-    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+    // Only TF1's heading R000A is known: the other 71 headings of two periods reach nobody.
+    EXPECT_EQ(view.messages,
+              QStringList{QStringLiteral("142 valeur(s) à la seconde sans diffuseur : ni leur code "
+                                         "rubrique ni leur nom de diffuseur ne sont connus")});
+    EXPECT_EQ(view.log.filter(QStringLiteral(" : aucun diffuseur")).size(), 71);
+    EXPECT_TRUE(
+        view.log.contains(QStringLiteral("Code rubrique R001B (TF1 (B)) : aucun diffuseur")));
     EXPECT_EQ(count("imports"), 1);
     EXPECT_EQ(count("valeursseconde"), 144);
     EXPECT_EQ(scalarInt(db, "SELECT round(sum(dep)::numeric * 100000) FROM valeursseconde"),
