@@ -8,8 +8,9 @@
 #include "AppTestSupport.h"
 #include "ImportTestFixture.h"
 #include "TestSupport.h"
-#include "imports/SacemImportRun.h"
 #include "imports/EngineBridge.h"
+#include "imports/SacemImportRun.h"
+#include "imports/Unimport.h"
 #include "imports/ValeursSecondeImportRun.h"
 
 using namespace testsupport;
@@ -50,6 +51,22 @@ QString writeStatement(const QTemporaryDir& dir, const QString& rowsPython) {
   EXPECT_TRUE(runProgram(QStringLiteral("/usr/bin/python3"), {"-c", script, path}, &out))
       << out.toStdString();
   return path;
+}
+
+// Every row of every table of the schema, as the server writes it, in a fixed order.
+QStringList everyRow(QSqlDatabase& db) {
+  QSqlQuery tables(db);
+  EXPECT_TRUE(tables.exec(
+      "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' AND "
+      "table_type = 'BASE TABLE' ORDER BY table_name"));
+  QStringList out;
+  while (tables.next()) {
+    const QString t = tables.value(0).toString();
+    QSqlQuery rows(db);
+    EXPECT_TRUE(rows.exec(QStringLiteral("SELECT t::text FROM \"%1\" t ORDER BY 1").arg(t)));
+    while (rows.next()) out << t + QLatin1Char(' ') + rows.value(0).toString();
+  }
+  return out;
 }
 
 }  // namespace
@@ -186,4 +203,49 @@ TEST_F(EngineImportTest, PerSecondFileWithoutHeadersKeepsItsImportRowAlone) {
   EXPECT_EQ(view.messages, QStringList{QStringLiteral("En-têtes non trouvés")});
   EXPECT_EQ(count("imports"), 1);
   EXPECT_EQ(count("valeursseconde"), 0);
+}
+
+TEST_F(EngineImportTest, UndoingBothImportsGivesBackEveryTableRowForRow) {
+  // What a base holds before: a broadcaster with its label and heading code, a film of the
+  // statement with its code, a per-second value of another period.
+  const int before = insertImport();
+  const int tf1 =
+      insertDiffuseur(QStringLiteral("TF1"), {QStringLiteral("TF1")}, {QStringLiteral("R000")});
+  insertFilmWithCode(QStringLiteral("SP1500000"), QStringLiteral("Film d'avant"));
+  execSql(db, QStringLiteral("INSERT INTO valeursseconde (idimport, iddiffuseur, periode, dep, "
+                             "drm, coderubrique) VALUES (%1, %2, 629, 0.5, 0.25, 'R000')")
+                  .arg(before)
+                  .arg(tf1));
+  const QStringList original = everyRow(db);
+
+  SacemImportRun sacem(db, view);
+  ASSERT_TRUE(sacem.run(sample("diffusions-sacem.xlsx"), makeEngineBridge));
+  ValeursSecondeImportRun vs(db, view);
+  ASSERT_TRUE(vs.run(sample("valeurs-seconde-630.csv"), makeEngineBridge));
+  EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+  // The statement created the other eleven broadcasters, each with its label, and every value
+  // of the per-second file found its broadcaster.
+  EXPECT_EQ(scalarInt(db, QStringLiteral("SELECT count(*) FROM diffuseurs WHERE idimport = %1")
+                              .arg(sacem.importId())),
+            11);
+  EXPECT_EQ(count("libellesdiffuseurs"), 12);
+  EXPECT_EQ(scalarInt(db,
+                      "SELECT count(*) FROM valeursseconde WHERE periode = 630 AND "
+                      "iddiffuseur IS NOT NULL"),
+            12);
+  EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM diffusions WHERE idfilm = 1"),
+            scalarInt(db,
+                      "SELECT count(*) FROM diffusions d JOIN codesfilms c USING (idfilm) "
+                      "WHERE c.code = 'SP1500000'"));
+  const QStringList imported = everyRow(db);
+
+  // The statement's broadcasters still carry the per-second values: refused whole.
+  QStringList lines;
+  const auto info = [&lines](const QString& l) { lines << l; };
+  EXPECT_THROW(unimport(db, sacem.importId(), info), std::runtime_error);
+  EXPECT_EQ(everyRow(db), imported);
+
+  unimport(db, vs.idimport, info);
+  unimport(db, sacem.importId(), info);
+  EXPECT_EQ(everyRow(db), original);
 }
