@@ -27,11 +27,16 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
     return;
   }
   info(QStringLiteral("Connexion établie"));
+  CreateSchema();
+}
 
+bool TDM::CreateSchema() {
+  const ConnectionSettings& s = PgConnectSettings;
+  QString error;
   if (!setRole(s.Owner, error)) {
     ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + s.Owner + QStringLiteral(" : ") + error);
     terminateRequested_ = true;
-    return;
+    return false;
   }
   QString failure;
   try {
@@ -42,6 +47,7 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
   QString roleError;
   if (!setRole(s.User, roleError) && failure.isEmpty()) failure = roleError;
   if (!failure.isEmpty()) ShowError(failure);
+  return true;
 }
 
 void TDM::runSchemaSteps() {

@@ -67,6 +67,8 @@ bool ImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngi
   if (running_) return false;
   running_ = true;
   const auto notRunning = qScopeGuard([this] { running_ = false; });
+  lastResult_.reset();
+  lastCommitted_ = false;
   if (!prepare(fileName)) return false;
 
   std::unique_ptr<ImportEngine> engine = makeEngine();
@@ -89,7 +91,7 @@ bool ImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngi
   if (finished) {
     const QString msg = importResultMessage(result);
     if (!msg.isEmpty()) view_.showMessage(msg);
-    const QString note = resultNote();
+    const QString note = lastCommitted_ ? resultNote() : QString();
     if (!note.isEmpty()) view_.showMessage(note);
   }
   return true;
@@ -106,6 +108,7 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
         [this](impProgressEventType pet) { onProgress(pet); },
         [this](const TImpZone* zone) { ImporterPost(zone); });
     view_.processEvents();
+    lastResult_ = result;
     if (result == prsFatalError || result == prsUserAbort) {
       // Half a file would give half its rights without a word: keep nothing of an interrupted
       // run.
@@ -114,6 +117,7 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
     }
     write();
     commit();
+    lastCommitted_ = true;
     status(QStringLiteral("Import terminé"));
     return true;
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "imports/ImportEngine.h"
@@ -23,6 +24,12 @@ class ImportRun {
   bool run(const QString& fileName, const ImportEngineFactory& makeEngine);
 
   bool isRunning() const { return running_; }
+  // How the last run ended: the status DoImport returned (none when an error ended the run or
+  // nothing ran), and whether its rows were committed.
+  std::optional<impProcessResultStatus> lastResult() const { return lastResult_; }
+  bool lastCommitted() const { return lastCommitted_; }
+  // The import row of the last run (committed or not).
+  virtual int importId() const { return 0; }
   // Stops the run under way at its next line; the run is then rolled back.
   void requestAbort();
 
@@ -75,5 +82,7 @@ class ImportRun {
   const QString level_;
   const QString filterName_;
   bool running_ = false;
+  std::optional<impProcessResultStatus> lastResult_;
+  bool lastCommitted_ = false;
   bool inTransaction_ = false;
 };

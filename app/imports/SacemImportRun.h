@@ -47,7 +47,7 @@ class SacemImportRun : public ImportRun {
   void rollback() override;
   std::vector<ImportFieldSpec> fieldSpecs() override;
 
-  int importId() const { return idimport_; }
+  int importId() const override { return idimport_; }
   int lineCounter() const { return lineCounter_; }
   const QDateTime& startTime() const { return startTime_; }
 

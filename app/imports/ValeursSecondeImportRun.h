@@ -34,6 +34,7 @@ class ValeursSecondeImportRun : public ImportRun {
 
   // Rows of the last committed run that reached no broadcaster.
   int withoutDiffuseur() const { return withoutDiffuseur_; }
+  int importId() const override { return idimport; }
 
   int idimport = 0;
   int32_t gint1 = 0;
