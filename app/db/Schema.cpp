@@ -21,8 +21,10 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
 
   QString error;
   if (!pgConnect_.ConnectDatabase(error)) {
+    // The client library's reason follows: a refused handshake or password says why only there.
     ShowMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué \r\n %1.%2@%3")
-                    .arg(s.Schema, s.Database, s.Server));
+                    .arg(s.Schema, s.Database, s.Server) +
+                QStringLiteral("\r\n") + error);
     terminateRequested_ = true;
     return;
   }

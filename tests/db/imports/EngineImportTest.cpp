@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 #include "ImportTestFixture.h"
 #include "TestSupport.h"
+#include "export/Biff8Writer.h"
 #include "imports/EngineBridge.h"
 #include "imports/SacemImportRun.h"
 #include "imports/Unimport.h"
@@ -67,6 +68,46 @@ QStringList everyRow(QSqlDatabase& db) {
     while (rows.next()) out << t + QLatin1Char(' ') + rows.value(0).toString();
   }
   return out;
+}
+
+// A small statement written as Excel 97 by our own writer, which keeps every UTF-16 unit of its
+// texts: the header row under a title, then one row per broadcast (advertiser, code, broadcaster).
+QString writeXlsStatement(const QTemporaryDir& dir, const std::vector<QStringList>& rows) {
+  const QStringList headers = {"Annonceur",
+                               "Code film",
+                               "Titre du film",
+                               "Diffuseur",
+                               "Durée (s)",
+                               "Documenté SACEM",
+                               "Coefficient horaire",
+                               "Nombre de diffusions",
+                               "Titre produit diffuseur",
+                               "Titre film diffuseur"};
+  Biff8Workbook book;
+  const int sheet = book.addSheet(QStringLiteral("Avril"));
+  book.setText(sheet, 0, 0, QStringLiteral("SACEM - Relevé"));
+  for (int c = 0; c < headers.size(); ++c) book.setText(sheet, 2, c, headers[c]);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const int row = 3 + int(r);
+    book.setText(sheet, row, 0, rows[r][0]);
+    book.setText(sheet, row, 1, rows[r][1]);
+    book.setText(sheet, row, 2, QStringLiteral("Film"));
+    book.setText(sheet, row, 3, rows[r][2]);
+    book.setNumber(sheet, row, 4, 30);
+    book.setText(sheet, row, 5, QStringLiteral("Oui"));
+    book.setNumber(sheet, row, 6, 1.5);
+    book.setNumber(sheet, row, 7, 2);
+    book.setText(sheet, row, 8, QStringLiteral("Produit"));
+    book.setText(sheet, row, 9, QStringLiteral("FILM"));
+  }
+  const QString path = dir.filePath(QStringLiteral("releve.xls"));
+  QString error;
+  EXPECT_TRUE(book.save(path, &error)) << error.toStdString();
+  return path;
+}
+
+QString withNul(const char* before, const char* after) {
+  return QLatin1String(before) + QChar(0) + QLatin1String(after);
 }
 
 }  // namespace
@@ -248,4 +289,47 @@ TEST_F(EngineImportTest, UndoingBothImportsGivesBackEveryTableRowForRow) {
   unimport(db, vs.idimport, info);
   unimport(db, sacem.importId(), info);
   EXPECT_EQ(everyRow(db), original);
+}
+
+// Names and codes are compared in the run's caches as the base then holds them: a statement read
+// again finds what it wrote, and the base never gets a second row for one stored code.
+TEST_F(EngineImportTest, TextsTheBaseCannotHoldAsTheyAreAreFoundAgainOnEveryRun) {
+  // A NUL in a code, an advertiser's name and a broadcaster's name; an advertiser's name whose
+  // cut to 100 characters splits a surrogate pair; a lone surrogate in a broadcaster's name.
+  const QString cutInPair = QString(99, QLatin1Char('A')) + QString::fromUtf8("\U0001F600");
+  const QString loneInName = QStringLiteral("M") + QChar(0xDC00) + QStringLiteral("6");
+  QTemporaryDir dir;
+  const QString file = writeXlsStatement(
+      dir, {{withNul("AC", "ME"), withNul("SP", "1"), withNul("TF", "1")},
+            {cutInPair, QStringLiteral("SP2"), loneInName},
+            {QStringLiteral("ACME"), QStringLiteral("SP1"), QStringLiteral("TF1")}});
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE(run);
+    view = RecordingView();
+    SacemImportRun r(db, view);
+    ASSERT_TRUE(r.run(file, makeEngineBridge));
+    EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+    EXPECT_EQ(view.statuses.last(), QStringLiteral("Import terminé"));
+    EXPECT_EQ(count("imports"), run);
+    EXPECT_EQ(count("annonceurs"), 2);
+    EXPECT_EQ(count("films"), 2);
+    EXPECT_EQ(count("codesfilms"), 2);
+    EXPECT_EQ(count("diffuseurs"), 2);
+    EXPECT_EQ(count("libellesdiffuseurs"), 2);
+    EXPECT_EQ(count("diffusions"), 3 * run);
+  }
+  QSqlQuery q(db);
+  ASSERT_TRUE(
+      q.exec("SELECT c.code, a.nomoriginal, d.nomdiffuseur, l.libelle FROM diffusions d "
+             "JOIN codesfilms c USING (idfilm) JOIN annonceurs a USING (idannonceur) "
+             "JOIN libellesdiffuseurs l USING (iddiffuseur) WHERE d.idimport = 1 "
+             "ORDER BY d.iddiffusion"));
+  QStringList rows;
+  while (q.next())
+    rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                        q.value(3).toString()}
+                .join('|');
+  const QString cutStored = QString(99, QLatin1Char('A')) + QLatin1Char('?');
+  EXPECT_EQ(rows,
+            QStringList({"SP1|ACME|TF1|TF1", "SP2|" + cutStored + "|M?6|M?6", "SP1|ACME|TF1|TF1"}));
 }
