@@ -1,9 +1,7 @@
 #pragma once
 // What the whole-run benchmarks share: the source folder, child programs, "name: value unit"
 // lines, and a PostgreSQL server with a fresh database to measure against.
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -13,7 +11,7 @@ namespace bench {
 inline QString sourceDir() {
   const QString env = qEnvironmentVariable("VORNEL_SOURCE_DIR");
   if (!env.isEmpty()) return env;
-  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
+  return QStringLiteral(VORNEL_DEFAULT_SOURCE_DIR);
 }
 
 inline QString readTrimmed(const QString& path) {
@@ -25,7 +23,10 @@ inline bool run(const QString& program, const QStringList& args, QString* out = 
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
-  if (!p.waitForFinished(600000)) return false;
+  if (!p.waitForFinished(600000)) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(program), qPrintable(p.errorString()));
+    return false;
+  }
   const QString text = QString::fromUtf8(p.readAll());
   if (out) *out = text;
   if (p.exitCode() != 0)
