@@ -69,7 +69,8 @@ QStringList generator(int broadcasts, int films) {
           .arg(films)
           .arg(kDiffuseurs)
           .arg(kPeriodeMin),
-      QStringLiteral("ANALYZE"),
+      // VACUUM sets the rows' visibility hints now, so that the first timed read does not.
+      QStringLiteral("VACUUM ANALYZE"),
   };
 }
 
