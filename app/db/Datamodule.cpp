@@ -1,4 +1,5 @@
 #include "db/Datamodule.h"
+#include "db/SqlError.h"
 
 #include "ImpException.h"
 #include "db/PgNative.h"
@@ -16,7 +17,7 @@ TDM* DM = nullptr;
 
 namespace {
 QString errorMessage(const QSqlError& e) {
-  return e.databaseText().isEmpty() ? e.text() : e.databaseText();
+  return sqlServerText(e);
 }
 
 // A table name is "schema.table" or a bare table of the configured schema.

@@ -323,7 +323,7 @@ bool PgConnect::ConnectDatabase(QString& errorText) {
   gPassPhrase = nullptr;
   wipe(keyPassPhrase_);
   if (!opened) {
-    errorText = db.lastError().text();
+    errorText = sqlServerText(db.lastError());
     return false;
   }
   try {

@@ -1,4 +1,5 @@
 #include "imports/ListeImports.h"
+#include "db/SqlError.h"
 
 #include "ImpException.h"
 #include "imports/Unimport.h"
@@ -6,6 +7,7 @@
 #include "shell/PropsStore.h"
 #include "shell/zukInfo.h"
 #include "widgets/EditTable.h"
+#include "widgets/NumberDelegate.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QAction>
@@ -35,6 +37,7 @@ TFListeImports::TFListeImports(QWidget* parent) : QWidget(parent) {
   VImports = new QTableView(this);
   VImports->setObjectName(QStringLiteral("VImports"));
   VImports->setModel(qImports);
+  VImports->setItemDelegate(new NumberDelegate(VImports));
   VImports->setSelectionBehavior(QAbstractItemView::SelectRows);
   VImports->setSelectionMode(QAbstractItemView::SingleSelection);
   VImports->setTabKeyNavigation(true);
@@ -55,7 +58,7 @@ TFListeImports::~TFListeImports() {
 }
 
 void TFListeImports::FormCreate() {
-  if (!qImports->select()) ShowError(qImports->lastError().text());
+  if (!qImports->select()) ShowError(sqlErrorText(qImports->lastError()));
   showFields(VImports, qImports, {"idimport", "nom", "fichier", "created"});
   postOnRowChange(VImports, qImports);
   Props1->setStorageName(PropsStore::settingsPrefix() + objectName());
@@ -71,7 +74,8 @@ void TFListeImports::BUnimportClick() {
   if (id.isNull()) return;  // a row not written yet
   const int n = id.toInt();
   if (!Confirm(
-          QStringLiteral("Voulez-vous vraiment désimporter les données de l'import %1 ?").arg(n)))
+          QStringLiteral("Voulez-vous vraiment désimporter les données de l'import %1 ?").arg(n),
+          ConfirmButtons::YesCancel))
     return;
   // A renamed row still waiting is written first, so the reread after the un-import keeps it.
   QString error;
