@@ -5,7 +5,11 @@
 #include "catalogue/Configuration.h"
 #include "widgets/EditTable.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
@@ -124,6 +128,39 @@ TEST_F(ConfigurationNumbers, DecimalsTypedIntoDepAreStoredOrRefused) {
       EXPECT_EQ(shown(dep), "0,1");
     }
   }
+}
+
+TEST_F(ConfigurationNumbers, TheRealRefusalBoxLeavesTheEditorOpenForACorrection) {
+  // The box takes the focus from the editor: that must not close it.
+  const MessageHook recorder = setMessageHook({});
+  QString text;
+  QStringList buttons;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !text.isEmpty()) return;
+    text = box->text();
+    for (QAbstractButton* b : box->buttons()) buttons << b->text().remove('&');
+    testsupport::saveScreenshot(box, "Configuration-refus");
+    box->button(QMessageBox::Ok)->click();
+  });
+  poll.start();
+  const QPointer<QLineEdit> editor = type(cell(0, "dep"), "abc");
+  poll.stop();
+  setMessageHook(recorder);
+  EXPECT_TRUE(text.startsWith("« abc » n'est pas un nombre")) << text.toStdString();
+  EXPECT_EQ(buttons, QStringList({"OK"}));
+  ASSERT_TRUE(open(editor));
+  EXPECT_EQ(editor->text(), "abc");
+  // The correction goes in.
+  editor->selectAll();
+  QTest::keyClicks(editor, "0,5");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(open(editor));
+  f->BPost->click();
+  EXPECT_EQ(scalar("SELECT dep::text FROM valeursseconde WHERE idvaleurseconde = 1"), "0.5");
 }
 
 TEST_F(ConfigurationNumbers, LeavingARefusedCellKeepsTheValueItHad) {
