@@ -2,6 +2,7 @@
 // what is refused, and new rows left blank. CTest runs these under LANG=C and again under
 // LANG=fr_FR.UTF-8: the results must not differ.
 #include "GuiFixture.h"
+#include "catalogue/CalculetteRepart.h"
 #include "catalogue/Configuration.h"
 #include "widgets/EditTable.h"
 
@@ -13,6 +14,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
@@ -253,6 +255,25 @@ TEST_F(ConfigurationNumbers, AddingARowWritesTheRowBeingEditedFirst) {
   EXPECT_EQ(f->qValeursSeconde->rowCount(), rows);
   EXPECT_TRUE(f->qValeursSeconde->editing());
   EXPECT_EQ(f->qValeursSeconde->data(cell(0, "periode")).toInt(), 631);
+}
+
+// The calculator's repartition number is a spin editor: what is not a digit never gets in.
+TEST(PeriodSpinBox, TakesDigitsOnly) {
+  struct Case {
+    const char* typed;
+    int value;
+  };
+  const Case cases[] = {{"640", 640},   {"6a4x0", 640}, {"-640", 640},
+                        {"6,4.0", 640}, {"abc", 630},   {"1 000", 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TFCalcRepart calc;
+    calc.show();
+    calc.ERepart->selectAll();
+    QTest::keyClicks(calc.ERepart, c.typed);
+    QTest::keyClick(calc.ERepart, Qt::Key_Return);
+    EXPECT_EQ(calc.ERepart->value(), c.value);
+  }
 }
 
 }  // namespace
