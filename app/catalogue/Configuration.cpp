@@ -1,6 +1,6 @@
 #include "catalogue/Configuration.h"
-#include "db/SqlError.h"
 
+#include "db/SqlError.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "widgets/EditTable.h"

@@ -1,7 +1,7 @@
 #include "catalogue/ListeAnnonceurs.h"
-#include "db/SqlError.h"
 
 #include "catalogue/FicheAnnonceur.h"
+#include "db/SqlError.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/ShowUniqueForm.h"

@@ -1,7 +1,7 @@
 #include "imports/ListeImports.h"
-#include "db/SqlError.h"
 
 #include "ImpException.h"
+#include "db/SqlError.h"
 #include "imports/Unimport.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"

@@ -1,6 +1,6 @@
 #include "widgets/EditTable.h"
-#include "db/SqlError.h"
 
+#include "db/SqlError.h"
 #include "shell/Messages.h"
 
 #include <QHeaderView>
