@@ -1,6 +1,7 @@
-// What Qt draws itself in the import windows and the import list reads French under LANG=C:
-// the un-import question's buttons, the file dialogs, the dates of the list.
+// What Qt draws itself in the import windows, the import list and the film list reads French
+// under LANG=C: the un-import question's buttons, the file dialogs, the dates of the list.
 #include "GuiFixture.h"
+#include "catalogue/ListeFilms.h"
 #include "imports/ImportDiffusionsSACEM.h"
 #include "imports/ImportValeursSeconde.h"
 #include "imports/ListeImports.h"
@@ -25,17 +26,22 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 namespace {
 
-// Every caption a dialog shows, mnemonics removed.
+// Every caption a dialog shows, mnemonics removed, and the tips of its buttons.
 QStringList captions(QWidget* dialog) {
   QStringList out;
   for (auto* l : dialog->findChildren<QLabel*>())
     if (l->isVisible() && !l->text().isEmpty()) out << l->text().remove('&');
-  for (auto* b : dialog->findChildren<QAbstractButton*>())
-    if (b->isVisible() && !b->text().isEmpty()) out << b->text().remove('&');
+  for (auto* b : dialog->findChildren<QAbstractButton*>()) {
+    if (!b->isVisible()) continue;
+    if (!b->text().isEmpty()) out << b->text().remove('&');
+    if (!b->toolTip().isEmpty()) out << b->toolTip();
+  }
   return out;
 }
 
@@ -56,9 +62,26 @@ void onModal(const std::function<void()>& open, const std::function<void(QWidget
 }
 
 // English words Qt would show without its translations.
-const QStringList kEnglish = {
-    "Look in", "File name",   "Files of type", "Open",   "Cancel", "Yes",          "No",  "Close",
-    "Save",    "Detail View", "List View",     "Folder", "Drive",  "CSV document", "Dec", "bytes"};
+const QStringList kEnglish = {"Look in",
+                              "File name",
+                              "Files of type",
+                              "Open",
+                              "Cancel",
+                              "Yes",
+                              "No",
+                              "Close",
+                              "Save",
+                              "Detail View",
+                              "List View",
+                              "Folder",
+                              "Drive",
+                              "CSV document",
+                              "Dec",
+                              "bytes",
+                              "Back",
+                              "Forward",
+                              "Parent Directory",
+                              "Create New Folder"};
 
 void expectFrench(const QStringList& shown) {
   for (const QString& text : shown)
@@ -179,6 +202,43 @@ TEST_F(FrenchDialogs, TheFileDialogsOfBothImportWindowsAreQtsOwnInFrench) {
     EXPECT_TRUE(files[1].endsWith(" | 16/12/2026 09:05")) << files[1].toStdString();
     expectFrench(files);
   }
+}
+
+// The export's dialog is Qt's own save dialog in French, and the workbook it writes has the mode
+// any file the user saves gets: the program runs under the user's own umask.
+TEST_F(FrenchDialogs, TheExportDialogSavesInFrenchAWorkbookOfTheUsersMode) {
+  TFListeFilms* f = ShowUniqueForm<TFListeFilms>();
+  f->BSearchClick();
+  QTemporaryDir folder;
+  const QString chosen = folder.filePath("films");
+  const mode_t previous = ::umask(022);
+  QStringList shown;
+  QString title;
+  onModal([&] { f->BExporterListeClick(); },
+          [&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog) return ADD_FAILURE() << "not a file dialog";
+            title = dialog->windowTitle();
+            dialog->setDirectory(folder.path());
+            shown = captions(dialog);
+            testsupport::saveScreenshot(dialog, "fichier-export");
+            dialog->selectFile(chosen);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (!buttons || !buttons->button(QDialogButtonBox::Save))
+              return dialog->reject(), ADD_FAILURE() << "no save button";
+            buttons->button(QDialogButtonBox::Save)->click();
+          });
+  ::umask(previous);
+  EXPECT_EQ(title, QString::fromUtf8("Fichier à créer"));
+  for (const char* caption :
+       {"Voir dans :", "Nom de fichier :", "Fichiers de type :", "Enregistrer", "Annuler"})
+    EXPECT_TRUE(shown.contains(QString::fromUtf8(caption))) << shown.join('|').toStdString();
+  expectFrench(shown);
+  const QString written = chosen + ".xls";
+  ASSERT_TRUE(QFile::exists(written)) << messages.texts().join('\n').toStdString();
+  struct stat info {};
+  ASSERT_EQ(::stat(QFile::encodeName(written).constData(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
 }  // namespace
