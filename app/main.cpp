@@ -1,4 +1,5 @@
 // Program block of Vornel.
+#include "shell/FrenchLocale.h"
 #include "shell/Messages.h"
 #include "shell/Startup.h"
 #include "ImpException.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  if (!installFrenchLocale(app))
+    qWarning("Qt's French translations were not found: Qt's own texts stay in English");
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   try {

@@ -1,8 +1,10 @@
 #include "catalogue/Configuration.h"
 
+#include "db/SqlError.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "widgets/EditTable.h"
+#include "widgets/NumberDelegate.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QComboBox>
@@ -11,21 +13,21 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
 
 namespace {
 
-// The broadcaster column's editor: the broadcasters by name, and an empty choice for none.
-class LookupDelegate : public QStyledItemDelegate {
+// The broadcaster column's editor: the broadcasters by name, and an empty choice for none. The
+// period and the amounts have the number editors.
+class LookupDelegate : public NumberDelegate {
  public:
-  LookupDelegate(EditTable* model, QObject* parent) : QStyledItemDelegate(parent), Model(model) {}
+  LookupDelegate(EditTable* model, QObject* parent) : NumberDelegate(parent), Model(model) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     if (index.column() != Model->lookupColumn())
-      return QStyledItemDelegate::createEditor(parent, option, index);
+      return NumberDelegate::createEditor(parent, option, index);
     auto* combo = new QComboBox(parent);
     combo->addItem(QString(), QVariant());
     for (const auto& [id, name] : Model->lookup()) combo->addItem(name, id);
@@ -34,7 +36,7 @@ class LookupDelegate : public QStyledItemDelegate {
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo || index.column() != Model->lookupColumn())
-      return QStyledItemDelegate::setEditorData(editor, index);
+      return NumberDelegate::setEditorData(editor, index);
     const QVariant key = index.data(Qt::EditRole);
     combo->setCurrentIndex(key.isNull() ? 0 : std::max(0, combo->findData(key)));
   }
@@ -42,7 +44,7 @@ class LookupDelegate : public QStyledItemDelegate {
                     const QModelIndex& index) const override {
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (!combo || index.column() != Model->lookupColumn())
-      return QStyledItemDelegate::setModelData(editor, model, index);
+      return NumberDelegate::setModelData(editor, model, index);
     model->setData(index, combo->currentData(), Qt::EditRole);
   }
 
@@ -110,13 +112,13 @@ TFConfiguration::~TFConfiguration() {
 }
 
 void TFConfiguration::FormCreate() {
-  if (!qValeursSeconde->select()) ShowError(qValeursSeconde->lastError().text());
+  if (!qValeursSeconde->select()) ShowError(sqlErrorText(qValeursSeconde->lastError()));
   QList<QPair<QVariant, QString>> choices;
   QSqlQuery q(screenDb());
   if (q.exec(QStringLiteral("SELECT iddiffuseur,nom FROM diffuseurs ORDER BY nom")))
     while (q.next()) choices.append({q.value(0), q.value(1).toString()});
   else
-    ShowError(q.lastError().text());
+    ShowError(sqlErrorText(q.lastError()));
   qValeursSeconde->setLookup(QStringLiteral("iddiffuseur"), choices);
   showFields(cxGrid1DBTableView1, qValeursSeconde,
              {"idvaleurseconde", "periode", "iddiffuseur", "dep", "drm"});
@@ -133,8 +135,12 @@ bool TFConfiguration::post() {
 }
 
 void TFConfiguration::insertRow() {
-  const int row = qValeursSeconde->rowCount();
-  qValeursSeconde->insertRow(row);
+  QString error;
+  if (!qValeursSeconde->appendRow(&error)) {
+    ShowError(error);
+    return;
+  }
+  const int row = qValeursSeconde->rowCount() - 1;
   cxGrid1DBTableView1->setCurrentIndex(
       qValeursSeconde->index(row, qValeursSeconde->fieldIndex("periode")));
 }

@@ -1,10 +1,12 @@
 #include "catalogue/ListeAnnonceurs.h"
 
 #include "catalogue/FicheAnnonceur.h"
+#include "db/SqlError.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/ShowUniqueForm.h"
 #include "widgets/EditTable.h"
+#include "widgets/NumberDelegate.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QHeaderView>
@@ -29,6 +31,7 @@ TFListeAnnonceurs::TFListeAnnonceurs(QWidget* parent) : QWidget(parent) {
   VAnnonceurs = new QTableView(this);
   VAnnonceurs->setObjectName(QStringLiteral("VAnnonceurs"));
   VAnnonceurs->setModel(qAnnonceurs);
+  VAnnonceurs->setItemDelegate(new NumberDelegate(VAnnonceurs));
   VAnnonceurs->setSelectionBehavior(QAbstractItemView::SelectRows);
   VAnnonceurs->setSelectionMode(QAbstractItemView::SingleSelection);
   // A double click opens the record; typing or F2 edits the cell.
@@ -52,7 +55,7 @@ TFListeAnnonceurs::~TFListeAnnonceurs() {
 }
 
 void TFListeAnnonceurs::FormCreate() {
-  if (!qAnnonceurs->select()) ShowError(qAnnonceurs->lastError().text());
+  if (!qAnnonceurs->select()) ShowError(sqlErrorText(qAnnonceurs->lastError()));
   showFields(VAnnonceurs, qAnnonceurs,
              {"idannonceur", "observe", "nom", "nomoriginal", "created", "idimport"});
   postOnRowChange(VAnnonceurs, qAnnonceurs);
@@ -70,8 +73,12 @@ void TFListeAnnonceurs::VAnnonceursDblClick() {
 }
 
 void TFListeAnnonceurs::insertRow() {
-  const int row = qAnnonceurs->rowCount();
-  qAnnonceurs->insertRow(row);
+  QString error;
+  if (!qAnnonceurs->appendRow(&error)) {
+    ShowError(error);
+    return;
+  }
+  const int row = qAnnonceurs->rowCount() - 1;
   VAnnonceurs->setCurrentIndex(qAnnonceurs->index(row, qAnnonceurs->fieldIndex("nom")));
 }
 

@@ -11,6 +11,7 @@
 #include "widgets/ColumnChooser.h"
 #include "widgets/GridView.h"
 #include "widgets/ScreenSupport.h"
+#include "shell/FrenchLocale.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -298,6 +299,7 @@ void TFListeFilms::Dfinircommedocument1Click() {
 void TFListeFilms::BExporterListeClick() {
   if (gFilms->model()->rowCount() == 0) return;
   QFileDialog od(this, QStringLiteral("Fichier à créer"));
+  frenchFileDialog(od);
   od.setObjectName(QStringLiteral("od"));
   od.setAcceptMode(QFileDialog::AcceptSave);
   od.setDefaultSuffix(QStringLiteral("xls"));

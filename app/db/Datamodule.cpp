@@ -2,6 +2,7 @@
 
 #include "ImpException.h"
 #include "db/PgNative.h"
+#include "db/SqlError.h"
 #include "Rodod32.h"
 #include "shell/Messages.h"
 #include "shell/zukInfo.h"
@@ -15,10 +16,6 @@ const QString AppVersion = QStringLiteral("1.011");
 TDM* DM = nullptr;
 
 namespace {
-QString errorMessage(const QSqlError& e) {
-  return e.databaseText().isEmpty() ? e.text() : e.databaseText();
-}
-
 // A table name is "schema.table" or a bare table of the configured schema.
 std::pair<QString, QString> splitTableName(const QString& name) {
   if (!name.contains(QLatin1Char('.'))) return {PgConnectSettings.Schema, name};
@@ -64,7 +61,7 @@ void TDM::info(const QString& line) {
 
 void TDM::exec(const QString& sql) {
   QSqlQuery q(PgConnection1());
-  if (!q.exec(sql)) throw MessageError(errorMessage(q.lastError()));
+  if (!q.exec(sql)) throw MessageError(sqlServerText(q.lastError()));
 }
 
 bool TDM::TableExists(const QString& name) {
@@ -75,7 +72,7 @@ bool TDM::TableExists(const QString& name) {
       "table_type='BASE TABLE' AND table_name ILIKE :tablename"));
   q.bindValue(QStringLiteral(":schemaname"), schema);
   q.bindValue(QStringLiteral(":tablename"), table);
-  if (!q.exec() || !q.next()) throw MessageError(errorMessage(q.lastError()));
+  if (!q.exec() || !q.next()) throw MessageError(sqlServerText(q.lastError()));
   return q.value(0).toLongLong() > 0;
 }
 
@@ -94,7 +91,7 @@ bool TDM::ColumnExists(const QString& column) {
   q.bindValue(QStringLiteral(":schemaname"), schema);
   q.bindValue(QStringLiteral(":tablename"), table);
   q.bindValue(QStringLiteral(":columnname"), column);
-  if (!q.exec() || !q.next()) throw MessageError(errorMessage(q.lastError()));
+  if (!q.exec() || !q.next()) throw MessageError(sqlServerText(q.lastError()));
   return q.value(0).toLongLong() > 0;
 }
 
@@ -105,7 +102,7 @@ void TDM::AddColumn(const QString& column, const QString& type) {
   if (!q.exec(QStringLiteral("ALTER TABLE ") + CurrentTable + QStringLiteral(" ADD COLUMN ") +
               column + QLatin1Char(' ') + type))
     ShowMessage(CurrentTable + QStringLiteral(" : AddColumn(") + column + QLatin1Char(',') + type +
-                QStringLiteral(") : ") + errorMessage(q.lastError()));
+                QStringLiteral(") : ") + sqlServerText(q.lastError()));
 }
 
 void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) {
@@ -118,7 +115,7 @@ void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) 
       "c.relkind='i' and c.relname ILIKE ? and n.nspname ILIKE ?"));
   q.addBindValue(name);
   q.addBindValue(schema);
-  if (!q.exec()) throw MessageError(errorMessage(q.lastError()));
+  if (!q.exec()) throw MessageError(sqlServerText(q.lastError()));
   if (q.next()) return;
   QSqlQuery create(PgConnection1());
   const QString sql = QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE ") : QString()) +
@@ -126,12 +123,12 @@ void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) 
                       QLatin1Char('(') + columns + QLatin1Char(')');
   if (!create.exec(sql))
     ShowMessage(CurrentTable + QStringLiteral(" : CreateIndex(") + name + QLatin1Char(',') +
-                columns + QStringLiteral(") : ") + errorMessage(create.lastError()));
+                columns + QStringLiteral(") : ") + sqlServerText(create.lastError()));
 }
 
 bool TDM::setRole(const QString& role, QString& errorText) {
   QSqlQuery q(PgConnection1());
   if (q.exec(QStringLiteral("SET ROLE ") + quoteIdentifier(PgConnection1(), role))) return true;
-  errorText = errorMessage(q.lastError());
+  errorText = sqlServerText(q.lastError());
   return false;
 }

@@ -329,10 +329,7 @@ bool PgConnect::ConnectDatabase(QString& errorText) {
   gPassPhrase = nullptr;
   wipe(keyPassPhrase_);
   if (!opened) {
-    // libpq's own message says why (refused handshake, certificate, password, no server);
-    // the driver only adds that it could not connect.
-    const QSqlError e = db.lastError();
-    errorText = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
+    errorText = sqlServerText(db.lastError());
     return false;
   }
   try {

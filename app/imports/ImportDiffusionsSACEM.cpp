@@ -26,6 +26,7 @@
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/zukGlyphs.h"
+#include "shell/FrenchLocale.h"
 
 namespace {
 QIcon glyph(int index, QStyle::StandardPixmap fallback, QWidget* w) {
@@ -111,6 +112,7 @@ void TFImportDiffusionsSacem::EPeriodePropertiesChange() {
 
 void TFImportDiffusionsSacem::cxButtonEdit1PropertiesButtonClick() {
   QFileDialog OD(this, QStringLiteral("Fichier SACEM à importer"));
+  frenchFileDialog(OD);
   OD.setFileMode(QFileDialog::ExistingFile);
   OD.setDirectory(QFileInfo(EFileName->text()).absolutePath());
   if (OD.exec() == QDialog::Accepted && !OD.selectedFiles().isEmpty())

@@ -26,7 +26,7 @@ void ImportRun::openTransaction() {
 void ImportRun::commitTransaction() {
   inTransaction_ = false;
   if (db_.commit()) return;
-  const QString err = db_.lastError().text();
+  const QString err = sqlErrorText(db_.lastError());
   db_.rollback();
   throw MessageError(err);
 }

@@ -19,6 +19,7 @@
 #include "ImpTypes.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
+#include "shell/FrenchLocale.h"
 
 TFImportValeursSeconde::TFImportValeursSeconde(QWidget* parent)
     : QDialog(parent), EngineFactory(makeEngineBridge) {
@@ -61,6 +62,7 @@ TFImportValeursSeconde::~TFImportValeursSeconde() = default;
 
 void TFImportValeursSeconde::cxButtonEdit1PropertiesButtonClick() {
   QFileDialog od(this);
+  frenchFileDialog(od);
   od.setFileMode(QFileDialog::ExistingFile);
   if (!EFilename->text().isEmpty()) od.setDirectory(QFileInfo(EFilename->text()).absolutePath());
   if (od.exec() == QDialog::Accepted && !od.selectedFiles().isEmpty())

@@ -1,11 +1,13 @@
 #include "imports/ListeImports.h"
 
 #include "ImpException.h"
+#include "db/SqlError.h"
 #include "imports/Unimport.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/zukInfo.h"
 #include "widgets/EditTable.h"
+#include "widgets/NumberDelegate.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QAction>
@@ -35,6 +37,7 @@ TFListeImports::TFListeImports(QWidget* parent) : QWidget(parent) {
   VImports = new QTableView(this);
   VImports->setObjectName(QStringLiteral("VImports"));
   VImports->setModel(qImports);
+  VImports->setItemDelegate(new NumberDelegate(VImports));
   VImports->setSelectionBehavior(QAbstractItemView::SelectRows);
   VImports->setSelectionMode(QAbstractItemView::SingleSelection);
   VImports->setTabKeyNavigation(true);
@@ -55,7 +58,7 @@ TFListeImports::~TFListeImports() {
 }
 
 void TFListeImports::FormCreate() {
-  if (!qImports->select()) ShowError(qImports->lastError().text());
+  if (!qImports->select()) ShowError(sqlErrorText(qImports->lastError()));
   showFields(VImports, qImports, {"idimport", "nom", "fichier", "created"});
   postOnRowChange(VImports, qImports);
   Props1->setStorageName(PropsStore::settingsPrefix() + objectName());
@@ -70,7 +73,7 @@ void TFListeImports::BUnimportClick() {
       qImports->data(qImports->index(row, qImports->fieldIndex("idimport")), Qt::EditRole);
   if (id.isNull()) return;  // a row not written yet
   const int n = id.toInt();
-  if (!ConfirmOrCancel(unimportQuestion(n))) return;
+  if (!Confirm(unimportQuestion(n), ConfirmButtons::YesCancel)) return;
   // A renamed row still waiting is written first, so the reread after the un-import keeps it.
   QString error;
   if (qImports->editing() && !qImports->post(&error)) {

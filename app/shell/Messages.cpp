@@ -10,7 +10,7 @@ MessageHook& currentHook() {
 }
 
 bool dispatch(MessageKind kind, const QString& text,
-              QMessageBox::StandardButton refuse = QMessageBox::No) {
+              ConfirmButtons buttons = ConfirmButtons::YesNo) {
   if (currentHook()) return currentHook()(kind, text);
   QWidget* parent = QApplication::activeWindow();
   const QString title = QApplication::applicationName();
@@ -22,8 +22,10 @@ bool dispatch(MessageKind kind, const QString& text,
       QMessageBox::critical(parent, title, text, QMessageBox::Ok);
       return true;
     case MessageKind::Confirm:
-      return QMessageBox::warning(parent, title, text, QMessageBox::Yes | refuse) ==
-             QMessageBox::Yes;
+      return QMessageBox::warning(parent, title, text,
+                                  QMessageBox::Yes | (buttons == ConfirmButtons::YesCancel
+                                                          ? QMessageBox::Cancel
+                                                          : QMessageBox::No)) == QMessageBox::Yes;
   }
   return false;
 }
@@ -41,10 +43,6 @@ void ShowMessage(const QString& text) {
 void ShowError(const QString& text) {
   dispatch(MessageKind::Error, text);
 }
-bool Confirm(const QString& text) {
-  return dispatch(MessageKind::Confirm, text);
-}
-
-bool ConfirmOrCancel(const QString& text) {
-  return dispatch(MessageKind::Confirm, text, QMessageBox::Cancel);
+bool Confirm(const QString& text, ConfirmButtons buttons) {
+  return dispatch(MessageKind::Confirm, text, buttons);
 }

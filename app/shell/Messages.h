@@ -8,8 +8,11 @@
 enum class MessageKind {
   Information,  // the screens' messages: an information box with an OK button
   Error,        // the application's standard error message
-  Confirm       // confirmations: a warning box with Yes and No
+  Confirm       // confirmations: a warning box with Yes and No, or Yes and Cancel
 };
+
+// The second button of a confirmation; every answer but Yes is a no.
+enum class ConfirmButtons { YesNo, YesCancel };
 
 // Receives the kind and the text; for a confirmation its answer is the result (true = Yes).
 using MessageHook = std::function<bool(MessageKind kind, const QString& text)>;
@@ -19,7 +22,4 @@ MessageHook setMessageHook(MessageHook hook);
 
 void ShowMessage(const QString& text);
 void ShowError(const QString& text);
-bool Confirm(const QString& text);
-// The same warning box with Yes and Cancel, for a step that cannot be taken back; a hook sees it
-// as a confirmation.
-bool ConfirmOrCancel(const QString& text);
+bool Confirm(const QString& text, ConfirmButtons buttons = ConfirmButtons::YesNo);

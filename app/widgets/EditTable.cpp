@@ -1,9 +1,11 @@
 #include "widgets/EditTable.h"
 
+#include "db/SqlError.h"
 #include "shell/Messages.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QScopedValueRollback>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -28,11 +30,31 @@ void EditTable::setLookup(const QString& field, QList<QPair<QVariant, QString>> 
   choices_ = std::move(choices);
 }
 
+bool EditTable::isEmptyNewRow(int row) const {
+  // A row read from the table has its key; a new row has nothing until a value is typed.
+  if (!isDirty(index(row, 0))) return false;
+  const QSqlRecord values = record(row);
+  for (int c = 0; c < values.count(); ++c)
+    if (!values.isNull(c)) return false;
+  return true;
+}
+
 bool EditTable::post(QString* error) {
+  if (posting_) return true;
+  const QScopedValueRollback<bool> posting(posting_, true);
+  // A row added and left blank is no row: it goes without a word instead of reaching the server.
+  // Dropping it moves the view's current row, which must not post again meanwhile.
+  for (int r = rowCount() - 1; r >= 0; --r)
+    if (isEmptyNewRow(r)) revertRow(r);
   if (!isDirty()) return true;
   if (submitAll()) return true;
-  if (error) *error = lastError().text();
+  if (error) *error = sqlErrorText(lastError());
   return false;
+}
+
+bool EditTable::appendRow(QString* error) {
+  if (!post(error)) return false;
+  return insertRow(rowCount());
 }
 
 bool EditTable::isBoolean(int column) const {
@@ -84,7 +106,10 @@ void postOnRowChange(QTableView* view, EditTable* model) {
   QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, model,
                    [view, model](const QModelIndex& current, const QModelIndex& previous) {
                      if (!previous.isValid() || current.row() == previous.row()) return;
-                     if (!model->editing()) return;
+                     if (!model->editing() || model->posting()) return;
+                     // Entering a row just added: nothing is typed in it yet, and the rows
+                     // before were written when it was added.
+                     if (model->isEmptyNewRow(current.row())) return;
                      QString error;
                      if (!model->post(&error)) {
                        ShowError(error);

@@ -24,11 +24,18 @@ class EditTable : public QSqlTableModel {
   int lookupColumn() const { return lookupColumn_; }
   int fieldIndex(const QString& field) const { return QSqlTableModel::fieldIndex(field); }
 
-  // Writes the pending changes; false with `error` set (the server's text) when refused.
+  // Writes the pending changes; false with `error` set (the server's text) when refused. New rows
+  // left blank are dropped first.
   bool post(QString* error = nullptr);
   // Drops the pending changes.
   void cancel() { revertAll(); }
   bool editing() const { return isDirty(); }
+  // A row added and not given any value yet.
+  bool isEmptyNewRow(int row) const;
+  bool posting() const { return posting_; }
+  // Adds a blank row at the end, after writing the pending changes; false (with `error` set) when
+  // they are refused, and then no row is added.
+  bool appendRow(QString* error = nullptr);
 
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -43,6 +50,7 @@ class EditTable : public QSqlTableModel {
   QSet<QString> readOnly_;
   int lookupColumn_ = -1;
   QList<QPair<QVariant, QString>> choices_;
+  bool posting_ = false;
 };
 
 // Shows `fields` of the model in the view in that order and hides the others.

@@ -36,7 +36,7 @@ class Tls : public ::testing::Test {
     qputenv("PG_SSL_DIR", certs->dir.toUtf8());
     QString out;
     ASSERT_TRUE(testsupport::runProgram(testsupport::sourceDir() + "/scripts/pg",
-                                        {"start", *clusterDir}, &out))
+                                        {"fresh", *clusterDir}, &out))
         << out.toStdString();
     qunsetenv("PG_SSL_DIR");
     port = readTrimmed(*clusterDir + "/port").toInt();

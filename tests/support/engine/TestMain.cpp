@@ -4,7 +4,11 @@
 // database and widget tests share one Qt set-up.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #ifdef VORNEL_TEST_WIDGETS
+#include "shell/FrenchLocale.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -26,7 +30,23 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("VORNEL_BINARY_DIR"))
     qputenv("VORNEL_BINARY_DIR", VORNEL_DEFAULT_BINARY_DIR);
   if (qEnvironmentVariableIsEmpty("VORNEL_PG_DIR")) qputenv("VORNEL_PG_DIR", VORNEL_DEFAULT_PG_DIR);
+#ifdef VORNEL_TEST_WIDGETS
+  // The application's tests run in the system language the user is least likely to have, so
+  // that whatever reads French does so because the program made it French: LANG=C unless
+  // VORNEL_TEST_LANG names another one (fr_FR.UTF-8 for the second run of the number tests).
+  const QByteArray lang = qEnvironmentVariableIsEmpty("VORNEL_TEST_LANG")
+                              ? QByteArray("C")
+                              : qgetenv("VORNEL_TEST_LANG");
+  qputenv("LC_ALL", lang);
+  qputenv("LANG", lang);
   TestApplication app(argc, argv);
+  if (!installFrenchLocale(app)) {
+    fprintf(stderr, "Qt's French translations are missing (scripts/install-deps installs them)\n");
+    return 1;
+  }
+#else
+  TestApplication app(argc, argv);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The editors of the number columns of a table over the database: a decimal column reads "0,5"
+// and "0.5" alike and shows "0,5"; an integer column (periods, ids) takes digits only. A text
+// that is not a number is refused with a message and the editor stays open on it; it is never
+// written as 0. Other columns keep Qt's own editors.
+#include "widgets/NumberEntry.h"
+
+#include <QStyledItemDelegate>
+
+#include <optional>
+
+class QLineEdit;
+
+class NumberDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  explicit NumberDelegate(QObject* parent = nullptr);
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model,
+                    const QModelIndex& index) const override;
+  QString displayText(const QVariant& value, const QLocale& locale) const override;
+
+  // The kind of number the column of `index` holds, from its field's type; none for text, dates
+  // and the like.
+  static std::optional<NumberKind> numberKind(const QModelIndex& index);
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  // Shows the refusal of the editor's text; the editor keeps its text and stays open.
+  void refuse(QLineEdit* editor) const;
+  mutable bool refusing_ = false;
+};
