@@ -58,7 +58,7 @@ TEST(StreamReader, TimeGrowsLinearlyWithTheLengthOfALine) {
         ASSERT_EQ(imp.TextLineCount(), 2);
         ASSERT_EQ(imp.StreamGetLine(0).size(), n);
       },
-      files.n, 2);
+      files.n, 5);
   EXPECT_LT(ratio, kLinearRatioLimit);
 }
 
