@@ -9,17 +9,23 @@ RowsModel::RowsModel(std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
 void RowsModel::load(QSqlQuery& query) {
-  beginResetModel();
-  rows_.clear();
   const QSqlRecord rec = query.record();
   std::vector<int> at;
   for (const GridColumn& c : columns_) at.push_back(rec.indexOf(c.field));
+  std::vector<std::vector<QVariant>> rows;
   while (query.next()) {
     std::vector<QVariant> row;
     row.reserve(at.size());
     for (int i : at) row.push_back(i >= 0 ? query.value(i) : QVariant());
-    rows_.push_back(std::move(row));
+    rows.push_back(std::move(row));
   }
+  setRows(std::move(rows));
+}
+
+void RowsModel::setRows(std::vector<std::vector<QVariant>> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  for (auto& r : rows_) r.resize(columns_.size());
   endResetModel();
 }
 

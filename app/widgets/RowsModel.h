@@ -26,6 +26,8 @@ class RowsModel : public QAbstractTableModel {
 
   // Replaces the rows with those of an executed query; fields are found by name.
   void load(QSqlQuery& query);
+  // Replaces the rows with these, each a value per column in the columns' order.
+  void setRows(std::vector<std::vector<QVariant>> rows);
   void clear();
 
   const std::vector<GridColumn>& columns() const { return columns_; }
