@@ -49,8 +49,8 @@ class ImportRun {
   virtual void progressed(impProgressEventType /*pet*/) {}
   // A complete run's writes, before the commit.
   virtual void write() {}
-  // After the run, however it ended, before its result is shown.
-  virtual void ended() {}
+  // After the run, however it ended, before its window is told.
+  virtual void ended(const ImportOutcome& /*outcome*/) {}
 
   // The status line, and the window repainted with it.
   void status(const QString& text);
@@ -67,11 +67,13 @@ class ImportRun {
 
  private:
   // From the open transaction to its commit or rollback; false when an error ended the run.
-  bool importInTransaction(const QString& fileName, impProcessResultStatus& result);
+  bool importInTransaction(const QString& fileName, impProcessResultStatus& result,
+                           ImportOutcome& outcome);
   void onProgress(impProgressEventType pet);
 
   const QString level_;
   const QString filterName_;
+  QString fileName_;  // the file of the run under way
   bool running_ = false;
   bool inTransaction_ = false;
 };
