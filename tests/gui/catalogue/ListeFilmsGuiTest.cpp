@@ -35,6 +35,9 @@
 #include <memory>
 #include <tuple>
 
+using testsupport::dragMouse;
+using testsupport::menuAction;
+
 namespace {
 
 class ListeFilmsGui : public ScreensGui {
@@ -51,26 +54,6 @@ class ListeFilmsGui : public ScreensGui {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 };
-
-// A press, a move with the button held and a release, as the user drags the mouse.
-void drag(QWidget* w, QPoint from, QPoint to) {
-  QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(w, &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
-
-QAction* action(QMenu* menu, const QString& text) {
-  for (QAction* a : menu->actions())
-    if (a->text() == text) return a;
-  ADD_FAILURE() << "no action " << text.toStdString();
-  return nullptr;
-}
 
 TEST_F(ListeFilmsGui, StartsOnTheSearchTabWithTheDefaults) {
   TFListeFilms* f = open();
@@ -244,13 +227,13 @@ TEST_F(ListeFilmsGui, AColumnWidenedByTheUserAndAFooterChoiceSurviveARestart) {
     ASSERT_EQ(f->gFilms->model()->headerData(titre, Qt::Horizontal).toString(), "Titre SACEM");
     const QPoint edge(h->sectionViewportPosition(titre) + h->sectionSize(titre) - 1, 5);
     const int before = h->sectionSize(titre);
-    drag(h->viewport(), edge, edge + QPoint(90, 0));
+    dragMouse(h->viewport(), edge, edge + QPoint(90, 0));
     widened = h->sectionSize(titre);
     EXPECT_EQ(widened, before + 90);
     // The rights averaged instead of summed, through the footer's menu.
     droits = f->gFilms->model()->fieldColumn("depdrm");
     std::unique_ptr<QMenu> menu(f->gFilms->footerMenu(droits));
-    action(menu.get(), "Moyenne")->trigger();
+    menuAction(menu.get(), "Moyenne")->trigger();
     menu.reset();
     EXPECT_EQ(f->gFilms->summaryText(droits), "685,00");
     closeAll();
@@ -295,7 +278,7 @@ TEST_F(ListeFilmsGui, TheFilmGridOffersItsHeaderAndFooterMenus) {
   }
   // Sorted by the rights from the header's menu, the export follows the grid's order.
   std::unique_ptr<QMenu> menu(f->gFilms->headerMenu(droits));
-  action(menu.get(), "Tri décroissant")->trigger();
+  menuAction(menu.get(), "Tri décroissant")->trigger();
   const std::vector<int> order = f->gFilms->rowsInViewOrder();
   EXPECT_EQ(f->gFilms->model()->value(order.front(), "depdrm").toDouble(), 1800.0);
   // The navigator's button opens the same column chooser as the header's menu.

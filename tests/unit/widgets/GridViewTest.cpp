@@ -21,6 +21,9 @@
 #include "widgets/ColumnFit.h"
 #include "widgets/GridFooter.h"
 
+using testsupport::dragMouse;
+using testsupport::menuAction;
+
 namespace {
 
 enum { cId, cTitre, cDuree, cDroits, cCree };
@@ -67,29 +70,9 @@ struct Shown {
   GridView* grid;
 };
 
-// A press, a move with the button held and a release, as the user drags the mouse.
-void drag(QWidget* w, QPoint from, QPoint to) {
-  QMouseEvent press(QEvent::MouseButtonPress, from, w->mapToGlobal(from), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &press);
-  QMouseEvent move(QEvent::MouseMove, to, w->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                   Qt::NoModifier);
-  QApplication::sendEvent(w, &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, to, w->mapToGlobal(to), Qt::LeftButton,
-                      Qt::NoButton, Qt::NoModifier);
-  QApplication::sendEvent(w, &release);
-}
-
 // The right border of a column in its header, where the user grabs it.
 QPoint border(const QHeaderView* h, int column) {
   return {h->sectionViewportPosition(column) + h->sectionSize(column) - 1, h->height() / 2};
-}
-
-QAction* action(QMenu* menu, const QString& text) {
-  for (QAction* a : menu->actions())
-    if (a->text() == text) return a;
-  ADD_FAILURE() << "no action " << text.toStdString();
-  return nullptr;
 }
 
 QStringList texts(QMenu* menu) {
@@ -147,10 +130,10 @@ TEST(GridFit, TheUserResizesAndMovesColumnsButNotBelowTheirMinimum) {
   EXPECT_EQ(h->sectionResizeMode(cTitre), QHeaderView::Interactive);
   EXPECT_TRUE(h->sectionsMovable());
   const int before = s.width(cTitre);
-  drag(h->viewport(), border(h, cTitre), border(h, cTitre) + QPoint(80, 0));
+  dragMouse(h->viewport(), border(h, cTitre), border(h, cTitre) + QPoint(80, 0));
   EXPECT_EQ(s.width(cTitre), before + 80);
   // Dragged far to the left, a column stops at its minimum.
-  drag(h->viewport(), border(h, cId), QPoint(h->sectionViewportPosition(cId) + 5, 5));
+  dragMouse(h->viewport(), border(h, cId), QPoint(h->sectionViewportPosition(cId) + 5, 5));
   EXPECT_EQ(s.width(cId), 60);
   h->resizeSection(cCree, 30);
   EXPECT_EQ(s.width(cCree), 120);
@@ -167,23 +150,23 @@ TEST(GridMenus, HeaderMenuSortsHidesChoosesAndFits) {
   EXPECT_EQ(texts(menu.get()), (QStringList{"Tri croissant", "Tri décroissant", "Effacer le tri",
                                             "Masquer cette colonne", "Sélecteur de colonnes",
                                             "Ajuster la largeur", "Ajuster toutes les colonnes"}));
-  EXPECT_FALSE(action(menu.get(), "Effacer le tri")->isEnabled());  // nothing sorted yet
-  action(menu.get(), "Tri croissant")->trigger();
+  EXPECT_FALSE(menuAction(menu.get(), "Effacer le tri")->isEnabled());  // nothing sorted yet
+  menuAction(menu.get(), "Tri croissant")->trigger();
   EXPECT_EQ(s.grid->rowsInViewOrder(), (std::vector<int>{1, 0, 2}));
   menu.reset(s.grid->headerMenu(cId));
-  EXPECT_TRUE(action(menu.get(), "Tri croissant")->isChecked());
-  action(menu.get(), "Tri décroissant")->trigger();
+  EXPECT_TRUE(menuAction(menu.get(), "Tri croissant")->isChecked());
+  menuAction(menu.get(), "Tri décroissant")->trigger();
   EXPECT_EQ(s.grid->rowsInViewOrder(), (std::vector<int>{2, 0, 1}));
   menu.reset(s.grid->headerMenu(cId));
-  action(menu.get(), "Effacer le tri")->trigger();
+  menuAction(menu.get(), "Effacer le tri")->trigger();
   EXPECT_EQ(s.grid->rowsInViewOrder(), (std::vector<int>{0, 1, 2}));  // the rows as read
 
   menu.reset(s.grid->headerMenu(cDuree));
-  action(menu.get(), "Masquer cette colonne")->trigger();
+  menuAction(menu.get(), "Masquer cette colonne")->trigger();
   EXPECT_TRUE(s.grid->view()->isColumnHidden(cDuree));
 
   menu.reset(s.grid->headerMenu(cTitre));
-  action(menu.get(), "Sélecteur de colonnes")->trigger();
+  menuAction(menu.get(), "Sélecteur de colonnes")->trigger();
   ColumnChooser* chooser = s.grid->columnChooser();
   ASSERT_NE(chooser, nullptr);
   EXPECT_TRUE(chooser->isVisible());
@@ -196,14 +179,14 @@ TEST(GridMenus, HeaderMenuSortsHidesChoosesAndFits) {
 
   s.header()->resizeSection(cTitre, 40);
   menu.reset(s.grid->headerMenu(cTitre));
-  action(menu.get(), "Ajuster la largeur")->trigger();
+  menuAction(menu.get(), "Ajuster la largeur")->trigger();
   const int titre = s.width(cTitre);
   EXPECT_GE(titre, s.grid->view()->fontMetrics().horizontalAdvance(rows()[0][1].toString()));
   EXPECT_GE(titre, s.header()->sectionSizeHint(cTitre));
   s.header()->resizeSection(cTitre, 40);
   s.header()->resizeSection(cCree, 500);
   menu.reset(s.grid->headerMenu(cId));
-  action(menu.get(), "Ajuster toutes les colonnes")->trigger();
+  menuAction(menu.get(), "Ajuster toutes les colonnes")->trigger();
   EXPECT_EQ(s.width(cTitre), titre);
   EXPECT_LT(s.width(cCree), 500);
   EXPECT_GE(s.width(cCree), 120);
@@ -213,7 +196,7 @@ TEST(GridMenus, TheLastColumnShownCannotBeHidden) {
   Shown s(900);
   for (int c : {cId, cTitre, cDuree, cDroits}) s.grid->view()->setColumnHidden(c, true);
   std::unique_ptr<QMenu> menu(s.grid->headerMenu(cCree));
-  EXPECT_FALSE(action(menu.get(), "Masquer cette colonne")->isEnabled());
+  EXPECT_FALSE(menuAction(menu.get(), "Masquer cette colonne")->isEnabled());
   s.grid->showColumnChooser();
   s.grid->columnChooser()->list()->item(cCree)->setCheckState(Qt::Unchecked);
   EXPECT_FALSE(s.grid->view()->isColumnHidden(cCree));
@@ -241,16 +224,16 @@ TEST(GridMenus, FooterMenuChoosesTheSummaryOfItsColumn) {
     std::unique_ptr<QMenu> menu(s.grid->footerMenu(c.column));
     EXPECT_EQ(texts(menu.get()),
               (QStringList{"Somme", "Minimum", "Maximum", "Nombre", "Moyenne", "Aucun"}));
-    action(menu.get(), QString::fromUtf8(c.kind))->trigger();
+    menuAction(menu.get(), QString::fromUtf8(c.kind))->trigger();
     EXPECT_EQ(s.grid->summaryText(c.column), QString::fromUtf8(c.cell));
     menu.reset(s.grid->footerMenu(c.column));
-    EXPECT_TRUE(action(menu.get(), QString::fromUtf8(c.kind))->isChecked());
+    EXPECT_TRUE(menuAction(menu.get(), QString::fromUtf8(c.kind))->isChecked());
   }
   EXPECT_EQ(s.grid->footerText(), QStringLiteral("Id : 3    Titre SACEM : 3    Durée : 65"));
   // A text has a count only.
   std::unique_ptr<QMenu> menu(s.grid->footerMenu(cTitre));
   for (const char* k : {"Somme", "Minimum", "Maximum", "Moyenne"})
-    EXPECT_FALSE(action(menu.get(), QString::fromUtf8(k))->isEnabled()) << k;
+    EXPECT_FALSE(menuAction(menu.get(), QString::fromUtf8(k))->isEnabled()) << k;
   // New rows are summed again.
   s.grid->model()->setRows({rows()[1]});
   EXPECT_EQ(s.grid->summaryText(cDuree), QStringLiteral("15"));
@@ -269,7 +252,7 @@ TEST(GridMenus, ARightClickOffersTheMenusOfTheColumnUnderIt) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->objectName(), onFooter ? "footerMenu" : "headerMenu");
     if (onFooter) {
-      EXPECT_TRUE(action(menu, "Somme")->isChecked());
+      EXPECT_TRUE(menuAction(menu, "Somme")->isChecked());
     }
     menu->close();
     QApplication::processEvents();
