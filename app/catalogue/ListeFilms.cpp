@@ -74,7 +74,7 @@ TFListeFilms::~TFListeFilms() {
 QSize TFListeFilms::sizeHint() const {
   // The grid's frame, its scroll bar, the tab's and the window's margins.
   constexpr int kAround = 80;
-  const int columns = gFilms->columnFit()->captionsWidth() + kAround;
+  const int columns = gFilms->columnFit()->neededWidth() + kAround;
   return defaultWindowSize(this, QWidget::sizeHint(), {std::max(960, columns), 560});
 }
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -60,7 +61,14 @@ int ColumnFit::captionWidth(int logical) const {
 }
 
 int ColumnFit::valuesWidth(int logical) const {
-  const int values = static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(logical);
+  int values = static_cast<const QAbstractItemView*>(view_)->sizeHintForColumn(logical);
+  if (size_t(logical) < sizes_.size() && !sizes_[size_t(logical)].widest.isEmpty()) {
+    // As a cell would ask: the text, the focus frame's margins either side and the grid line.
+    const int margin = view_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view_);
+    const int widest =
+        view_->fontMetrics().horizontalAdvance(sizes_[size_t(logical)].widest) + 2 * margin + 3;
+    values = std::max(values, widest);
+  }
   return std::max(values, otherWidth_ ? otherWidth_(logical) : 0);
 }
 
@@ -70,9 +78,9 @@ int ColumnFit::wantedWidth(int logical) const {
   return std::max(captionWidth(logical), std::min(valuesWidth(logical), kMaxWantedWidth));
 }
 
-int ColumnFit::captionsWidth() const {
+int ColumnFit::neededWidth() const {
   int total = 0;
-  for (int logical : visibleColumns()) total += captionWidth(logical);
+  for (int logical : visibleColumns()) total += wantedWidth(logical);
   return total;
 }
 
@@ -119,14 +127,27 @@ std::vector<int> ColumnFit::widened(const std::vector<int>& logicals,
 
 std::vector<int> ColumnFit::narrowed(const std::vector<int>& logicals,
                                      const std::vector<int>& widths, int excess) const {
-  // No column below its caption (or below what it has, if that is already less): each gives
-  // up its share of the excess in proportion to what it has above that floor.
-  std::vector<int> floors(widths.size());
-  long slack = 0;
+  // No column below its caption (or below what it has, if that is already less). A value of a
+  // known width (a date) cut short reads as nothing, while a long text still reads: the texts
+  // give up their room first.
+  std::vector<int> captions(widths.size());
+  std::vector<int> whole(widths.size());
+  long textSlack = 0;
   for (size_t i = 0; i < widths.size(); ++i) {
-    floors[i] = std::min(widths[i], captionWidth(logicals[i]));
-    slack += widths[i] - floors[i];
+    captions[i] = std::min(widths[i], captionWidth(logicals[i]));
+    const size_t logical = size_t(logicals[i]);
+    const bool known = logical < sizes_.size() && !sizes_[logical].widest.isEmpty();
+    whole[i] = known ? widths[i] : captions[i];
+    textSlack += widths[i] - whole[i];
   }
+  return cut(widths, excess <= textSlack ? whole : captions, excess);
+}
+
+std::vector<int> ColumnFit::cut(const std::vector<int>& widths, const std::vector<int>& floors,
+                                int excess) {
+  // Each column gives up its share of the excess in proportion to what it has above its floor.
+  long slack = 0;
+  for (size_t i = 0; i < widths.size(); ++i) slack += widths[i] - floors[i];
   if (excess >= slack) return floors;
   std::vector<int> out(widths.size());
   long given = 0;

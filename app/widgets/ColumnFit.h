@@ -16,6 +16,8 @@ struct ColumnSize {
   int minWidth = 0;  // the user cannot make it narrower; 0: no minimum of its own
   // Takes a share of the room the columns do not need (numbers do not need more than theirs).
   bool stretch = true;
+  // A text as wide as the column's values, known before any row is read (a date and time).
+  QString widest = {};
 };
 
 class ColumnFit : public QObject {
@@ -39,8 +41,9 @@ class ColumnFit : public QObject {
   // The width that shows a column's caption and values, at least its minimum.
   void bestFit(int logical);
   void bestFitAll();
-  // The width the visible columns need to show every caption (without the view's frame).
-  int captionsWidth() const;
+  // The width the visible columns ask for their captions and the values they show or are known
+  // to show (without the view's frame): what a window needs so that its grid's columns fit.
+  int neededWidth() const;
 
   // A layout saved by saveState(): widths, order, hidden columns and sorting. False when the
   // state cannot be read; the columns are then fitted as new.
@@ -60,6 +63,8 @@ class ColumnFit : public QObject {
                            int room) const;
   std::vector<int> narrowed(const std::vector<int>& logicals, const std::vector<int>& widths,
                             int excess) const;
+  static std::vector<int> cut(const std::vector<int>& widths, const std::vector<int>& floors,
+                              int excess);
   void viewportShown();
   void keepMinimum(int logical, int newSize);
 

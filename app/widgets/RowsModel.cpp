@@ -5,8 +5,19 @@
 #include <QDateTime>
 #include <QSqlRecord>
 
+namespace {
+const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+}  // namespace
+
 RowsModel::RowsModel(std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+
+QString RowsModel::widestText(GridColumn::Kind kind) {
+  // Every date and time has the same number of digits; eights are as wide as any.
+  if (kind == GridColumn::DateTime)
+    return QDateTime(QDate(2888, 8, 28), QTime(18, 58, 58)).toString(kDateTimeFormat);
+  return {};
+}
 
 void RowsModel::load(QSqlQuery& query) {
   const QSqlRecord rec = query.record();
@@ -80,7 +91,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         case GridColumn::Boolean:
           return {};
         case GridColumn::DateTime:
-          return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+          return v.toDateTime().toString(kDateTimeFormat);
         default:
           return v;
       }

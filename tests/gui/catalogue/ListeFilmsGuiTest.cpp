@@ -203,14 +203,12 @@ TEST_F(ListeFilmsGui, EveryCaptionShowsAndTheColumnsFillTheGridAtTheDefaultSize)
     total += h->sectionSize(c);
   }
   EXPECT_EQ(total, view->viewport()->width());
-  // The advertisers' names and the titles show whole.
-  for (const char* field : {"annonceur", "titresacem"}) {
+  // The advertisers' names, the titles and the dates of creation show whole: their cells have
+  // the room they ask for (the text and its margins), or the view would cut them short.
+  for (const char* field : {"annonceur", "titresacem", "created"}) {
     const int c = f->gFilms->model()->fieldColumn(field);
-    for (int r = 0; r < f->gFilms->model()->rowCount(); ++r)
-      EXPECT_LE(
-          view->fontMetrics().horizontalAdvance(f->gFilms->model()->value(r, field).toString()),
-          h->sectionSize(c))
-          << field << " " << r;
+    EXPECT_LE(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), h->sectionSize(c))
+        << field;
   }
   testsupport::saveScreenshot(f->parentWidget(), "ListeFilms_Films_taille_initiale");
 }

@@ -83,7 +83,7 @@ QStringList texts(QMenu* menu) {
 }
 
 TEST(GridFit, ColumnsShareTheWidthAndNoneIsNarrowerThanItsMinimum) {
-  for (int width : {700, 1000, 1600}) {
+  for (int width : {600, 700, 1000, 1600}) {
     SCOPED_TRACE(width);
     Shown s(width);
     EXPECT_EQ(s.total(), s.viewport());  // no gap, no scroll bar
@@ -92,6 +92,9 @@ TEST(GridFit, ColumnsShareTheWidthAndNoneIsNarrowerThanItsMinimum) {
     EXPECT_GE(s.width(cDroits), 100);
     EXPECT_GE(s.width(cCree), 120);
     EXPECT_GE(s.width(cDroits), s.grid->footer()->neededWidth(cDroits));  // the sum shows whole
+    // The dates show whole too: the long title gives up its room first.
+    EXPECT_GE(s.width(cCree),
+              static_cast<QAbstractItemView*>(s.grid->view())->sizeHintForColumn(cCree));
     // The long title gets the room the short numbers do not need.
     EXPECT_GT(s.width(cTitre), s.width(cId));
     for (int c = 0; c < s.header()->count(); ++c)
