@@ -17,7 +17,7 @@ constexpr int kSmallestSection = 16;
 }  // namespace
 
 ColumnFit::ColumnFit(QTableView* view, std::vector<ColumnSize> sizes)
-    : QObject(view), view_(view), sizes_(std::move(sizes)) {
+    : QObject(view), view_(view), viewport_(view->viewport()), sizes_(std::move(sizes)) {
   setObjectName(QStringLiteral("ColumnFit"));
   QHeaderView* header = view_->horizontalHeader();
   header->setSectionResizeMode(QHeaderView::Interactive);
@@ -25,7 +25,7 @@ ColumnFit::ColumnFit(QTableView* view, std::vector<ColumnSize> sizes)
   header->setStretchLastSection(false);
   header->setMinimumSectionSize(kSmallestSection);
   view_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  view_->viewport()->installEventFilter(this);
+  viewport_->installEventFilter(this);
   connect(header, &QHeaderView::sectionResized, this,
           [this](int logical, int, int newSize) { keepMinimum(logical, newSize); });
 }
@@ -214,8 +214,9 @@ void ColumnFit::viewportShown() {
 }
 
 bool ColumnFit::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_->viewport() &&
-      (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+  // The viewport kept from the start: while the view is destroyed its children still receive
+  // events, and the view can no longer be asked for them.
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::Show) && watched == viewport_)
     viewportShown();
   return QObject::eventFilter(watched, event);
 }

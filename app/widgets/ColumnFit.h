@@ -10,6 +10,7 @@
 #include <vector>
 
 class QTableView;
+class QWidget;
 
 struct ColumnSize {
   int width = 0;     // the designed width; 0: as its caption and values ask
@@ -69,6 +70,7 @@ class ColumnFit : public QObject {
   void keepMinimum(int logical, int newSize);
 
   QTableView* view_;
+  QWidget* viewport_;
   std::vector<ColumnSize> sizes_;
   std::function<int(int)> otherWidth_;
   // The viewport width the columns were last fitted to or restored at; -1 before the first show.
