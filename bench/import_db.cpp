@@ -21,6 +21,7 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "BenchSupport.h"
 #include "TImporter.h"
 #include "db/Datamodule.h"
 #include "imports/SacemImportRun.h"
@@ -29,33 +30,9 @@
 
 namespace {
 
-QString sourceDir() {
-  const QString env = qEnvironmentVariable("VORNEL_SOURCE_DIR");
-  if (!env.isEmpty()) return env;
-  return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral(".."));
-}
-
-QString readTrimmed(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
-}
-
-bool run(const QString& program, const QStringList& args, QString* out = nullptr) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForFinished(600000)) return false;
-  const QString text = QString::fromUtf8(p.readAll());
-  if (out) *out = text;
-  if (p.exitCode() != 0)
-    std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), qPrintable(text));
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-void print(const char* name, double value, const char* unit) {
-  std::printf("%s: %.3f %s\n", name, value, unit);
-  std::fflush(stdout);
-}
+using bench::print;
+using bench::run;
+using bench::sourceDir;
 
 // A statement in the delivered filter's layout: a title block, the header row, LINES lines.
 void writeStatementCsv(const QString& path, int lines) {
@@ -130,28 +107,12 @@ int main(int argc, char** argv) {
   });
 
   QTemporaryDir tmp;
-  QString pgDir = qEnvironmentVariable("VORNEL_PG_DIR");
-  const bool ownCluster = pgDir.isEmpty();
-  if (ownCluster) {
-    // The server's own user (when run as root) must reach its folder.
-    QFile::setPermissions(tmp.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                          QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                          QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                          QFileDevice::ExeGroup);
-    pgDir = tmp.filePath(QStringLiteral("pg"));
-    if (!run(sourceDir() + QStringLiteral("/scripts/pg"), {"start", pgDir})) return 1;
-  }
-  const QString port = readTrimmed(pgDir + QStringLiteral("/port"));
-  qputenv("PGPASSWORD", readTrimmed(pgDir + QStringLiteral("/password")).toUtf8());
-  const QStringList psql = {"-h", "127.0.0.1",       "-p", port, "-U", "postgres",
-                            "-v", "ON_ERROR_STOP=1", "-q"};
+  const bench::Server server(tmp);
+  if (!server.started()) return 1;
+  const QString port = server.port();
+  const QStringList psql = server.psql();
   const QString dbName = QStringLiteral("vornel_bench");
-  run(QStringLiteral("psql"),
-      psql +
-          QStringList{"-d", "postgres", "-c", "DROP DATABASE IF EXISTS vornel_bench WITH (FORCE)"});
-  if (!run(QStringLiteral("psql"),
-           psql + QStringList{"-d", "postgres", "-c", "CREATE DATABASE vornel_bench"}))
-    return 1;
+  if (!server.freshDatabase(dbName)) return 1;
 
   auto* dm = new TDM;
   DM = dm;
@@ -278,6 +239,5 @@ int main(int argc, char** argv) {
   db = QSqlDatabase();
   delete dm;
   DM = nullptr;
-  if (ownCluster) run(sourceDir() + QStringLiteral("/scripts/pg"), {"stop", pgDir});
   return 0;
 }

@@ -4,7 +4,9 @@
 make-samples.sh then has LibreOffice turn them into the workbooks and text files that the
 delivered filters read. The data are made up but shaped like the real files: a SACEM broadcast
 statement with a title block above its header row and one sheet per month; a
-per-second values table for two repartitions.
+per-second values table for two repartitions, six headings per broadcaster; and the per-second
+values of the statement's own repartition, one row per broadcaster under the name the statement
+gives it, so that the statement and that file together give rights to every film.
 """
 import random
 from xml.sax.saxutils import escape
@@ -107,6 +109,18 @@ def per_second_values():
     return document([('Valeurs', rows)])
 
 
+def road_per_second_values():
+    rnd = random.Random(632)
+    rows = [['SACEM — Valeurs à la seconde des diffuseurs'],
+            ['Répartition 630'],
+            [],
+            ['Répartition', 'Diffuseur', 'Code rubrique', 'DEP (€/s)', 'DRM (€/s)']]
+    for i, b in enumerate(BROADCASTERS):
+        rows.append([630, b, 'R%03d' % (i * 10), round(rnd.uniform(0.002, 0.09), 5),
+                     round(rnd.uniform(0.001, 0.05), 5)])
+    return document([('Valeurs', rows)])
+
+
 if __name__ == '__main__':
     import os
     here = os.path.dirname(os.path.abspath(__file__))
@@ -114,3 +128,5 @@ if __name__ == '__main__':
         f.write(statement())
     with open(os.path.join(here, 'src', 'valeurs-seconde.fods'), 'w', encoding='utf-8') as f:
         f.write(per_second_values())
+    with open(os.path.join(here, 'src', 'valeurs-seconde-630.fods'), 'w', encoding='utf-8') as f:
+        f.write(road_per_second_values())

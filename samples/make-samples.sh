@@ -26,6 +26,7 @@ conv diffusions-sacem.fods 'xls:MS Excel 97' diffusions-sacem.xls
 conv valeurs-seconde.fods xlsx valeurs-seconde.xlsx
 # Semicolons, double quotes, UTF-8.
 conv valeurs-seconde.fods 'csv:Text - txt - csv (StarCalc):59,34,76' valeurs-seconde.csv
+conv valeurs-seconde-630.fods 'csv:Text - txt - csv (StarCalc):59,34,76' valeurs-seconde-630.csv
 /usr/bin/python3 - "$here" <<'PY'
 import sys, zipfile
 here = sys.argv[1]
@@ -35,6 +36,8 @@ for name in ('diffusions-sacem.xlsx', 'valeurs-seconde.xlsx', 'diffusions-sacem.
 with open(f'{here}/valeurs-seconde.csv', encoding='utf-8') as f:
     lines = f.read().splitlines()
 assert any(l.startswith('630;') for l in lines), 'csv without data lines'
+with open(f'{here}/valeurs-seconde-630.csv', encoding='utf-8') as f:
+    assert sum(l.startswith('630;') for l in f.read().splitlines()) == 12, 'one row a broadcaster'
 with open(f'{here}/diffusions-sacem.xls', 'rb') as f:
     assert f.read(8) == bytes.fromhex('d0cf11e0a1b11ae1'), 'xls is not a compound file'
 print('samples ok')

@@ -51,6 +51,8 @@ bool changeCondition(TImporter& imp, TImpZone* zone, TImpZoneField* f) {
     v = imp.ValueForZoneField(f);
     v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
     v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
+  } catch (const EImpPatternError&) {
+    throw;  // ends the run, not the condition
   } catch (const std::exception& e) {
     if (imp.OnLog)
       imp.Log(QStringLiteral("Exception: zone %1, condition field %2, error %3")
@@ -110,7 +112,9 @@ bool newRecordConditionsMet(TImporter& imp, TImpZone* zone) {
 bool saveRegexesPass(const TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
     if (f->fSaveRegex.isEmpty()) continue;
-    if (!impRegexEntry(f->fSaveRegex).hasMatch(TImporter::ValueToText(f->Value))) return false;
+    if (!impRegexEntry(f->fSaveRegex, kSaveIfPatternOptions)
+             .hasMatch(TImporter::ValueToText(f->Value)))
+      return false;
   }
   return true;
 }

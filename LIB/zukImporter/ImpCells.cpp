@@ -7,6 +7,7 @@
 #include "ImpLimits.h"
 #include "ImpLineStore.h"
 #include "ImpReaders.h"
+#include "ImpRunUtil.h"
 #include "Rodod32.h"
 #include "TImporter.h"
 
@@ -335,16 +336,7 @@ ImpValue TImporter::GetBooleanAtPos(int Start, int Length) {
 
 bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length,
                            int RowDelta, impHelpersWhen AWhen, TImpHelperList* AHelpers) {
-  QString pattern = APattern;
-  bool negate = false;
-  bool ci = false;
-  if (pattern.startsWith(QLatin1Char('!'))) {
-    negate = true;
-    pattern.remove(0, 1);
-  } else if (pattern.startsWith(QLatin1String("/i/"))) {
-    ci = true;
-    pattern.remove(0, 3);
-  }
+  const imprun::ImpTestPattern test = imprun::testPatternOf(APattern);
   const ImpValue cell = GetStringAtPos(Start, Length, RowDelta, false);
   QString text = cell.isText() ? cell.text() : QString();
   qsizetype from = 0;
@@ -355,8 +347,9 @@ bool TImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, 
   if (AWhen != hwNone && AHelpers && AHelpers->Count() > 0)
     text = ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, ImpValue::fromText(text)));
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  const bool matched = pattern.isEmpty() || ImpInputCache::pattern(pattern, ci).hasMatch(text);
-  return negate ? !matched : matched;
+  const bool matched =
+      test.pattern.isEmpty() || impRegexEntry(test.pattern, test.options()).hasMatch(text);
+  return matched != test.reverse;
 }
 
 int TImporter::LastColumn() {

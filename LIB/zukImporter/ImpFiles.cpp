@@ -8,6 +8,7 @@
 #include "ImpLineStore.h"
 #include "ImpNames.h"
 #include "ImpReaders.h"
+#include "ImpRunUtil.h"
 #include "TImporter.h"
 
 namespace {
@@ -385,18 +386,9 @@ QString TImporter::ApplyTransformers(const QString& ALine) {
     const bool takesPart =
         AllGlobalHeadersFound ? t->ASection != istHeaders : t->ASection != istBody;
     if (!takesPart || t->AFind.isEmpty()) continue;
-    QString find = t->AFind;
-    bool negate = false;
-    bool ci = false;
-    if (find.startsWith(QLatin1Char('!'))) {
-      negate = true;
-      find.remove(0, 1);
-    } else if (find.startsWith(QLatin1String("/i/"))) {
-      ci = true;
-      find.remove(0, 3);
-    }
-    const ImpRegexEntry& entry = ImpInputCache::pattern(find, ci);
-    if (entry.hasMatch(line) == negate) continue;
+    const imprun::ImpTestPattern find = imprun::testPatternOf(t->AFind);
+    const ImpRegexEntry& entry = impRegexEntry(find.pattern, find.options());
+    if (entry.hasMatch(line) == find.reverse) continue;
     const QRegularExpression re = entry.re;
     if (t->Action != itaNone)
       TransformerAction = t->Action;

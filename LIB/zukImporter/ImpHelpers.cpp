@@ -7,18 +7,15 @@
 #include "ImpNames.h"
 #include "ImpVariantOps.h"
 #include "ImpRegexCache.h"
+#include "ImpRunUtil.h"
 #include "Rodod32.h"
 #include "SsExpEval.h"
 #include "TImporter.h"
 
 namespace {
 
-// Helper patterns are case-sensitive and "." also matches line breaks.
-constexpr QRegularExpression::PatternOptions kHelperRegexOptions =
-    QRegularExpression::DotMatchesEverythingOption;
-
 QRegularExpression helperRegex(const QString& pattern) {
-  QRegularExpression re = impRegex(pattern, kHelperRegexOptions);
+  QRegularExpression re = impRegex(pattern, imprun::kHelperPatternOptions);
   if (!re.isValid())
     throw EImporterException(QStringLiteral("Error in regular expression at offset %1: %2")
                                  .arg(QString::number(re.patternErrorOffset()), re.errorString()));

@@ -51,14 +51,6 @@ struct ImpInputCache {
 
  private:
   void split(const QString& line, QChar delim, QChar quote, int row);
-
- public:
-  // The compiled pattern of a "/i/" (case-insensitive) or plain test; valid until the next
-  // pattern is compiled.
-  static const ImpRegexEntry& pattern(const QString& text, bool caseInsensitive) {
-    return impRegexEntry(text, caseInsensitive ? QRegularExpression::CaseInsensitiveOption
-                                               : QRegularExpression::DotMatchesEverythingOption);
-  }
 };
 
 // Replaces every match of re in text by repl, with the replacement syntax of the platform's

@@ -8,10 +8,13 @@
 #include "ImpConvert.h"
 #include "ImpLimits.h"
 #include "ImpLoaderXml.h"
+#include "ImpRunUtil.h"
 #include "Rodod32.h"
 #include "TImporter.h"
 
 using namespace imploader;
+using imprun::ImpPatternKind;
+using imprun::requirePattern;
 
 namespace {
 
@@ -192,6 +195,8 @@ void TImporter::LoadSubZones(const QDomElement& ARoot) {
     if (!se.hasAttribute(QStringLiteral("regex")))
       fail(QStringLiteral("La subzone %s doit avoir une \"regex\""), {sz->fname});
     sz->fRegex = se.attribute(QStringLiteral("regex"));
+    requirePattern(sz->fRegex, ImpPatternKind::Test,
+                   fmtMsg(QStringLiteral("subzone %s, regex"), {sz->fname}));
     if (!se.hasAttribute(QStringLiteral("skipline")))
       fail(QStringLiteral("Vous devez préciser \"skipline=1 ou 0\" pou la subzone %s"),
            {sz->fname});
@@ -236,6 +241,8 @@ void TImporter::LoadTransformers(const QDomElement& ARoot) {
     if (!te.hasAttribute(QStringLiteral("find")))
       fail(QStringLiteral("Le transformer doit avoir un \"find\""));
     tr->AFind = te.attribute(QStringLiteral("find"));
+    requirePattern(tr->AFind, ImpPatternKind::Test,
+                   QStringLiteral("transformer n°%1, find").arg(Transformers.Count()));
 
     tr->Action = itaNone;
     if (te.hasAttribute(QStringLiteral("action"))) {

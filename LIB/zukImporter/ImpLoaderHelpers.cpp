@@ -4,6 +4,7 @@
 #include <QDomElement>
 
 #include "ImpLoaderXml.h"
+#include "ImpRunUtil.h"
 #include "Rodod32.h"
 #include "TImporter.h"
 #include "TPSScript.h"
@@ -175,6 +176,20 @@ class HelperReader {
   const QString& label_;
 };
 
+// A field header pattern holding "%zg%" is matched with the zone group put in once the zone's own
+// header is found: that form must compile too.
+void requireZoneGroupPatterns(const TImpZone& AZone) {
+  static const QString kZg = QStringLiteral("%zg%");
+  if (AZone.fghregex.isEmpty()) return;
+  for (const auto& f : *AZone.fFields) {
+    if (!f->fghregex.contains(kZg)) continue;
+    const QString where = fmtMsg(QStringLiteral("zone %s, champ %s, ghregex avec zonegroup \"%s\""),
+                                 {AZone.fname, f->fFieldDef->fname, AZone.fZoneGroupIdentifier});
+    imprun::requirePattern(QString(f->fghregex).replace(kZg, AZone.fZoneGroupIdentifier),
+                           imprun::ImpPatternKind::Test, where);
+  }
+}
+
 }  // namespace
 
 void TImporter::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
@@ -190,6 +205,11 @@ void TImporter::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
   h->fType = kind->type;
   if (kind->readsAsString) AField->ReadAsString = true;
   HelperReader(this, h, he, word, label).read();
+  if (h->fType == htRegex || h->fType == htRegexEval || h->fType == htRegexElse)
+    imprun::requirePattern(h->fFind, imprun::ImpPatternKind::Helper,
+                           fmtMsg(QStringLiteral("zone %s, champ %s, helper %s n°%s, find"),
+                                  {AField->fZone->fname, AField->fFieldDef->fname, word,
+                                   QString::number(AField->fHelpers->Count())}));
   // Compiled whatever its moment, so that a script that never runs still has to compile.
   if (h->fType == htCode)
     h->OnHlpProg = CompileSharedScript(QStringLiteral("le helper \"code\" de ") + label, he.text());
@@ -234,6 +254,7 @@ TPSScript* TImporter::CompileSharedScript(const QString& AName, const QString& A
 }
 
 void TImporter::PostProcessZones() {
+  for (const auto& z : Zones) requireZoneGroupPatterns(*z);
   for (const auto& z : Zones) {
     z->fHasStorableFields = false;
     for (const auto& f : *z->fFields)

@@ -6,10 +6,13 @@
 
 #include "ImpConvert.h"
 #include "ImpLoaderXml.h"
+#include "ImpRunUtil.h"
 #include "Rodod32.h"
 #include "TImporter.h"
 
 using namespace imploader;
+using imprun::ImpPatternKind;
+using imprun::requirePattern;
 
 namespace {
 
@@ -225,6 +228,15 @@ bool conditionTypeOf(const QString& AWord, impNewrecConditionType& AType) {
   return false;
 }
 
+// Where a pattern of a zone, or of one of its fields, stands: "zone Z, champ f, attribute".
+QString zonePlace(const TImpZone* AZone, const QString& AAttr) {
+  return fmtMsg(QStringLiteral("zone %s, %s"), {AZone->fname, AAttr});
+}
+QString fieldPlace(const TImpZoneField* AField, const QString& AAttr) {
+  return fmtMsg(QStringLiteral("zone %s, champ %s, %s"),
+                {AField->fZone->fname, AField->fFieldDef->fname, AAttr});
+}
+
 QString negatedPattern(const QString& APattern) {
   return APattern.startsWith(u'!') ? APattern.mid(1) : u'!' + APattern;
 }
@@ -299,8 +311,10 @@ void TImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
   // Also a zone cloned from itself: every zone must end up with a level.
   if (!z->fLevel) fail(QStringLiteral("Zone sans attribut \"level\" : %s"), {z->fname});
 
-  if (ze.hasAttribute(QStringLiteral("ghregex")))
+  if (ze.hasAttribute(QStringLiteral("ghregex"))) {
     z->fghregex = ze.attribute(QStringLiteral("ghregex"));
+    requirePattern(z->fghregex, ImpPatternKind::Test, zonePlace(z, QStringLiteral("ghregex")));
+  }
   if (ze.hasAttribute(QStringLiteral("col"))) {
     z->fCol = ze.attribute(QStringLiteral("col"));
     if (!z->fCol.isEmpty()) zoneColumn(z, z->fCol);
@@ -316,6 +330,8 @@ void TImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
     if (!ze.hasAttribute(QStringLiteral("isactiveregex")))
       fail(QStringLiteral("Il manque isactiveregex=\"\" pour la zone %s"), {z->fname});
     z->fIsActiveRegex = ze.attribute(QStringLiteral("isactiveregex"));
+    requirePattern(z->fIsActiveRegex, ImpPatternKind::Test,
+                   zonePlace(z, QStringLiteral("isactiveregex")));
     z->fIsActiveRowDelta = StrToIntZero(ze.attribute(QStringLiteral("isactiverowdelta")));
   }
   if (ze.hasAttribute(QStringLiteral("parent"))) {
@@ -388,7 +404,15 @@ void TImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
   auto has = [&](const char16_t* a) { return fe.hasAttribute(QString::fromUtf16(a)); };
   auto val = [&](const char16_t* a) { return fe.attribute(QString::fromUtf16(a)); };
 
-  if (has(u"ghregex")) f->fghregex = val(u"ghregex");
+  auto require = [&](const QString& APattern, ImpPatternKind AKind, const char16_t* AAttr) {
+    requirePattern(APattern, AKind, fieldPlace(f, QString::fromUtf16(AAttr)));
+  };
+  if (has(u"ghregex")) {
+    f->fghregex = val(u"ghregex");
+    // As the header search uses it before the zone's own header gives the zone group; the
+    // pattern with the group is checked once every zone is read.
+    require(QString(f->fghregex).remove(QStringLiteral("%zg%")), ImpPatternKind::Test, u"ghregex");
+  }
   if (has(u"col")) {
     f->fCol = val(u"col");
     if (!f->fCol.isEmpty()) fieldColumn(f, f->fCol);
@@ -406,6 +430,7 @@ void TImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
     if (!has(u"isactiveregex"))
       fail(QStringLiteral("Il manque isactiveregex=\"\", champ %s.%s"), {zn, fn});
     f->fIsActiveRegex = val(u"isactiveregex");
+    require(f->fIsActiveRegex, ImpPatternKind::Test, u"isactiveregex");
     f->fIsActiveRowDelta = StrToIntZero(val(u"isactiverowdelta"));
   }
   readFlag(fe, QStringLiteral("readasstring"), f->ReadAsString);
@@ -455,6 +480,7 @@ void TImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
       if (!has(u"checkregex"))
         fail(QStringLiteral("Il manque \"checkregex\" pour le champ %s.%s"), {zn, fn});
       f->fCheckRegex = val(u"checkregex");
+      require(f->fCheckRegex, ImpPatternKind::Check, u"checkregex");
       f->ReadAsString = true;
     } else if (ct == u"change") {
       f->fCheckType = ctChange;
@@ -469,6 +495,7 @@ void TImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
     if (!has(attr)) return;
     f->fCheckType = ctRegex;
     f->fCheckRegex = negate ? negatedPattern(val(attr)) : val(attr);
+    require(f->fCheckRegex, ImpPatternKind::Check, attr);
     f->fOnFail = action;
     if (fatal)
       f->fOnFailMessage = has(u"onfailmessage") ? val(u"onfailmessage") : QStringLiteral("%s");
@@ -478,7 +505,10 @@ void TImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
   shorthand(u"ignoreif", true, faIgnoreRec, false);
   shorthand(u"fatalifnot", false, faFatalError, true);
   shorthand(u"fatalif", true, faFatalError, true);
-  if (has(u"saveif")) f->fSaveRegex = val(u"saveif");
+  if (has(u"saveif")) {
+    f->fSaveRegex = val(u"saveif");
+    require(f->fSaveRegex, ImpPatternKind::SaveIf, u"saveif");
+  }
 }
 
 void TImporter::LoadNewrec(TImpZone* AZone, const QDomElement& ne) {
@@ -505,6 +535,9 @@ void TImporter::LoadNewrec(TImpZone* AZone, const QDomElement& ne) {
         fail(QStringLiteral("Il manque l'attribut \"regex\" pour la newrec condition, zone %s"),
              {zn});
       c->fregex = ce.attribute(QStringLiteral("regex"));
+      requirePattern(c->fregex, ImpPatternKind::Test,
+                     zonePlace(AZone, QStringLiteral("newrec condition n°%1, regex")
+                                          .arg(AZone->fNewrecConditions.Count())));
     }
     if (c->fType == nrctEveryNthLine) {
       // The run counts lines modulo this period, which therefore must be at least 1.

@@ -117,6 +117,20 @@ const ImpRegexEntry& impRegexEntry(const QString& pattern,
   return *c.map.insert(key, std::move(e));
 }
 
+QString impRegexErrorText(const QString& pattern, const QString& where,
+                          const QRegularExpression& re) {
+  return QStringLiteral("Expression régulière incorrecte \"%1\" (%2) : %3, position %4")
+      .arg(pattern, where, re.errorString(), QString::number(re.patternErrorOffset()));
+}
+
+const ImpRegexEntry& impCheckedRegexEntry(const QString& pattern,
+                                          QRegularExpression::PatternOptions opts,
+                                          const QString& where) {
+  const ImpRegexEntry& e = impRegexEntry(pattern, opts);
+  if (!e.re.isValid()) throw EImpPatternError(impRegexErrorText(pattern, where, e.re));
+  return e;
+}
+
 QRegularExpression impRegex(const QString& pattern, QRegularExpression::PatternOptions opts) {
   return impRegexEntry(pattern, opts).re;
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <memory>
 
+#include "ImpException.h"
+
 // A cached pattern: Qt's compiled form for captures and replacements, and the same pattern
 // compiled by PCRE2 itself for the yes-or-no tests that header search, checks and conditions
 // run on every cell. Qt builds a match context and match data for each match it runs, which
@@ -28,6 +30,24 @@ const ImpRegexEntry& impRegexEntry(const QString& pattern,
 // the cache later; `const QRegularExpression& re = impRegex(...)` is fine.
 // An invalid pattern is cached too: callers test isValid() and report errorString().
 QRegularExpression impRegex(const QString& pattern, QRegularExpression::PatternOptions opts = {});
+
+// The message of a pattern that does not compile: the pattern as compiled, where it stands (in
+// the filter, or the script function that was given it), the library's error and the offset in
+// the pattern at which it failed.
+QString impRegexErrorText(const QString& pattern, const QString& where,
+                          const QRegularExpression& re);
+
+// A pattern that does not compile ends what uses it: the load of a filter, or a run.
+class EImpPatternError : public EImporterException {
+ public:
+  using EImporterException::EImporterException;
+};
+
+// impRegexEntry(pattern, opts), raising EImpPatternError with impRegexErrorText when the pattern
+// does not compile.
+const ImpRegexEntry& impCheckedRegexEntry(const QString& pattern,
+                                          QRegularExpression::PatternOptions opts,
+                                          const QString& where);
 
 // How many patterns the cache has compiled since the process started (tests use it to show
 // that a pattern applied to every value is compiled once).

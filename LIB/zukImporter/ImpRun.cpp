@@ -69,7 +69,8 @@ void setPassStatus(TImporter& imp) {
 // ---------------------------------------------------------------- the steps of one pass
 
 // Clears the pass's status, puts currligne before its first line (after a sheet switch, the line
-// the switch fired on) and resets the zones for a new sheet; returns that first line.
+// the switch fired on) and resets the zones for a new sheet. Returns the line a pass that follows
+// a sheet switch starts on, -1 for the first pass over a sheet.
 int startPass(TImporter& imp) {
   if (imp.LogsDebug())
     imp.Log(imp.RealFileType == ftExcel
@@ -80,16 +81,16 @@ int startPass(TImporter& imp) {
   imp.status_lastresult = prsOk;
   imp.status_lasterror.clear();
   imp.SomeDataPosted = false;
+  const int restartLine = imp.StartAtLine >= 0 ? imp.StartAtLine + 1 : -1;
   imp.currligne = imp.StartAtLine;
   imp.StartAtLine = -1;
-  const int firstLine = imp.currligne + 1;
   fire(imp, petNewtab);
   imp.ResetRunTimeData(ireNewTab);
   // The stream source only moves forward: a pass that starts after a sheet switch first walks
   // up to its start line, so that every line it asks for is the next one.
   if (imp.Engine == eeStreamReader && imp.RealFileType != ftExcel)
     for (int i = 0; i <= imp.currligne; ++i) imp.StreamGetLine(i);
-  return firstLine;
+  return restartLine;
 }
 
 // The transformers of a text file see each raw line first; true when they chose to skip it.
@@ -107,11 +108,12 @@ void noteFirstDataLine(TImporter& imp) {
 }
 
 // A sheet-switch zone fired on the current line: the records close and the next pass starts on
-// this line.
-void switchSheet(TImporter& imp, int firstLine) {
-  if (imp.currligne == firstLine) {
-    // The next pass would start on this very line and switch again, forever: a pass never
-    // switches on its own first line.
+// this line (a switch on line 0 leaves nothing before it: the pass goes on, searching its headers
+// again).
+void switchSheet(TImporter& imp, int restartLine) {
+  if (imp.currligne == restartLine) {
+    // The pass started here because of this very switch: switching again would start the same
+    // pass forever. A sheet's first pass has no such line and honours a switch on line 0.
     imp.SheetSwitchTriggered = false;
     if (imp.LogsDebug())
       imp.Log(
@@ -132,7 +134,7 @@ void switchSheet(TImporter& imp, int firstLine) {
 
 // One line of the pass: a step of the header search until every level has its headers, then a
 // data line that every top zone analyses.
-void processLine(TImporter& imp, int firstLine) {
+void processLine(TImporter& imp, int restartLine) {
   imp.CheckZonesValidity();
   if (!imp.AllGlobalHeadersFound) {
     imp.SearchHeaders();
@@ -146,7 +148,7 @@ void processLine(TImporter& imp, int firstLine) {
     imp.AnalyzeLine(z);
     for (const auto& f : *z->fFields) f->LastLineValue = f->Value;
   });
-  if (imp.SheetSwitchTriggered) switchSheet(imp, firstLine);
+  if (imp.SheetSwitchTriggered) switchSheet(imp, restartLine);
 }
 
 // Whether the pass stops after the current line.
@@ -202,11 +204,11 @@ void TImporter::StartReading() {
 }
 
 void TImporter::ProcessTab(bool CheckOnly) {
-  const int firstLine = startPass(*this);
+  const int restartLine = startPass(*this);
   const bool transformText = Transformers.Count() > 0 && RealFileType != ftExcel;
   while (MaxLigne != -100) {
     ++currligne;
-    if (!skippedByTransformers(*this, transformText)) processLine(*this, firstLine);
+    if (!skippedByTransformers(*this, transformText)) processLine(*this, restartLine);
     if (passEnds(*this, CheckOnly)) break;
   }
   endPass(*this);

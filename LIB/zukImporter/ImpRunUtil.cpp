@@ -28,7 +28,6 @@ bool valuesEqual(const ImpValue& a, const ImpValue& b) {
   return TImporter::ValueToText(a) == TImporter::ValueToText(b);
 }
 
-
 QString formatOneString(const QString& format, const QString& arg) {
   auto bad = [&format]() {
     return EConvertError(
@@ -86,21 +85,62 @@ struct CheckPattern {
 CheckPattern parseCheckPattern(const QString& checkRegex) {
   CheckPattern c;
   c.source = checkRegex;
-  QString pattern = checkRegex;
-  if (pattern.size() > 1 && pattern.startsWith(QLatin1Char('!'))) {
-    pattern.remove(0, 1);
-    c.reverse = true;
-  }
-  QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
-  if (pattern.startsWith(QLatin1String("/i/"))) {
-    pattern.remove(0, 3);
-    options = QRegularExpression::CaseInsensitiveOption;
-  }
-  c.entry = impRegexEntry(pattern, options);
+  const ImpTestPattern t = checkPatternOf(checkRegex);
+  c.reverse = t.reverse;
+  c.entry = impRegexEntry(t.pattern, t.options());
   return c;
 }
 
 }  // namespace
+
+ImpTestPattern testPatternOf(const QString& text) {
+  ImpTestPattern t;
+  if (text.startsWith(QLatin1Char('!'))) {
+    t.reverse = true;
+    t.pattern = text.mid(1);
+  } else if (text.startsWith(QLatin1String("/i/"))) {
+    t.caseInsensitive = true;
+    t.pattern = text.mid(3);
+  } else {
+    t.pattern = text;
+  }
+  return t;
+}
+
+ImpTestPattern checkPatternOf(const QString& text) {
+  ImpTestPattern t;
+  t.pattern = text;
+  if (t.pattern.size() > 1 && t.pattern.startsWith(QLatin1Char('!'))) {
+    t.pattern.remove(0, 1);
+    t.reverse = true;
+  }
+  if (t.pattern.startsWith(QLatin1String("/i/"))) {
+    t.pattern.remove(0, 3);
+    t.caseInsensitive = true;
+  }
+  return t;
+}
+
+void requirePattern(const QString& text, ImpPatternKind kind, const QString& where) {
+  switch (kind) {
+    case ImpPatternKind::Test: {
+      const ImpTestPattern t = testPatternOf(text);
+      impCheckedRegexEntry(t.pattern, t.options(), where);
+      return;
+    }
+    case ImpPatternKind::Check: {
+      const ImpTestPattern t = checkPatternOf(text);
+      impCheckedRegexEntry(t.pattern, t.options(), where);
+      return;
+    }
+    case ImpPatternKind::Helper:
+      impCheckedRegexEntry(text, kHelperPatternOptions, where);
+      return;
+    case ImpPatternKind::SaveIf:
+      impCheckedRegexEntry(text, kSaveIfPatternOptions, where);
+      return;
+  }
+}
 
 bool checkPatternMatches(const QString& checkRegex, const QString& text) {
   // The same few fields check every line with the text they were loaded with. Each slot holds
@@ -123,10 +163,7 @@ bool checkPatternMatches(const QString& checkRegex, const QString& text) {
 }
 
 QString bareCheckPattern(const QString& checkRegex) {
-  QString pattern = checkRegex;
-  if (pattern.size() > 1 && pattern.startsWith(QLatin1Char('!'))) pattern.remove(0, 1);
-  if (pattern.startsWith(QLatin1String("/i/"))) pattern.remove(0, 3);
-  return pattern;
+  return checkPatternOf(checkRegex).pattern;
 }
 
 }  // namespace imprun

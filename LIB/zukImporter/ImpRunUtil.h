@@ -33,14 +33,44 @@ inline bool isNullish(const ImpValue& v) {
 // compare through the number's text.
 bool valuesEqual(const ImpValue& a, const ImpValue& b);
 
-
 // Formats a user message that may hold one string placeholder (%s, with optional '-', width and
 // precision) and literal "%%". Any other placeholder, or a second one, raises EConvertError as
 // the platform's Format does on a mismatched argument list.
 QString formatOneString(const QString& format, const QString& arg);
 
-// The check test of a field: "!" (only before a longer pattern) reverses it, then "/i/" ignores
-// letter case; without "/i/", "." also matches line breaks.
+// Helper patterns are case-sensitive and "." also matches line breaks; "saveif" patterns are
+// plain: case-sensitive, "." stops at a line break.
+inline constexpr QRegularExpression::PatternOptions kHelperPatternOptions =
+    QRegularExpression::DotMatchesEverythingOption;
+inline constexpr QRegularExpression::PatternOptions kSaveIfPatternOptions =
+    QRegularExpression::NoPatternOption;
+
+// A test pattern taken apart: the pattern to compile, whether the test is reversed, and whether
+// letter case is ignored; without "/i/", "." also matches line breaks.
+struct ImpTestPattern {
+  QString pattern;
+  bool reverse = false;
+  bool caseInsensitive = false;
+  QRegularExpression::PatternOptions options() const {
+    return caseInsensitive ? QRegularExpression::CaseInsensitiveOption
+                           : QRegularExpression::DotMatchesEverythingOption;
+  }
+};
+
+// The tests of headers, activations, new-record conditions, subzones and transformers: "!"
+// reverses the test, or else "/i/" ignores letter case.
+ImpTestPattern testPatternOf(const QString& text);
+// The check test of a field: "!" (only before a longer pattern) reverses it, then "/i/".
+ImpTestPattern checkPatternOf(const QString& text);
+
+// How a pattern of the filter is read, and so compiled.
+enum class ImpPatternKind { Test, Check, Helper, SaveIf };
+
+// Compiles text as its kind is compiled when it is used; one that does not compile raises
+// EImpPatternError naming it and `where` it stands.
+void requirePattern(const QString& text, ImpPatternKind kind, const QString& where);
+
+// The check test of a field (checkPatternOf).
 bool checkPatternMatches(const QString& checkRegex, const QString& text);
 
 // The check pattern as messages show it: without its "!" and "/i/" prefixes.

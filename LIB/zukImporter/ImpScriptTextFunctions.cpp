@@ -3,7 +3,9 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include "ImpEngineState.h"
 #include "ImpException.h"
+#include "ImpRegexCache.h"
 #include "ImpScriptFunctions.h"
 #include "PsCore.h"
 
@@ -11,8 +13,10 @@ namespace impscript {
 
 namespace {
 
-// Patterns are compiled once: a script may test the same pattern for every line.
-const QRegularExpression& pattern(const QString& expression, const QString& options) {
+// Patterns are compiled once: a script may test the same pattern for every line. A pattern
+// that does not compile stops the script and is kept for the engine, which ends the run with it.
+const QRegularExpression& pattern(const QString& expression, const QString& options,
+                                  const char* function) {
   static QHash<QString, QRegularExpression> cache;
   const bool caseless = options.contains(u'i');
   const QString key = (caseless ? QStringLiteral("i:") : QStringLiteral("s:")) + expression;
@@ -20,9 +24,11 @@ const QRegularExpression& pattern(const QString& expression, const QString& opti
   if (it == cache.end()) {
     QRegularExpression re(expression, caseless ? QRegularExpression::CaseInsensitiveOption
                                                : QRegularExpression::DotMatchesEverythingOption);
-    if (!re.isValid())  // the regular-expression library's own message
-      throw EImporterException(
-          QStringLiteral("%1 at offset %2").arg(re.errorString()).arg(re.patternErrorOffset()));
+    if (!re.isValid()) {
+      const QString name = QLatin1String(function);
+      impScriptPatternFault() = ImpScriptPatternFault{expression, name, re};
+      throw EImporterException(impRegexErrorText(expression, name, re));
+    }
     if (cache.size() > 1000) cache.clear();
     it = cache.insert(key, re);
   }
@@ -79,12 +85,12 @@ double power(double value, int32_t exponent) {
 }
 
 bool TestRegex(const QString& str, const QString& expression, const QString& options) {
-  return pattern(expression, options).match(str).hasMatch();
+  return pattern(expression, options, "TestRegex").match(str).hasMatch();
 }
 
 QString ReplaceRegex(const QString& str, const QString& expression, const QString& replacewith,
                      const QString& options) {
-  const QRegularExpression& re = pattern(expression, options);
+  const QRegularExpression& re = pattern(expression, options, "ReplaceRegex");
   QString out;
   qsizetype last = 0;
   auto it = re.globalMatch(str);

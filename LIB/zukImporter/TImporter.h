@@ -3,6 +3,7 @@
 // import: create, declare levels, field definitions and global fields, LoadFilter, AddFileName,
 // DoImport once, free.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -112,6 +113,8 @@ class TImporter {
   // Every compiled zone and helper script of the filter: shared by zones and their clones,
   // released with the importer.
   std::vector<std::unique_ptr<TPSScript>> CompiledScripts;
+  // The name each script was compiled under, for the message of a run that a script ends.
+  QHash<const TPSScript*, QString> ScriptNames;
 
   // end of loader section
 
@@ -247,7 +250,8 @@ class TImporter {
   void OnHelperScriptExecute(TImporter* Sender, TPSScript* Script);
   void OnHelperScriptAfterExecute(TImporter* Sender, TPSScript* Script);
   // Executes a script; a failed run sends one log line ("<error> at <proc>.<position>") and
-  // returns false. Errors of the hooks leave as exceptions.
+  // returns false. Errors of the hooks leave as exceptions, and so does a pattern that one of
+  // the script's functions could not compile (EImpPatternError), which ends the run.
   bool ExecuteScript(TPSScript* AScript);
   // The runs of each kind, with the current zone and the hooks of the kind: a BOF or EOF
   // script (no current zone), a zone's OnOpen or OnPost script, a code helper's script

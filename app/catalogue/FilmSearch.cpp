@@ -59,8 +59,10 @@ QString FilmSearch::statement(const FilmCriteria& c) {
   return QStringLiteral(
              "WITH sacemcodes AS (SELECT idfilm, STRING_AGG(code,', ')::VARCHAR(200) AS codefilm "
              "FROM codesfilms WHERE codetype='SACEM' GROUP BY idfilm)\n"
-             "SELECT f.idfilm, f.created, a.nom AS annonceur, f.titresacem, duree, documented, "
-             "documentesacem,\n"
+             // The creation time travels as text: a local date-time built for every row costs a
+             // look at the system's time zone each, a third of the search on a long list.
+             "SELECT f.idfilm, to_char(f.created, 'YYYY-MM-DD\"T\"HH24:MI:SS') AS created, "
+             "a.nom AS annonceur, f.titresacem, duree, documented, documentesacem,\n"
              "di.titreproduitdiffuseur,di.titrefilmdiffuseur, cf.codefilm,\n"
              "SUM(vs.dep*di.coeffhoraire*f.duree*5*di.nbdiffusions+vs.drm*di.coeffhoraire*f.duree*"
              "5*di.nbdiffusions) AS depdrm,\n"

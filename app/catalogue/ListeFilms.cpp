@@ -313,18 +313,12 @@ void TFListeFilms::BExporterListeClick() {
 void TFListeFilms::exportTo(const QString& chosen) {
   const RowsModel* m = gFilms->model();
   if (m->rowCount() == 0) return;
-  std::vector<FilmExportRow> rows;
-  for (int r : gFilms->rowsInViewOrder())
-    rows.push_back({m->value(r, "annonceur"), m->value(r, "titresacem"), m->value(r, "duree"),
-                    m->value(r, "depdrm"), m->value(r, "codefilm"),
-                    m->value(r, "titrefilmdiffuseur")});
-  const QString fileName = filmExportFileName(chosen);
-  QString error;
-  if (!exportFilmList(rows, fileName, &error)) {
-    ShowError(QStringLiteral("Impossible de créer le fichier %1 : %2").arg(fileName, error));
-    return;
-  }
-  ShowMessage(QStringLiteral("Fichier ") + fileName + QStringLiteral(" créé"));
+  bool ok = false;
+  const QString message = exportFilmRows(*m, gFilms->rowsInViewOrder(), chosen, &ok);
+  if (ok)
+    ShowMessage(message);
+  else
+    ShowError(message);
 }
 
 void TFListeFilms::vFilmsNavigatorButtonsButtonClick() {

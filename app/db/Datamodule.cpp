@@ -58,6 +58,7 @@ QSqlDatabase TDM::PgConnection1() const {
 
 void TDM::info(const QString& line) {
   infoLines_ << line;
+  if (onInfo) onInfo(line);
   if (FInfo) FInfo->NewInfo(line);
 }
 

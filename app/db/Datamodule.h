@@ -11,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QStringList>
 
+#include <functional>
+
 extern const QString AppVersion;  // "1.011"
 
 // The images of the ribbon actions, toolbars and buttons of the screens.
@@ -31,6 +33,14 @@ class TDM : public QObject {
   // Sets the defaults, reads the arguments (without the program's name), prepares TLS, connects,
   // then creates or completes the schema under the owner role.
   void DataModuleCreate(const QStringList& arguments);
+
+  // Steps 6 to 8 of the start on the open connection: the owner role, every missing table,
+  // column and index, the login role again. False when the owner role is refused (the program
+  // must end); any other failure is shown by the standard error message.
+  bool CreateSchema();
+
+  // Receives each progress line as it is reported (a tool prints them).
+  std::function<void(const QString&)> onInfo;
 
   QSqlDatabase PgConnection1() const;
   bool TableExists(const QString& name);

@@ -21,17 +21,24 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
 
   QString error;
   if (!pgConnect_.ConnectDatabase(error)) {
+    // The client library's reason follows: a refused handshake or password says why only there.
     ShowMessage(QStringLiteral("La connexion au serveur PostgreSQL a échoué \r\n %1.%2@%3")
-                    .arg(s.Schema, s.Database, s.Server));
+                    .arg(s.Schema, s.Database, s.Server) +
+                QStringLiteral("\r\n") + error);
     terminateRequested_ = true;
     return;
   }
   info(QStringLiteral("Connexion établie"));
+  CreateSchema();
+}
 
+bool TDM::CreateSchema() {
+  const ConnectionSettings& s = PgConnectSettings;
+  QString error;
   if (!setRole(s.Owner, error)) {
     ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + s.Owner + QStringLiteral(" : ") + error);
     terminateRequested_ = true;
-    return;
+    return false;
   }
   QString failure;
   try {
@@ -42,6 +49,7 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
   QString roleError;
   if (!setRole(s.User, roleError) && failure.isEmpty()) failure = roleError;
   if (!failure.isEmpty()) ShowError(failure);
+  return true;
 }
 
 void TDM::runSchemaSteps() {

@@ -259,6 +259,12 @@ void PgConnect::SetupSSL() {
           ok = LoadClientCertificate(answer);
           answer.fill(QChar(0));
         }
+        // Giving up the pass phrase gives up TLS altogether: the user must know before the
+        // connection is tried in clear.
+        if (!ok)
+          ShowMessage(
+              QStringLiteral("Clé privée \"%1.key\" non déchiffrée : la connexion se fait sans TLS")
+                  .arg(s.SslPrefix));
       } else {
         ShowMessage(QStringLiteral("Clé privée \"%1.key\" non trouvée").arg(s.SslPrefix));
         s.SslPrefix.clear();
@@ -323,7 +329,10 @@ bool PgConnect::ConnectDatabase(QString& errorText) {
   gPassPhrase = nullptr;
   wipe(keyPassPhrase_);
   if (!opened) {
-    errorText = db.lastError().text();
+    // libpq's own message says why (refused handshake, certificate, password, no server);
+    // the driver only adds that it could not connect.
+    const QSqlError e = db.lastError();
+    errorText = e.databaseText().trimmed().isEmpty() ? e.text() : e.databaseText().trimmed();
     return false;
   }
   try {

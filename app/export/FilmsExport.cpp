@@ -1,5 +1,7 @@
 #include "export/FilmsExport.h"
 
+#include "widgets/RowsModel.h"
+
 #include "Rodod32.h"
 #include "export/Biff8Writer.h"
 
@@ -50,4 +52,19 @@ bool exportFilmList(const std::vector<FilmExportRow>& rows, const QString& fileN
   Biff8Workbook book;
   buildFilmWorkbook(rows, book);
   return book.save(fileName, error);
+}
+
+QString exportFilmRows(const RowsModel& model, const std::vector<int>& order, const QString& chosen,
+                       bool* ok) {
+  std::vector<FilmExportRow> rows;
+  rows.reserve(order.size());
+  for (int r : order)
+    rows.push_back({model.value(r, "annonceur"), model.value(r, "titresacem"),
+                    model.value(r, "duree"), model.value(r, "depdrm"), model.value(r, "codefilm"),
+                    model.value(r, "titrefilmdiffuseur")});
+  const QString fileName = filmExportFileName(chosen);
+  QString error;
+  *ok = exportFilmList(rows, fileName, &error);
+  if (!*ok) return QStringLiteral("Impossible de créer le fichier %1 : %2").arg(fileName, error);
+  return QStringLiteral("Fichier ") + fileName + QStringLiteral(" créé");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 class Biff8Workbook;
+class RowsModel;
 
 struct FilmExportRow {
   QVariant annonceur;
@@ -30,3 +31,9 @@ void buildFilmWorkbook(const std::vector<FilmExportRow>& rows, Biff8Workbook& bo
 // Writes the workbook; false with `error` set when the file cannot be written.
 bool exportFilmList(const std::vector<FilmExportRow>& rows, const QString& fileName,
                     QString* error);
+
+// The export of a search result as the list screen does it: the rows of `model` in `order`, to
+// the file the user chose (filmExportFileName). Returns the message the screen shows, "Fichier …
+// créé" or why the file could not be written; `ok` tells which.
+QString exportFilmRows(const RowsModel& model, const std::vector<int>& order, const QString& chosen,
+                       bool* ok);

@@ -91,6 +91,8 @@ bool ImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngi
   if (running_) return false;
   running_ = true;
   const auto notRunning = qScopeGuard([this] { running_ = false; });
+  lastResult_.reset();
+  lastCommitted_ = false;
   if (!prepare(fileName)) return false;
 
   std::unique_ptr<ImportEngine> engine = makeEngine();
@@ -116,6 +118,8 @@ bool ImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngi
   if (finished) {
     const QString msg = importResultMessage(result);
     if (!msg.isEmpty()) view_.showMessage(msg);
+    const QString note = lastCommitted_ ? resultNote() : QString();
+    if (!note.isEmpty()) view_.showMessage(note);
   }
   return true;
 }
@@ -132,6 +136,7 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
         [this](impProgressEventType pet) { onProgress(pet); },
         [this](const TImpZone* zone) { ImporterPost(zone); });
     view_.processEvents();
+    lastResult_ = result;
     if (result == prsFatalError || result == prsUserAbort) {
       // Half a file would give half its rights without a word: keep nothing of an interrupted
       // run.
@@ -141,6 +146,7 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
     }
     write();
     commit();
+    lastCommitted_ = true;
     outcome = kept(result, engine_->statusAction());
     return true;
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "imports/ImportEngine.h"
@@ -23,6 +24,12 @@ class ImportRun {
   bool run(const QString& fileName, const ImportEngineFactory& makeEngine);
 
   bool isRunning() const { return running_; }
+  // How the last run ended: the status DoImport returned (none when an error ended the run or
+  // nothing ran), and whether its rows were committed.
+  std::optional<impProcessResultStatus> lastResult() const { return lastResult_; }
+  bool lastCommitted() const { return lastCommitted_; }
+  // The import row of the last run (committed or not).
+  virtual int importId() const { return 0; }
   // Stops the run under way at its next line; the run is then rolled back.
   void requestAbort();
 
@@ -51,6 +58,8 @@ class ImportRun {
   virtual void write() {}
   // After the run, however it ended, before its window is told.
   virtual void ended(const ImportOutcome& /*outcome*/) {}
+  // A word of the run's own after its result, once the run was committed; empty for none.
+  virtual QString resultNote() const { return {}; }
 
   // The status line, and the window repainted with it.
   void status(const QString& text);
@@ -75,5 +84,7 @@ class ImportRun {
   const QString filterName_;
   QString fileName_;  // the file of the run under way
   bool running_ = false;
+  std::optional<impProcessResultStatus> lastResult_;
+  bool lastCommitted_ = false;
   bool inTransaction_ = false;
 };

@@ -1,6 +1,7 @@
 #include "imports/ImportValues.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,12 +36,22 @@ int roundToInt(const ImpValue& v, double d) {
 
 }  // namespace
 
+QString storedText(const QString& text) {
+  // Nearly every text holds neither: it is scanned once and kept as it is.
+  const bool asStored = std::none_of(text.cbegin(), text.cend(),
+                                     [](QChar c) { return c.isNull() || c.isSurrogate(); });
+  if (asStored) return text;
+  QString t = text;
+  t.remove(QChar(0));
+  return QString::fromUtf8(t.toUtf8());
+}
+
 QString valueAsText(const ImpValue& v) {
   switch (v.kind()) {
     case ImpValueKind::Empty:
       return QString();
     case ImpValueKind::Text:
-      return v.text();
+      return storedText(v.text());
     case ImpValueKind::Int32:
     case ImpValueKind::Int64:
       return QString::number(v.intValue());

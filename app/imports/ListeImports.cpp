@@ -75,9 +75,7 @@ void TFListeImports::BUnimportClick() {
       qImports->data(qImports->index(row, qImports->fieldIndex("idimport")), Qt::EditRole);
   if (id.isNull()) return;  // a row not written yet
   const int n = id.toInt();
-  if (!Confirm(
-          QStringLiteral("Voulez-vous vraiment désimporter les données de l'import %1 ?").arg(n)))
-    return;
+  if (!ConfirmOrCancel(unimportQuestion(n))) return;
   // A renamed row still waiting is written first, so the reread after the un-import keeps it.
   QString error;
   if (qImports->editing() && !qImports->post(&error)) {

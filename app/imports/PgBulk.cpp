@@ -92,9 +92,6 @@ void PgCopyRows::addText(const QString& v) {
       case '\r':
         data_.append("\\r");
         break;
-      case '\0':
-        // The server's text type cannot hold it; a statement cell never should.
-        break;
       default:
         data_.append(c);
     }

@@ -18,6 +18,8 @@ class PgCopyRows {
   void addInt(qint64 v);
   void addDouble(double v);
   void addBool(bool v);
+  // The text as it stands: the imports make their texts storable where they read them (a
+  // U+0000 left in makes the server refuse the rows).
   void addText(const QString& v);
   void addOptionalInt(const std::optional<int>& v);
   void addOptionalText(const std::optional<QString>& v);

@@ -70,17 +70,7 @@ void SacemImportRun::readCaches() {
 
   // A broadcast finds its broadcaster by the label its statement writes.
   status(QStringLiteral("Lecture des diffuseurs"));
-  libelles_.clear();
-  {
-    QSqlQuery q = execOrThrow(
-        db_, QStringLiteral("SELECT l.libelle, l.iddiffuseur FROM libellesdiffuseurs l "
-                            "JOIN diffuseurs d ON d.iddiffuseur = l.iddiffuseur "
-                            "WHERE l.libelle IS NOT NULL ORDER BY l.idlibellediffuseur"));
-    while (q.next()) {
-      const QString libelle = q.value(0).toString();
-      if (!libelles_.contains(libelle)) libelles_.insert(libelle, q.value(1).toInt());
-    }
-  }
+  libelles_.read(db_);
 
   status(QStringLiteral("Lecture des codes films"));
   DictCF.clear();
@@ -119,13 +109,12 @@ int SacemImportRun::annonceurFor(const QString& nom) {
 }
 
 std::optional<int> SacemImportRun::diffuseurFor(const QString& nom) {
+  if (const std::optional<int> known = libelles_.find(nom)) return known;
   // A statement line without a broadcaster name makes no nameless broadcaster.
   if (nom.isEmpty()) return std::nullopt;
-  auto it = libelles_.constFind(nom);
-  if (it != libelles_.constEnd()) return it.value();
   const int id = diffuseurKeys_.next(db_);
   newDiffuseurs_.push_back({id, nom});
-  libelles_.insert(nom, id);
+  libelles_.add(nom, id);
   return id;
 }
 

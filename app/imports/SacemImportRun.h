@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "imports/DiffuseurLabels.h"
 #include "imports/ImportRun.h"
 #include "imports/PgBulk.h"
 
@@ -46,7 +47,7 @@ class SacemImportRun : public ImportRun {
   void rollback() override;
   std::vector<ImportFieldSpec> fieldSpecs() override;
 
-  int importId() const { return idimport_; }
+  int importId() const override { return idimport_; }
   int lineCounter() const { return lineCounter_; }
   const QDateTime& startTime() const { return startTime_; }
 
@@ -112,7 +113,7 @@ class SacemImportRun : public ImportRun {
   QDateTime startTime_;
 
   QHash<QString, int> annonceurs_;  // nomoriginal -> idannonceur, read and added
-  QHash<QString, int> libelles_;    // broadcaster label -> iddiffuseur, read and added
+  DiffuseurLabels libelles_;        // read, and the broadcasters the run adds
   std::vector<NewAnnonceur> newAnnonceurs_;
   std::vector<NewDiffuseur> newDiffuseurs_;
   std::vector<NewFilm> newFilms_;

@@ -7,16 +7,26 @@
 
 namespace {
 const UnimportStep kSteps[] = {
-    {"Suppression des diffusions...", "DELETE FROM diffusions WHERE idimport=:idimport"},
-    {"Suppression des codes films...", "DELETE FROM codesfilms WHERE idimport=:idimport"},
-    {"Suppression des films...", "DELETE FROM films WHERE idimport=:idimport"},
-    {"Suppression des diffuseurs...", "DELETE FROM diffuseurs WHERE idimport=:idimport"},
-    {"Suppression des annonceurs...", "DELETE FROM annonceurs WHERE idimport=:idimport"},
+    {"Suppression des diffusions...", {"DELETE FROM diffusions WHERE idimport=:idimport"}},
+    {"Suppression des codes films...", {"DELETE FROM codesfilms WHERE idimport=:idimport"}},
+    {"Suppression des films...", {"DELETE FROM films WHERE idimport=:idimport"}},
+    // A SACEM import creates each new broadcaster with the label its statement wrote; labels
+    // carry no import number, so they go by their broadcaster. Every other label stays.
+    {"Suppression des diffuseurs...",
+     {"DELETE FROM libellesdiffuseurs WHERE iddiffuseur IN "
+      "(SELECT iddiffuseur FROM diffuseurs WHERE idimport=:idimport)",
+      "DELETE FROM diffuseurs WHERE idimport=:idimport"}},
+    {"Suppression des annonceurs...", {"DELETE FROM annonceurs WHERE idimport=:idimport"}},
     {"Suppression des valeurs à la seconde...",
-     "DELETE FROM valeursseconde WHERE idimport=:idimport"},
-    {"Suppression de l'import...", "DELETE FROM imports WHERE idimport=:idimport"},
+     {"DELETE FROM valeursseconde WHERE idimport=:idimport"}},
+    {"Suppression de l'import...", {"DELETE FROM imports WHERE idimport=:idimport"}},
 };
 }  // namespace
+
+QString unimportQuestion(int idImport) {
+  return QStringLiteral("Voulez-vous vraiment désimporter les données de l'import %1 ?")
+      .arg(idImport);
+}
 
 const UnimportStep* unimportSteps(int* count) {
   if (count) *count = int(std::size(kSteps));
@@ -28,10 +38,13 @@ void unimport(QSqlDatabase db, int idImport, const std::function<void(const QStr
   try {
     for (const UnimportStep& step : kSteps) {
       if (info) info(QString::fromUtf8(step.line));
-      QSqlQuery q(db);
-      if (!q.prepare(QString::fromUtf8(step.statement))) throwSqlError(q.lastError());
-      q.bindValue(QStringLiteral(":idimport"), idImport);
-      if (!q.exec()) throwSqlError(q.lastError());
+      for (const char* statement : step.statements) {
+        if (!statement) continue;
+        QSqlQuery q(db);
+        if (!q.prepare(QString::fromUtf8(statement))) throwSqlError(q.lastError());
+        q.bindValue(QStringLiteral(":idimport"), idImport);
+        if (!q.exec()) throwSqlError(q.lastError());
+      }
     }
     if (!db.commit()) throwSqlError(db.lastError());
   } catch (...) {

@@ -7,12 +7,16 @@
 #include <functional>
 
 struct UnimportStep {
-  const char* line;       // what the information window shows
-  const char* statement;  // the delete, with the parameter :idimport
+  const char* line;  // what the information window shows
+  // The deletes of the step, each with the parameter :idimport; the second one may be null.
+  const char* statements[2];
 };
 
 // The seven steps in their order.
 const UnimportStep* unimportSteps(int* count);
+
+// The question asked before import `idImport` is undone.
+QString unimportQuestion(int idImport);
 
 // Runs the steps for import `idImport` inside one transaction, calling `info` with each step's
 // line before it runs. Any error rolls everything back and is raised as MessageError with

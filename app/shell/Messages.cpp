@@ -9,7 +9,8 @@ MessageHook& currentHook() {
   return hook;
 }
 
-bool dispatch(MessageKind kind, const QString& text) {
+bool dispatch(MessageKind kind, const QString& text,
+              QMessageBox::StandardButton refuse = QMessageBox::No) {
   if (currentHook()) return currentHook()(kind, text);
   QWidget* parent = QApplication::activeWindow();
   const QString title = QApplication::applicationName();
@@ -21,7 +22,7 @@ bool dispatch(MessageKind kind, const QString& text) {
       QMessageBox::critical(parent, title, text, QMessageBox::Ok);
       return true;
     case MessageKind::Confirm:
-      return QMessageBox::warning(parent, title, text, QMessageBox::Yes | QMessageBox::No) ==
+      return QMessageBox::warning(parent, title, text, QMessageBox::Yes | refuse) ==
              QMessageBox::Yes;
   }
   return false;
@@ -42,4 +43,8 @@ void ShowError(const QString& text) {
 }
 bool Confirm(const QString& text) {
   return dispatch(MessageKind::Confirm, text);
+}
+
+bool ConfirmOrCancel(const QString& text) {
+  return dispatch(MessageKind::Confirm, text, QMessageBox::Cancel);
 }

@@ -20,3 +20,6 @@ MessageHook setMessageHook(MessageHook hook);
 void ShowMessage(const QString& text);
 void ShowError(const QString& text);
 bool Confirm(const QString& text);
+// The same warning box with Yes and Cancel, for a step that cannot be taken back; a hook sees it
+// as a confirmation.
+bool ConfirmOrCancel(const QString& text);

@@ -13,9 +13,14 @@
 #include <memory>
 
 #include "ImpConvert.h"
+#include "JsonLines.h"
 #include "TImporter.h"
 
 namespace {
+
+using jsonlines::jsonString;
+using jsonlines::printLine;
+using jsonlines::resultName;
 
 constexpr int kExitUsage = 2;
 constexpr int kExitException = 3;
@@ -23,45 +28,6 @@ constexpr int kExitException = 3;
 const char* const kUsage =
     "usage: importcheck --host HOST --filter FILTER [--check-only] [--max-lines N] [--debug]\n"
     "                   [--progress] [--decimal-separator C] INPUT...\n";
-
-QString jsonString(const QString& s) {
-  QString out;
-  out.reserve(s.size() + 2);
-  out += QLatin1Char('"');
-  for (const QChar c : s) {
-    switch (c.unicode()) {
-      case '"':
-        out += QLatin1String("\\\"");
-        break;
-      case '\\':
-        out += QLatin1String("\\\\");
-        break;
-      case '\n':
-        out += QLatin1String("\\n");
-        break;
-      case '\r':
-        out += QLatin1String("\\r");
-        break;
-      case '\t':
-        out += QLatin1String("\\t");
-        break;
-      default:
-        if (c.unicode() < 0x20)
-          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-          out += c;
-    }
-  }
-  out += QLatin1Char('"');
-  return out;
-}
-
-void printLine(const QString& line) {
-  const QByteArray utf8 = line.toUtf8();
-  std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
 
 QString encodeDateTime(double days) {
   const qint64 ms = std::llround(days * 86400000.0);
@@ -90,8 +56,7 @@ QString encodeValue(const ImpValue& v) {
     case ImpValueKind::Int64:
       return QStringLiteral("int:") + QString::number(v.intValue());
     case ImpValueKind::Double:
-      return QStringLiteral("float:") +
-             QString::number(v.doubleValue(), 'g', QLocale::FloatingPointShortest);
+      return QStringLiteral("float:") + jsonlines::jsonNumber(v.doubleValue());
     case ImpValueKind::Currency:
       return QStringLiteral("cur:") + encodeCurrency(v.currencyRaw());
     case ImpValueKind::Boolean:
@@ -107,12 +72,6 @@ const char* progressName(impProgressEventType pet) {
                                       "petNewline",      "petHeadersFound", "petNetworkTransfer",
                                       "petEndFile",      "petEndTab"};
   return names[pet];
-}
-
-const char* resultName(impProcessResultStatus r) {
-  static const char* const names[] = {"prsOk",         "prsUserAbort",       "prsHeadersNotFound",
-                                      "prsFatalError", "prsNothingImported", "prsFileLoadError"};
-  return names[r];
 }
 
 bool parseType(const QString& word, impFieldType& type) {

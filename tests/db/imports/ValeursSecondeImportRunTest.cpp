@@ -24,6 +24,12 @@ ScriptedRecord value(int periode, const QString& code, double dep, double drm) {
                ImpValue::fromDouble(drm));
 }
 
+ScriptedRecord named(int periode, const QString& code, const QString& nom) {
+  ScriptedRecord r = value(periode, code, 1, 2);
+  r.values[QStringLiteral("diffuseur")] = ImpValue::fromText(nom);
+  return r;
+}
+
 ScriptedImportEngine::Script script(std::vector<ScriptedRecord> records,
                                     impProcessResultStatus result = prsOk) {
   ScriptedImportEngine::Script s;
@@ -46,7 +52,12 @@ TEST_F(ValeursSecondeImportTest, FileOfCompleteRecordsWritesOneImportAndItsValue
   ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script({value(630, "R01", 0.0125, 0.5),
                                                         value(630, "R02", 1e-7, 12345.678901234),
                                                         value(631, "R01", 0, 0)}))));
-  EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
+  // R02 is no broadcaster's heading and "Chaîne R02" no broadcaster's label.
+  EXPECT_EQ(view.messages, QStringList{QStringLiteral(
+                               "1 valeur(s) à la seconde sans diffuseur : ni leur code rubrique "
+                               "ni leur nom de diffuseur ne sont connus")});
+  EXPECT_EQ(view.log.filter(QStringLiteral("aucun diffuseur")),
+            QStringList{QStringLiteral("Code rubrique R02 (Chaîne R02) : aucun diffuseur")});
   EXPECT_EQ(view.statuses.last(), QStringLiteral("Import terminé"));
   EXPECT_EQ(count("imports"), 1);
   EXPECT_EQ(r.idimport,
@@ -151,10 +162,102 @@ TEST_F(ValeursSecondeImportTest, SecondValueOfABroadcasterForAPeriodIsRefusedWit
   ASSERT_TRUE(r.run(sampleFile,
                     scriptedFactory(script({value(630, "R01", 1, 2), value(630, "R01B", 3, 4)}))));
   ASSERT_EQ(view.messages.size(), 2);
-  EXPECT_TRUE(view.messages[0].contains(QStringLiteral("ix_vs_unique")))
-      << view.messages[0].toStdString();
-  EXPECT_TRUE(view.messages[0].endsWith(QStringLiteral(", ligne 7")));
+  EXPECT_EQ(view.messages[0],
+            QStringLiteral("Erreur Période 630, diffuseur TF1 : les codes rubriques R01 et R01B "
+                           "désignent le même diffuseur\r\nOnglet , ligne 7"));
+  EXPECT_EQ(view.messages[1],
+            QStringLiteral("Exception: Période 630, diffuseur TF1 : les codes rubriques R01 et "
+                           "R01B désignent le même diffuseur"));
   EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ValeursSecondeImportTest, AHeadingFindsItsBroadcasterByCodeThenByLabel) {
+  const int tf1 =
+      insertDiffuseur(QStringLiteral("TF1"), {QStringLiteral("TF1")}, {QStringLiteral("R01")});
+  const int m6 =
+      insertDiffuseur(QStringLiteral("M6"), {QStringLiteral("M6"), QStringLiteral("M 6")});
+  // A label of a broadcaster that is no more (merged away) reaches nobody.
+  struct Case {
+    const char* code;
+    const char* nom;
+    int periode;
+    int expected;  // 0: no broadcaster
+  };
+  const std::vector<Case> cases = {
+      {"R01", "M6", 630, tf1},     // the heading code wins over the name
+      {"R02", "M6", 630, m6},      // an unknown code: the label
+      {"R03", "M 6", 631, m6},     // any label of the broadcaster
+      {"R04", "m6", 632, 0},       // letter case counts, as in the statement import
+      {"R05", " M6", 633, 0},      // and so do spaces
+      {"R06", "", 634, 0},         // an empty name
+      {"R01", "TF1", 631, tf1},    // one broadcaster, another period
+      {"R06", "Inconnu", 635, 0},  // a heading already logged is logged once
+  };
+  std::vector<ScriptedRecord> records;
+  for (const Case& c : cases)
+    records.push_back(named(c.periode, QLatin1String(c.code), QString::fromUtf8(c.nom)));
+  ValeursSecondeImportRun r(db, view);
+  ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script(records))));
+  QSqlQuery q(db);
+  ASSERT_TRUE(
+      q.exec("SELECT coalesce(iddiffuseur, 0) FROM valeursseconde ORDER BY idvaleurseconde"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code + std::string(" ") + c.nom);
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), c.expected);
+  }
+  EXPECT_EQ(view.log.filter(QStringLiteral("aucun diffuseur")),
+            QStringList({QStringLiteral("Code rubrique R04 (m6) : aucun diffuseur"),
+                         QStringLiteral("Code rubrique R05 ( M6) : aucun diffuseur"),
+                         QStringLiteral("Code rubrique R06 () : aucun diffuseur")}));
+  EXPECT_EQ(view.messages, QStringList{QStringLiteral(
+                               "4 valeur(s) à la seconde sans diffuseur : ni leur code rubrique "
+                               "ni leur nom de diffuseur ne sont connus")});
+  EXPECT_EQ(count("diffuseurs"), 2);  // nothing is created
+  EXPECT_EQ(r.withoutDiffuseur(), 4);
+}
+
+TEST_F(ValeursSecondeImportTest, ASecondValueForABroadcasterAndPeriodRollsTheRunBack) {
+  const int tf1 =
+      insertDiffuseur(QStringLiteral("TF1"), {QStringLiteral("TF1")}, {QStringLiteral("R01")});
+  Q_UNUSED(tf1);
+  // A value of the base, written by an earlier import.
+  ValeursSecondeImportRun first(db, view);
+  ASSERT_TRUE(first.run(sampleFile, scriptedFactory(script({named(630, "R01", "TF1")}))));
+  const int held = first.idimport;
+  struct Case {
+    const char* title;
+    std::vector<ScriptedRecord> records;
+    QString message;
+  };
+  const std::vector<Case> cases = {
+      {"by code, then by name in one file",
+       {named(631, "R01", "x"), named(631, "R09", "TF1")},
+       QStringLiteral("Période 631, diffuseur TF1 : les codes rubriques R01 et R09 désignent le "
+                      "même diffuseur")},
+      {"by name twice in one file",
+       {named(632, "R08", "TF1"), named(632, "R09", "TF1")},
+       QStringLiteral("Période 632, diffuseur TF1 : les codes rubriques R08 et R09 désignent le "
+                      "même diffuseur")},
+      {"a period the base already holds",
+       {named(631, "R07", "TF1"), named(630, "R09", "TF1")},
+       QStringLiteral("Période 630, diffuseur TF1 : le code rubrique R09 désigne un diffuseur qui "
+                      "a déjà sa valeur, celle du code rubrique R01 de l'import %1")
+           .arg(held)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    const QString before = snapshot();
+    view.messages.clear();
+    ValeursSecondeImportRun r(db, view);
+    ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script(c.records))));
+    ASSERT_EQ(view.messages.size(), 2) << view.messages.join('|').toStdString();
+    EXPECT_EQ(view.messages[0],
+              QStringLiteral("Erreur ") + c.message + QStringLiteral("\r\nOnglet , ligne 7"));
+    EXPECT_EQ(view.messages[1], QStringLiteral("Exception: ") + c.message);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(r.withoutDiffuseur(), 0);
+  }
 }
 
 TEST_F(ValeursSecondeImportTest, DeclaresItsFieldsAndGlobals) {

@@ -264,9 +264,12 @@ TEST(Connection, SettingsAndApplicationNameAfterConnect) {
 TEST(Connection, AnUnreachableServerEndsTheProgramWithItsMessage) {
   Start start({"srv=127.0.0.1", QStringLiteral("port=%1").arg(testsupport::closedPort()),
                "db=nowhere", "schema=ventes"});
-  EXPECT_EQ(
-      start.messages->texts(),
-      QStringList{"La connexion au serveur PostgreSQL a échoué \r\n ventes.nowhere@127.0.0.1"});
+  // The fixed text, then the client library's reason.
+  const QStringList texts = start.messages->texts();
+  ASSERT_EQ(texts.size(), 1) << texts.join('\n').toStdString();
+  EXPECT_TRUE(texts[0].startsWith(
+      "La connexion au serveur PostgreSQL a échoué \r\n ventes.nowhere@127.0.0.1\r\n"));
+  EXPECT_TRUE(texts[0].contains("Connection refused")) << texts[0].toStdString();
   EXPECT_TRUE(start.dm->terminateRequested());
   EXPECT_TRUE(start.dm->infoLines().isEmpty());
 }
@@ -275,6 +278,8 @@ TEST(Connection, AWrongPasswordOnTheCommandLineIsRefused) {
   ScratchDatabase db;
   Start start(db.args() << "pwd=not the password; really");
   ASSERT_EQ(start.messages->messages.size(), 1u);
+  EXPECT_TRUE(start.messages->texts()[0].contains("password authentication failed"))
+      << start.messages->texts()[0].toStdString();
   EXPECT_TRUE(start.dm->terminateRequested());
   Start good(db.args() << "pwd=" + testsupport::pgPassword());
   EXPECT_FALSE(good.dm->terminateRequested());

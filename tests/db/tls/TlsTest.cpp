@@ -11,6 +11,16 @@
 using testsupport::MessageRecorder;
 
 namespace {
+const QString kFailed =
+    "La connexion au serveur PostgreSQL a échoué \r\n public.postgres@127.0.0.1";
+
+// The failed-connection message: the fixed text, then the client library's reason, which must
+// hold `reason`.
+void expectFailedWith(const QString& message, const QString& reason) {
+  EXPECT_TRUE(message.startsWith(kFailed + "\r\n")) << message.toStdString();
+  EXPECT_TRUE(message.mid(kFailed.size()).contains(reason)) << message.toStdString();
+}
+
 QString readTrimmed(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
@@ -108,21 +118,22 @@ TEST_F(Tls, WrongPassPhrasesAskAgainUntilTheRightOne) {
   EXPECT_EQ(session(*dm).second, "/CN=postgres");
 }
 
-TEST_F(Tls, AnEmptyAnswerGivesUpTlsAndTheServerRefusesPlainConnections) {
+TEST_F(Tls, AnEmptyAnswerGivesUpTlsSaysSoAndTheServerRefusesPlainConnections) {
   MessageRecorder rec;
   auto dm = start({"srv=127.0.0.1", "sslmode=VERIFYCA", "ssl=" + certs->clientPrefix(),
                    "root=" + certs->caCrt()},
                   {"wrong", ""});
   EXPECT_EQ(prompts, 2);
-  EXPECT_EQ(
-      rec.texts(),
-      QStringList{"La connexion au serveur PostgreSQL a échoué \r\n public.postgres@127.0.0.1"});
+  const QStringList texts = rec.texts();
+  ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+  // Told before the connection is tried, then the server's refusal of a connection in clear.
+  EXPECT_EQ(texts[0], "Clé privée \"" + certs->clientPrefix() +
+                          ".key\" non déchiffrée : la connexion se fait sans TLS");
+  expectFailedWith(texts[1], "no encryption");
   EXPECT_TRUE(dm->terminateRequested());
 }
 
 TEST_F(Tls, MissingFilesGiveTheirMessagesBeforeTheConnectionFails) {
-  const QString failed =
-      "La connexion au serveur PostgreSQL a échoué \r\n public.postgres@127.0.0.1";
   struct Case {
     QStringList args;
     QString message;
@@ -138,7 +149,10 @@ TEST_F(Tls, MissingFilesGiveTheirMessagesBeforeTheConnectionFails) {
     SCOPED_TRACE(c.message.toStdString());
     MessageRecorder rec;
     auto dm = start(QStringList{"srv=127.0.0.1"} + c.args);
-    EXPECT_EQ(rec.texts(), QStringList({c.message, failed}));
+    const QStringList texts = rec.texts();
+    ASSERT_EQ(texts.size(), 2) << texts.join('\n').toStdString();
+    EXPECT_EQ(texts[0], c.message);
+    expectFailedWith(texts[1], "no encryption");
     EXPECT_TRUE(dm->terminateRequested());
   }
 }
@@ -148,6 +162,7 @@ TEST_F(Tls, AServerCertificateFromAnotherCaIsRefused) {
   MessageRecorder rec;
   auto dm = start({"srv=127.0.0.1", "sslmode=VERIFYCA", "root=" + certs->plainPrefix() + ".crt"});
   ASSERT_EQ(rec.messages.size(), 1u);
+  expectFailedWith(rec.texts()[0], "certificate verify failed");
   EXPECT_TRUE(dm->terminateRequested());
 }
 }  // namespace

@@ -162,7 +162,12 @@ TEST_F(ImportScreensTest, PerSecondValuesImportedFromTheWindow) {
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Import des valeurs à la seconde"));
   form.EFilename->setText(sample(QStringLiteral("valeurs-seconde.csv")));
   QTest::mouseClick(form.BImport, Qt::LeftButton);
-  EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();
+  // An empty base knows no broadcaster: the values wait for theirs, and the window says so.
+  EXPECT_EQ(messages.texts(),
+            QStringList{QStringLiteral("144 valeur(s) à la seconde sans diffuseur : ni leur code "
+                                       "rubrique ni leur nom de diffuseur ne sont connus")});
+  EXPECT_TRUE(form.logs->toPlainText().contains(
+      QStringLiteral("Code rubrique R000A (TF1 (A)) : aucun diffuseur")));
   EXPECT_EQ(form.LStatus->text(), QStringLiteral("Import terminé"));
   EXPECT_TRUE(
       form.logs->toPlainText().contains(QStringLiteral("Headers found, valid zones : valeurs")));

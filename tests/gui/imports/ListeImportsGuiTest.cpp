@@ -3,9 +3,13 @@
 #include "widgets/EditTable.h"
 #include "imports/ListeImports.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -53,6 +57,26 @@ TEST_F(ListeImportsGui, CancelDeletesNothingAndYesUndoesTheFocusedImport) {
   EXPECT_EQ(scalar("SELECT count(*) FROM valeursseconde"), "0");
   EXPECT_EQ(f->qImports->rowCount(), 2);
   EXPECT_EQ(f->currentInfo(), nullptr);
+}
+
+TEST_F(ListeImportsGui, TheQuestionIsAWarningWithYesAndCancel) {
+  TFListeImports* f = open();
+  f->VImports->setCurrentIndex(cell(f, 0, "nom"));
+  const MessageHook recorder = setMessageHook({});  // the real box this time
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    buttons = box->standardButtons();
+    icon = box->icon();
+    box->button(QMessageBox::Cancel)->click();
+  });
+  f->BUnimport->trigger();
+  setMessageHook(recorder);
+  EXPECT_EQ(buttons, QMessageBox::Yes | QMessageBox::Cancel);
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(scalar("SELECT count(*) FROM valeursseconde"), "3");
 }
 
 TEST_F(ListeImportsGui, AFailedUnimportSaysErreurAndKeepsTheList) {

@@ -125,9 +125,11 @@ TEST(Startup, AnUnreachableServerShowsItsMessageOverTheSplashAndEnds) {
   const int code = runVornel(app(), {"srv=127.0.0.1", QStringLiteral("port=%1").arg(port)});
   setMessageHook(std::move(previous));
   EXPECT_EQ(code, 0);
-  EXPECT_EQ(
-      messages,
-      QStringList{"La connexion au serveur PostgreSQL a échoué \r\n public.vornel@127.0.0.1"});
+  // The fixed text, then the client library's reason.
+  ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+  EXPECT_TRUE(messages[0].startsWith(
+      "La connexion au serveur PostgreSQL a échoué \r\n public.vornel@127.0.0.1\r\n"));
+  EXPECT_TRUE(messages[0].contains("Connection refused")) << messages[0].toStdString();
   EXPECT_TRUE(splashVisibleAtMessage);
   // The main window shows for a moment, the splash already gone, and the loop ends by itself.
   EXPECT_EQ(spy.mainShows, 1);

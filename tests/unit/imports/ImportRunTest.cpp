@@ -43,8 +43,10 @@ class StepRun : public ImportRun {
   }
   void rollback() override { steps << QStringLiteral("rollback"); }
   void ended(const ImportOutcome&) override { steps << QStringLiteral("ended"); }
+  QString resultNote() const override { return note; }
 
   ImpValue nom;
+  QString note;
   QStringList steps;
   bool acceptFile = true;
   bool refuseCommit = false;
@@ -175,9 +177,18 @@ TEST(ImportRunFrame, EveryEndOfARunWritesOrRollsBackAndSaysSo) {
     StepRun run(view);
     run.onPost = c.onPost;
     run.refuseCommit = c.refuseCommit;
+    run.note = QStringLiteral("mot de la fin");
     EXPECT_TRUE(run.run(kFile, scriptedFactory(twoRecords(c.result))));
     EXPECT_EQ(run.steps, c.steps);
-    EXPECT_EQ(view.messages, c.messages);
+    // The run's own word comes last, and only over rows that were kept.
+    const bool committed = c.steps.contains(QStringLiteral("commit")) && !c.refuseCommit;
+    EXPECT_EQ(view.messages, committed ? c.messages + QStringList{run.note} : c.messages);
+    EXPECT_EQ(run.lastCommitted(), committed);
+    // The status is known whenever the engine returned, whatever came after.
+    if (c.onPost)
+      EXPECT_FALSE(run.lastResult().has_value());
+    else
+      EXPECT_EQ(run.lastResult(), std::optional<impProcessResultStatus>(c.result));
     EXPECT_EQ(view.running, (QList<bool>{true, false}));
     EXPECT_FALSE(run.isRunning());
     ASSERT_EQ(view.outcomes.size(), 1);

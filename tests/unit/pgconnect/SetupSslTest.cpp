@@ -140,7 +140,9 @@ TEST_F(SetupSsl, EncryptedKeyPromptsUntilTheRightPhraseOrAnEmptyAnswer) {
     MessageRecorder rec;
     setup({"ssl=client", "sslmode=VERIFYCA"}, {"wrong", ""});
     EXPECT_EQ(prompts, 2);
-    EXPECT_TRUE(rec.messages.empty());
+    // Giving up the phrase gives up TLS, and the user is told so before connecting.
+    EXPECT_EQ(rec.texts(), QStringList{"Clé privée \"" + certs->clientPrefix() +
+                                       ".key\" non déchiffrée : la connexion se fait sans TLS"});
     EXPECT_FALSE(conn->usesTls());
     EXPECT_TRUE(conn->storage().clientcert.isEmpty());
   }
@@ -157,6 +159,8 @@ TEST_F(SetupSsl, AKeyThatIsNotTheCertificatesNeverLoads) {
   setup({"ssl=" + prefix}, {"anything"});
   EXPECT_EQ(prompts, 2);
   EXPECT_FALSE(conn->usesTls());
+  EXPECT_EQ(rec.texts(), QStringList{"Clé privée \"" + prefix +
+                                     ".key\" non déchiffrée : la connexion se fait sans TLS"});
 }
 
 TEST_F(SetupSsl, KeyReadableByOthersAndPathsWithSemicolonsAreRefusedClearly) {

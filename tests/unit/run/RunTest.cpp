@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "ImpRegexCache.h"
 #include "RunFixture.h"
 
 TEST(Run, NoFileIsAFatalErrorWithTwoStatusEvents) {
@@ -293,4 +294,46 @@ TEST(Run, WithoutDebugLinesTheUserLinesAndRecordsStayTheSame) {
             "diff|5|code=str:F3,duree=int:10,titre=null\n"
             "diff|6|code=str:F4,duree=int:5,titre=str:Savon; doux\n"
             "diff|6|code=str:F5,duree=int:5,titre=str:Bleue");
+}
+
+// A pattern that a script function could not compile ends the run wherever the script runs, also
+// where the engine catches the other errors of helpers (a change condition) and where no zone is
+// current (a BOF script); the message names the script it stands in.
+TEST(Run, APatternAScriptCannotCompileEndsTheRunWhereverTheScriptRuns) {
+  struct Case {
+    const char* name;
+    QString zoneInner;
+    QString fileScripts;
+    QString where;
+  } cases[] = {
+      {"code helper of a change condition",
+       "<field name=\"titre\" col=\"2\"><helper type=\"code\" when=\"afterread\">begin "
+       "if TestRegex(value, '[', '') then value := 'x'; end.</helper></field>"
+       "<newrec><condition type=\"change\" field=\"titre\"/></newrec>",
+       {},
+       "TestRegex, le helper \"code\" de diff.titre"},
+      {"BOF script",
+       "<field name=\"titre\" col=\"2\"/>"
+       "<newrec><condition type=\"always\"/></newrec>",
+       "<on_bof>begin log(ReplaceRegex('a', '[', 'b', '')); end.</on_bof>", "ReplaceRegex, BOF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunHost h;
+    declareCodeTitre(h);
+    h.loadCsvFilter(
+        "<zone name=\"diff\" level=\"diffusions\" col=\"1\">"
+        "<field name=\"code\" col=\"1\"/>" +
+        c.zoneInner + "</zone>" + c.fileScripts);
+    h.input("F1;Lessive\nF2;Yaourt\n");
+    try {
+      h.run();
+      ADD_FAILURE() << "the run went on";
+    } catch (const EImpPatternError& e) {
+      EXPECT_EQ(e.message(), "Expression régulière incorrecte \"[\" (" + c.where +
+                                 ") : missing terminating ] for character class, position 1");
+    }
+    EXPECT_TRUE(h.events.posts.isEmpty());
+    for (const QString& line : h.events.logs) EXPECT_FALSE(line.startsWith("Exception: zone"));
+  }
 }

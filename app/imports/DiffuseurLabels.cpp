@@ -1,0 +1,31 @@
+#include "imports/DiffuseurLabels.h"
+
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "db/SqlError.h"
+
+void DiffuseurLabels::read(QSqlDatabase& db) {
+  ids_.clear();
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  if (!q.exec(QStringLiteral("SELECT l.libelle, l.iddiffuseur FROM libellesdiffuseurs l "
+                             "JOIN diffuseurs d ON d.iddiffuseur = l.iddiffuseur "
+                             "WHERE l.libelle IS NOT NULL ORDER BY l.idlibellediffuseur")))
+    throwSqlError(q.lastError());
+  while (q.next()) {
+    const QString libelle = q.value(0).toString();
+    if (!ids_.contains(libelle)) ids_.insert(libelle, q.value(1).toInt());
+  }
+}
+
+std::optional<int> DiffuseurLabels::find(const QString& nom) const {
+  if (nom.isEmpty()) return std::nullopt;
+  const auto it = ids_.constFind(nom);
+  if (it == ids_.constEnd()) return std::nullopt;
+  return it.value();
+}
+
+void DiffuseurLabels::add(const QString& nom, int iddiffuseur) {
+  ids_.insert(nom, iddiffuseur);
+}

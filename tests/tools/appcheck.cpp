@@ -1,0 +1,354 @@
+// appcheck: the application without its windows. It drives the run and logic classes the screens
+// use (the two imports, the un-import, the broadcaster merge, the film search and its export)
+// against a real database and prints what the user would see, one JSON object a line.
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "ImpException.h"
+#include "JsonLines.h"
+#include "catalogue/Diffuseurs.h"
+#include "catalogue/FilmSearch.h"
+#include "db/Datamodule.h"
+#include "db/PgNative.h"
+#include "export/FilmsExport.h"
+#include "imports/EngineBridge.h"
+#include "imports/SacemImportRun.h"
+#include "imports/Unimport.h"
+#include "imports/ValeursSecondeImportRun.h"
+#include "shell/Messages.h"
+#include "widgets/RowsModel.h"
+
+namespace {
+
+using jsonlines::jsonNumber;
+using jsonlines::jsonString;
+using jsonlines::printLine;
+
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kUsage =
+    "usage: appcheck --db CONNINFO [--filters DIR] COMMAND [ARGS...]\n"
+    "  schema\n"
+    "  sacem FILE PERIOD\n"
+    "  vs FILE\n"
+    "  unimport IDIMPORT\n"
+    "  merge KEEP ID...\n"
+    "  films [--from P] [--to P] [--advertiser observed|all|ID] [--code TEXT]\n"
+    "        [--documented any|yes|no] [--docsacem any|yes|no] [--export FILE]\n";
+
+// A command's arguments do not fit it.
+struct UsageError {};
+
+void say(const char* key, const QString& text) {
+  printLine(QStringLiteral("{\"%1\":%2}").arg(QLatin1String(key), jsonString(text)));
+}
+
+QString jsonValue(const QVariant& v) {
+  if (v.isNull() || !v.isValid()) return QStringLiteral("null");
+  switch (v.typeId()) {
+    case QMetaType::Bool:
+      return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+      return QString::number(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return jsonNumber(v.toDouble());
+    case QMetaType::QDateTime:
+      return jsonString(v.toDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+    default:
+      return jsonString(v.toString());
+  }
+}
+
+// One {"row":{...}} per row of the model, its columns by field name.
+void printRows(const RowsModel& model) {
+  for (int r = 0; r < model.rowCount(); ++r) {
+    QStringList fields;
+    for (const GridColumn& c : model.columns())
+      fields << jsonString(c.field) + QLatin1Char(':') + jsonValue(model.value(r, c.field));
+    printLine(QStringLiteral("{\"row\":{%1}}").arg(fields.join(QLatin1Char(','))));
+  }
+}
+
+int toInt(const QString& text) {
+  bool ok = false;
+  const int n = text.toInt(&ok);
+  if (!ok) throw UsageError{};
+  return n;
+}
+
+// What the import windows show, printed instead.
+class PrintingView : public SacemImportView {
+ public:
+  explicit PrintingView(int periode = 0) : periode_(periode) {}
+  void clearLog() override {}
+  void appendLog(const QString& line) override { say("log", line); }
+  void setStatus(const QString& text) override { say("status", text); }
+  void processEvents() override {}
+  void showMessage(const QString& text) override { say("messagebox", text); }
+  void setRunning(bool) override {}
+  void setProgressMaximum(int maximum) override { maximum_ = maximum; }
+  int progressMaximum() const override { return maximum_; }
+  void refreshProgress() override {}
+  int periode() const override { return periode_; }
+
+ private:
+  int periode_;
+  int maximum_ = 0;
+};
+
+// The connection of the program (TDM's), opened from a libpq connection string: its host, port,
+// database, user and password as Qt's settings, every other keyword as a connect option.
+bool openConnection(const QString& conninfo, QString* error) {
+  char* parseError = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
+  if (!options) {
+    *error = parseError ? QString::fromUtf8(parseError) : QStringLiteral("CONNINFO illisible");
+    PQfreemem(parseError);
+    return false;
+  }
+  QSqlDatabase db = QSqlDatabase::database(TDM::connectionName(), false);
+  QStringList extra;
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val) continue;
+    const QString key = QString::fromUtf8(o->keyword);
+    const QString val = QString::fromUtf8(o->val);
+    if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
+      db.setHostName(val);
+    else if (key == QLatin1String("port"))
+      db.setPort(val.toInt());
+    else if (key == QLatin1String("dbname"))
+      db.setDatabaseName(val);
+    else if (key == QLatin1String("user"))
+      db.setUserName(val);
+    else if (key == QLatin1String("password"))
+      db.setPassword(val);
+    else
+      extra << key + QLatin1Char('=') + conninfoValue(val);
+  }
+  PQconninfoFree(options);
+  db.setConnectOptions(extra.join(QLatin1Char(';')));
+  if (!db.open()) {
+    *error = db.lastError().text();
+    return false;
+  }
+  // The schema steps switch to the owner role and back: here both are the user who connected.
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("SELECT current_user")) || !q.next()) {
+    *error = q.lastError().text();
+    return false;
+  }
+  PgConnectSettings.User = PgConnectSettings.Owner = q.value(0).toString();
+  PgConnectSettings.Schema = QStringLiteral("public");
+  return true;
+}
+
+int schema(TDM& dm, const QStringList& args) {
+  if (!args.isEmpty()) throw UsageError{};
+  dm.onInfo = [](const QString& line) { say("splash", line); };
+  say("splash", QStringLiteral("Connexion établie"));
+  return dm.CreateSchema() ? 0 : kExitError;
+}
+
+// An import of FILE, with the engine the screens use; the filters are read in the current folder.
+int importRun(ImportRun& run, const QString& file) {
+  if (!run.run(file, makeEngineBridge)) {
+    say("error", QStringLiteral("Fichier introuvable : ") + file);
+    return kExitError;
+  }
+  const std::optional<impProcessResultStatus> r = run.lastResult();
+  printLine(QStringLiteral("{\"result\":%1,\"idimport\":%2}")
+                .arg(r ? jsonString(QLatin1String(jsonlines::resultName(*r))) : "null",
+                     run.lastCommitted() ? QString::number(run.importId()) : "null"));
+  return 0;
+}
+
+int sacem(QSqlDatabase db, const QStringList& args) {
+  if (args.size() != 2) throw UsageError{};
+  PrintingView view(toInt(args[1]));
+  SacemImportRun run(db, view);
+  return importRun(run, args[0]);
+}
+
+int valeursSeconde(QSqlDatabase db, const QStringList& args) {
+  if (args.size() != 1) throw UsageError{};
+  PrintingView view;
+  ValeursSecondeImportRun run(db, view);
+  return importRun(run, args[0]);
+}
+
+int unimportCommand(QSqlDatabase db, const QStringList& args) {
+  if (args.size() != 1) throw UsageError{};
+  const int n = toInt(args[0]);
+  say("messagebox", unimportQuestion(n));  // answered Yes
+  try {
+    unimport(db, n, [](const QString& line) { say("splash", line); });
+  } catch (const std::exception& e) {
+    say("messagebox", QStringLiteral("Erreur : ") + exceptionText(e));
+  }
+  return 0;
+}
+
+int merge(QSqlDatabase db, const QStringList& args) {
+  if (args.isEmpty()) throw UsageError{};
+  std::vector<int> ids;
+  for (const QString& a : args) ids.push_back(toInt(a));
+  if (ids.size() < 2) {
+    say("messagebox",
+        QStringLiteral("Vous devez sélectionner au moins 2 diffuseurs (avec Ctrl + clic)"));
+    return 0;
+  }
+  Diffuseurs data(db);
+  try {
+    data.merge(ids.front(), ids);
+  } catch (const std::exception& e) {
+    say("messagebox", QStringLiteral("Erreur: ") + exceptionText(e));
+    return 0;
+  }
+  RowsModel list(diffuseurColumns());
+  data.list(list);
+  printRows(list);
+  return 0;
+}
+
+FilmCriteria::Tri triOption(const QString& v) {
+  static const std::map<QString, FilmCriteria::Tri> values = {
+      {QStringLiteral("any"), FilmCriteria::Tri::Any},
+      {QStringLiteral("yes"), FilmCriteria::Tri::Yes},
+      {QStringLiteral("no"), FilmCriteria::Tri::No}};
+  const auto it = values.find(v);
+  if (it == values.end()) throw UsageError{};
+  return it->second;
+}
+
+void advertiserOption(const QString& v, FilmCriteria& c) {
+  if (v == QLatin1String("observed")) {
+    c.advertisers = FilmCriteria::Advertisers::Observed;
+  } else if (v == QLatin1String("all")) {
+    c.advertisers = FilmCriteria::Advertisers::All;
+  } else {
+    c.advertisers = FilmCriteria::Advertisers::Single;
+    c.idAnnonceur = toInt(v);
+  }
+}
+
+int films(QSqlDatabase db, const QStringList& args) {
+  FilmCriteria c;
+  std::optional<QString> exportFile;
+  const std::map<QString, std::function<void(const QString&)>> options = {
+      {QStringLiteral("--from"), [&](const QString& v) { c.periodeMin = toInt(v); }},
+      {QStringLiteral("--to"), [&](const QString& v) { c.periodeMax = toInt(v); }},
+      {QStringLiteral("--advertiser"), [&](const QString& v) { advertiserOption(v, c); }},
+      {QStringLiteral("--code"), [&](const QString& v) { c.codeFilm = v; }},
+      {QStringLiteral("--documented"), [&](const QString& v) { c.documente = triOption(v); }},
+      {QStringLiteral("--docsacem"), [&](const QString& v) { c.docSacem = triOption(v); }},
+      {QStringLiteral("--export"), [&](const QString& v) { exportFile = v; }},
+  };
+  for (int i = 0; i < args.size(); i += 2) {
+    const auto it = options.find(args[i]);
+    if (it == options.end() || i + 1 >= args.size()) throw UsageError{};
+    it->second(args[i + 1]);
+  }
+  RowsModel model(filmColumns());
+  FilmSearch(db).run(c, model);
+  printRows(model);
+  printLine(QStringLiteral("{\"footer\":{\"depdrm\":%1}}").arg(jsonNumber(model.sum("depdrm"))));
+  if (exportFile && model.rowCount() > 0) {
+    std::vector<int> order(size_t(model.rowCount()));
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
+    bool ok = false;
+    say("messagebox", exportFilmRows(model, order, *exportFile, &ok));
+    if (!ok) return kExitError;
+  }
+  return 0;
+}
+
+// Paths of the command's files, taken before the current folder becomes the filters' one.
+QStringList absoluteFiles(const QString& command, QStringList args) {
+  const bool firstIsFile = command == QLatin1String("sacem") || command == QLatin1String("vs");
+  if (firstIsFile && !args.isEmpty()) args[0] = QFileInfo(args[0]).absoluteFilePath();
+  const qsizetype e = args.indexOf(QStringLiteral("--export"));
+  if (command == QLatin1String("films") && e >= 0 && e + 1 < args.size())
+    args[e + 1] = QFileInfo(args[e + 1]).absoluteFilePath();
+  return args;
+}
+
+int runCommand(TDM& dm, const QString& command, const QStringList& args) {
+  QSqlDatabase db = dm.PgConnection1();
+  if (command == QLatin1String("schema")) return schema(dm, args);
+  if (command == QLatin1String("sacem")) return sacem(db, args);
+  if (command == QLatin1String("vs")) return valeursSeconde(db, args);
+  if (command == QLatin1String("unimport")) return unimportCommand(db, args);
+  if (command == QLatin1String("merge")) return merge(db, args);
+  if (command == QLatin1String("films")) return films(db, args);
+  throw UsageError{};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  QString conninfo;
+  QString filters = QDir::currentPath();
+  while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
+    if (args[0] == QLatin1String("--db"))
+      conninfo = args[1];
+    else if (args[0] == QLatin1String("--filters"))
+      filters = QFileInfo(args[1]).absoluteFilePath();
+    else
+      break;
+    args = args.mid(2);
+  }
+  if (conninfo.isEmpty() || args.isEmpty()) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  const QString command = args.takeFirst();
+  args = absoluteFiles(command, args);
+  setMessageHook([](MessageKind, const QString& text) {
+    say("messagebox", text);
+    return true;
+  });
+  setImpMessageBoxHook([](const QString& text) { say("messagebox", text); });
+
+  int status = 0;
+  {
+    TDM dm;
+    DM = &dm;
+    QString error;
+    if (!openConnection(conninfo, &error)) {
+      say("error", error);
+      return kExitError;
+    }
+    QDir::setCurrent(filters);
+    try {
+      status = runCommand(dm, command, args);
+    } catch (const UsageError&) {
+      std::fputs(kUsage, stderr);
+      status = kExitUsage;
+    } catch (const std::exception& e) {
+      say("error", exceptionText(e));
+      status = kExitError;
+    }
+    DM = nullptr;
+  }
+  return status;
+}
