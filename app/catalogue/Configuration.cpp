@@ -3,6 +3,7 @@
 #include "db/SqlError.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/EditTable.h"
 #include "widgets/NumberDelegate.h"
 #include "widgets/ScreenSupport.h"
@@ -78,7 +79,7 @@ TFConfiguration::TFConfiguration(QWidget* parent) : TFTemplate(parent) {
   cxGrid1DBTableView1->setItemDelegate(new LookupDelegate(qValeursSeconde, cxGrid1DBTableView1));
   cxGrid1DBTableView1->setTabKeyNavigation(true);
   cxGrid1DBTableView1->verticalHeader()->hide();
-  cxGrid1DBTableView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  new ColumnFit(cxGrid1DBTableView1);
 
   BInsert = navButton(this, QStringLiteral("+"), QStringLiteral("Insérer"));
   BDelete = navButton(this, QStringLiteral("−"), QStringLiteral("Supprimer"));

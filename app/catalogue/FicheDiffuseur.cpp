@@ -3,6 +3,7 @@
 #include "ImpException.h"
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/RecordFooter.h"
 #include "widgets/ScreenSupport.h"
 
@@ -33,7 +34,7 @@ TFFicheDiffuseur::TFFicheDiffuseur(QWidget* parent, int AIdDiffuseur)
   GLibelles = new QTableWidget(0, 1, labels);
   GLibelles->setObjectName(QStringLiteral("GLibelles"));
   GLibelles->setHorizontalHeaderLabels({QStringLiteral("Libellé")});
-  GLibelles->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  new ColumnFit(GLibelles);
   GLibelles->verticalHeader()->hide();
   BAddLibelle = new QPushButton(QStringLiteral("Ajouter un libellé"), labels);
   BDeleteLibelle = new QPushButton(QStringLiteral("Supprimer le libellé"), labels);

@@ -5,6 +5,7 @@
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/ShowUniqueForm.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/EditTable.h"
 #include "widgets/NumberDelegate.h"
 #include "widgets/ScreenSupport.h"
@@ -39,7 +40,6 @@ TFListeAnnonceurs::TFListeAnnonceurs(QWidget* parent) : QWidget(parent) {
                                QAbstractItemView::AnyKeyPressed |
                                QAbstractItemView::SelectedClicked);
   VAnnonceurs->verticalHeader()->hide();
-  VAnnonceurs->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   VAnnonceurs->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(VAnnonceurs);
@@ -58,6 +58,11 @@ void TFListeAnnonceurs::FormCreate() {
   if (!qAnnonceurs->select()) ShowError(sqlErrorText(qAnnonceurs->lastError()));
   showFields(VAnnonceurs, qAnnonceurs,
              {"idannonceur", "observe", "nom", "nomoriginal", "created", "idimport"});
+  auto* fit = new ColumnFit(VAnnonceurs);
+  fit->setSize(qAnnonceurs->fieldIndex("idannonceur"), {0, 60});
+  fit->setSize(qAnnonceurs->fieldIndex("observe"), {0, 50});
+  fit->setSize(qAnnonceurs->fieldIndex("created"), {0, 120});
+  fit->setSize(qAnnonceurs->fieldIndex("idimport"), {0, 60});
   postOnRowChange(VAnnonceurs, qAnnonceurs);
   Props1->setStorageName(PropsStore::settingsPrefix() + objectName());
   Props1->RestoreFrom();

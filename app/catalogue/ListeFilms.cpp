@@ -8,7 +8,7 @@
 #include "shell/PropsStore.h"
 #include "shell/ShowUniqueForm.h"
 #include "shell/Skins.h"
-#include "widgets/ColumnChooser.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/GridView.h"
 #include "widgets/ScreenSupport.h"
 #include "shell/FrenchLocale.h"
@@ -20,7 +20,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,6 +31,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <limits>
 
@@ -70,6 +70,13 @@ TFListeFilms::TFListeFilms(QWidget* parent) : QWidget(parent), search_(screenDb(
 
 TFListeFilms::~TFListeFilms() {
   storeLayout();
+}
+
+QSize TFListeFilms::sizeHint() const {
+  // The grid's frame, its scroll bar, the tab's and the window's margins.
+  constexpr int kAround = 80;
+  const int columns = gFilms->columnFit()->neededWidth() + kAround;
+  return defaultWindowSize(this, QWidget::sizeHint(), {std::max(960, columns), 560});
 }
 
 QWidget* TFListeFilms::buildSearchTab() {
@@ -156,6 +163,7 @@ QWidget* TFListeFilms::buildFilmsTab() {
   gFilms = new GridView(filmColumns(), true, tab);
   gFilms->setObjectName(QStringLiteral("gFilms"));
   gFilms->setFooterSums({{"depdrm", 2, {}}});
+  gFilms->setStandardMenus(true);
   layout->addWidget(gFilms, 1);
 
   auto* navigator = new QHBoxLayout;
@@ -210,17 +218,12 @@ void TFListeFilms::FormCreate() {
 
 void TFListeFilms::restoreLayout() {
   QSettings s = vornelSettings();
-  const QByteArray state = s.value(layoutGroup() + QStringLiteral("/Header")).toByteArray();
-  if (!state.isEmpty()) gFilms->view()->horizontalHeader()->restoreState(state);
-  // A stored layout may predate a column; the columns stay fitted to the width.
-  gFilms->view()->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  gFilms->restoreLayout(s, layoutGroup());
 }
 
 void TFListeFilms::storeLayout() {
   QSettings s = vornelSettings();
-  s.remove(layoutGroup());
-  s.setValue(layoutGroup() + QStringLiteral("/Header"),
-             gFilms->view()->horizontalHeader()->saveState());
+  gFilms->storeLayout(s, layoutGroup());
 }
 
 FilmCriteria TFListeFilms::criteria() const {
@@ -321,6 +324,5 @@ void TFListeFilms::exportTo(const QString& chosen) {
 }
 
 void TFListeFilms::vFilmsNavigatorButtonsButtonClick() {
-  ColumnChooser chooser(gFilms->view(), this);
-  chooser.exec();
+  gFilms->showColumnChooser();
 }

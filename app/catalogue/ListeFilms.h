@@ -22,8 +22,9 @@ class TFListeFilms : public QWidget {
   Q_OBJECT
 
  public:
-  // The designed size, which the MDI frame takes when it opens the window.
-  QSize sizeHint() const override { return {960, 560}; }
+  // The designed size, wide enough for every column's caption where the window opens; the MDI
+  // frame takes it when it opens the window.
+  QSize sizeHint() const override;
   explicit TFListeFilms(QWidget* parent = nullptr);
   ~TFListeFilms() override;
 

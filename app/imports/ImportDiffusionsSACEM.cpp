@@ -27,6 +27,7 @@
 #include "shell/PropsStore.h"
 #include "shell/zukGlyphs.h"
 #include "shell/FrenchLocale.h"
+#include "widgets/ScreenSupport.h"
 
 namespace {
 QIcon glyph(int index, QStyle::StandardPixmap fallback, QWidget* w) {
@@ -40,7 +41,6 @@ TFImportDiffusionsSacem::TFImportDiffusionsSacem(QWidget* parent)
   setObjectName(QStringLiteral("FImportDiffusionsSacem"));
   setWindowTitle(QStringLiteral("Import de diffusions SACEM"));
   setAttribute(Qt::WA_DeleteOnClose);
-  resize(620, 460);
 
   EFileName = new QLineEdit(this);
   EFileName->setObjectName(QStringLiteral("EFileName"));
@@ -102,9 +102,14 @@ TFImportDiffusionsSacem::TFImportDiffusionsSacem(QWidget* parent)
   Props1->addText(QStringLiteral("EFileName"), EFileName);
   Props1->RestoreFrom();
   run_ = std::make_unique<SacemImportRun>(DM ? DM->PgConnection1() : QSqlDatabase(), *this);
+  resize(sizeHint());
 }
 
 TFImportDiffusionsSacem::~TFImportDiffusionsSacem() = default;
+
+QSize TFImportDiffusionsSacem::sizeHint() const {
+  return defaultWindowSize(this, QWidget::sizeHint(), {720, 480}, EFileName);
+}
 
 void TFImportDiffusionsSacem::EPeriodePropertiesChange() {
   LPeriode->setText(PeriodeToStr(EPeriode->value()));
@@ -137,6 +142,7 @@ void TFImportDiffusionsSacem::Timer1Timer() {
       QTime(0, 0).addSecs(static_cast<int>(secs % 86400)).toString(QStringLiteral("hh:mm:ss")));
   pb->setValue(qBound(pb->minimum(), run_->lineCounter(), pb->maximum()));
   LLine->setText(QString::number(run_->lineCounter()));
+  refreshed_.start();
 }
 
 void TFImportDiffusionsSacem::closeEvent(QCloseEvent* event) {
@@ -159,8 +165,14 @@ void TFImportDiffusionsSacem::appendLog(const QString& line) {
 }
 void TFImportDiffusionsSacem::setStatus(const QString& text) {
   LStatus->setText(text);
+  // A new phase shows the line the last one reached (the transfer follows the last line read).
+  if (run_ && run_->isRunning()) Timer1Timer();
 }
 void TFImportDiffusionsSacem::processEvents() {
+  // The engine calls here on every line: the counter and the bar follow it without waiting for
+  // the timer.
+  if (run_ && run_->isRunning() && (!refreshed_.isValid() || refreshed_.elapsed() >= kRefreshMs))
+    Timer1Timer();
   QCoreApplication::processEvents();
 }
 void TFImportDiffusionsSacem::showMessage(const QString& text) {
@@ -170,6 +182,11 @@ void TFImportDiffusionsSacem::showMessage(const QString& text) {
 void TFImportDiffusionsSacem::setRunning(bool running) {
   BImport->setEnabled(!running);
   if (running) {
+    // A new run starts from an empty bar that no earlier end labels.
+    pb->setRange(0, 100);
+    pb->setValue(0);
+    pb->setFormat(QStringLiteral("%p%"));
+    refreshed_.invalidate();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Timer1->start();
   } else {
@@ -189,4 +206,17 @@ void TFImportDiffusionsSacem::refreshProgress() {
 }
 int TFImportDiffusionsSacem::periode() const {
   return EPeriode->value();
+}
+
+void TFImportDiffusionsSacem::showOutcome(const ImportOutcome& outcome) {
+  setStatus(outcome.status);
+  // A bar still busy when the run ended (the file never opened) becomes an empty one.
+  if (pb->maximum() == 0) pb->setRange(0, 1);
+  if (outcome.succeeded) {
+    pb->setValue(pb->maximum());
+    pb->setFormat(QStringLiteral("%p%"));
+    return;
+  }
+  // The bar stays where the run stopped and says how it ended, so that it never reads as done.
+  pb->setFormat(outcome.summary);
 }

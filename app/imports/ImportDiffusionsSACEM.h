@@ -2,6 +2,7 @@
 // "Import de diffusions SACEM": the user picks a statement and a period and presses "Importer";
 // the run itself (SacemImportRun) reads the caches, drives the engine and writes the rows.
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QWidget>
 #include <memory>
 
@@ -24,6 +25,11 @@ class TFImportDiffusionsSacem : public QWidget, public SacemImportView {
  public:
   explicit TFImportDiffusionsSacem(QWidget* parent = nullptr);
   ~TFImportDiffusionsSacem() override;
+  // Wide enough for the whole file name; the MDI frame opens at this size.
+  QSize sizeHint() const override;
+  // The counter and the bar follow the lines at least this often (the timer's 300 ms alone
+  // would move them three times a second).
+  static constexpr int kRefreshMs = 100;
 
   QLineEdit* EFileName;
   QSpinBox* EPeriode;
@@ -55,6 +61,7 @@ class TFImportDiffusionsSacem : public QWidget, public SacemImportView {
   int progressMaximum() const override;
   void refreshProgress() override;
   int periode() const override;
+  void showOutcome(const ImportOutcome& outcome) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -62,4 +69,5 @@ class TFImportDiffusionsSacem : public QWidget, public SacemImportView {
  private:
   void EPeriodePropertiesChange();
   std::unique_ptr<SacemImportRun> run_;
+  QElapsedTimer refreshed_;  // since the counter and the bar last showed the line reached
 };

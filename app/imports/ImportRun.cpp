@@ -7,6 +7,27 @@
 #include "ImpException.h"
 #include "db/SqlError.h"
 
+namespace {
+
+ImportOutcome cancelled(const QString& reason) {
+  const QString summary = QStringLiteral("Import annulé");
+  return {false, summary, summary + QStringLiteral(" : ") + reason};
+}
+
+// A run whose rows were committed: a success, or an end that must not read as one.
+ImportOutcome kept(impProcessResultStatus result, const QString& engineStatus) {
+  if (result == prsOk) {
+    const QString done = QStringLiteral("Import terminé");
+    return {true, done, done};
+  }
+  if (result == prsFileLoadError)
+    return {false, QStringLiteral("Erreur de lecture du fichier"), engineStatus};
+  const QString message = importResultMessage(result);
+  return {false, message, message};
+}
+
+}  // namespace
+
 ImportRun::ImportRun(QSqlDatabase db, ImportRunView& view, QString level, QString filterName)
     : db_(std::move(db)),
       view_(view),
@@ -60,6 +81,9 @@ void ImportRun::onProgress(impProgressEventType pet) {
     view_.setStatus(engine_->statusAction());
   else if (pet == petNewtab)
     view_.setStatus(QStringLiteral("Import de l'onglet ") + engine_->statusTabname());
+  else if (pet == petNewfile)
+    // Opening a large workbook takes a while before its first line: say so.
+    view_.setStatus(QStringLiteral("Ouverture du fichier ") + QFileInfo(fileName_).fileName());
   view_.processEvents();
 }
 
@@ -81,13 +105,16 @@ bool ImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngi
 
   engine->defineFields(level_, fieldSpecs(), globalSpecs());
   engine->loadFilter(filterName_);
+  fileName_ = fileName;
   started();
   status(QStringLiteral("Lecture de ") + fileName);
   engine->addFileName(fileName);
 
   impProcessResultStatus result = prsOk;
-  const bool finished = importInTransaction(fileName, result);
-  ended();
+  ImportOutcome outcome;
+  const bool finished = importInTransaction(fileName, result, outcome);
+  ended(outcome);
+  view_.showOutcome(outcome);
   if (finished) {
     const QString msg = importResultMessage(result);
     if (!msg.isEmpty()) view_.showMessage(msg);
@@ -97,7 +124,8 @@ bool ImportRun::run(const QString& fileName, const ImportEngineFactory& makeEngi
   return true;
 }
 
-bool ImportRun::importInTransaction(const QString& fileName, impProcessResultStatus& result) {
+bool ImportRun::importInTransaction(const QString& fileName, impProcessResultStatus& result,
+                                    ImportOutcome& outcome) {
   try {
     const QFileInfo fi(fileName);
     beginTransaction(fi.isFile() ? fi.absoluteFilePath() : fileName);
@@ -113,17 +141,21 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
       // Half a file would give half its rights without a word: keep nothing of an interrupted
       // run.
       rollback();
+      outcome = cancelled(engine_->statusAction());
       return true;
     }
     write();
     commit();
     lastCommitted_ = true;
-    status(QStringLiteral("Import terminé"));
+    outcome = kept(result, engine_->statusAction());
     return true;
   } catch (const std::exception& e) {
-    view_.showMessage(QStringLiteral("Exception: ") + exceptionText(e));
+    const QString text = exceptionText(e);
+    view_.showMessage(QStringLiteral("Exception: ") + text);
+    outcome = cancelled(text.section(QLatin1Char('\n'), 0, 0).trimmed());
   } catch (...) {
     view_.showMessage(QStringLiteral("Exception: erreur inconnue"));
+    outcome = cancelled(QStringLiteral("erreur inconnue"));
   }
   rollback();
   return false;

@@ -56,8 +56,8 @@ class ImportRun {
   virtual void progressed(impProgressEventType /*pet*/) {}
   // A complete run's writes, before the commit.
   virtual void write() {}
-  // After the run, however it ended, before its result is shown.
-  virtual void ended() {}
+  // After the run, however it ended, before its window is told.
+  virtual void ended(const ImportOutcome& /*outcome*/) {}
   // A word of the run's own after its result, once the run was committed; empty for none.
   virtual QString resultNote() const { return {}; }
 
@@ -76,11 +76,13 @@ class ImportRun {
 
  private:
   // From the open transaction to its commit or rollback; false when an error ended the run.
-  bool importInTransaction(const QString& fileName, impProcessResultStatus& result);
+  bool importInTransaction(const QString& fileName, impProcessResultStatus& result,
+                           ImportOutcome& outcome);
   void onProgress(impProgressEventType pet);
 
   const QString level_;
   const QString filterName_;
+  QString fileName_;  // the file of the run under way
   bool running_ = false;
   std::optional<impProcessResultStatus> lastResult_;
   bool lastCommitted_ = false;

@@ -20,12 +20,12 @@
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/FrenchLocale.h"
+#include "widgets/ScreenSupport.h"
 
 TFImportValeursSeconde::TFImportValeursSeconde(QWidget* parent)
     : QDialog(parent), EngineFactory(makeEngineBridge) {
   setObjectName(QStringLiteral("FImportValeursSeconde"));
   setWindowTitle(QStringLiteral("Import des valeurs à la seconde"));
-  resize(560, 380);
 
   EFilename = new QLineEdit(this);
   EFilename->setObjectName(QStringLiteral("EFilename"));
@@ -56,9 +56,14 @@ TFImportValeursSeconde::TFImportValeursSeconde(QWidget* parent)
   Props1->RestoreFrom();
   run_ =
       std::make_unique<ValeursSecondeImportRun>(DM ? DM->PgConnection1() : QSqlDatabase(), *this);
+  resize(sizeHint());
 }
 
 TFImportValeursSeconde::~TFImportValeursSeconde() = default;
+
+QSize TFImportValeursSeconde::sizeHint() const {
+  return defaultWindowSize(this, QDialog::sizeHint(), {640, 400}, EFilename);
+}
 
 void TFImportValeursSeconde::cxButtonEdit1PropertiesButtonClick() {
   QFileDialog od(this);

@@ -20,6 +20,8 @@ class TFImportValeursSeconde : public QDialog, public ImportRunView {
  public:
   explicit TFImportValeursSeconde(QWidget* parent = nullptr);
   ~TFImportValeursSeconde() override;
+  // Wide enough for the whole file name.
+  QSize sizeHint() const override;
 
   QLineEdit* EFilename;
   QPlainTextEdit* logs;

@@ -6,6 +6,7 @@
 #include "shell/Messages.h"
 #include "shell/PropsStore.h"
 #include "shell/zukInfo.h"
+#include "widgets/ColumnFit.h"
 #include "widgets/EditTable.h"
 #include "widgets/NumberDelegate.h"
 #include "widgets/ScreenSupport.h"
@@ -42,7 +43,6 @@ TFListeImports::TFListeImports(QWidget* parent) : QWidget(parent) {
   VImports->setSelectionMode(QAbstractItemView::SingleSelection);
   VImports->setTabKeyNavigation(true);
   VImports->verticalHeader()->hide();
-  VImports->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(dxBarManager1Bar1);
@@ -60,6 +60,11 @@ TFListeImports::~TFListeImports() {
 void TFListeImports::FormCreate() {
   if (!qImports->select()) ShowError(sqlErrorText(qImports->lastError()));
   showFields(VImports, qImports, {"idimport", "nom", "fichier", "created"});
+  auto* fit = new ColumnFit(VImports);
+  fit->setSize(qImports->fieldIndex("idimport"), {60, 60});
+  fit->setSize(qImports->fieldIndex("nom"), {142, 0});
+  fit->setSize(qImports->fieldIndex("fichier"), {299, 0});
+  fit->setSize(qImports->fieldIndex("created"), {120, 120});
   postOnRowChange(VImports, qImports);
   Props1->setStorageName(PropsStore::settingsPrefix() + objectName());
   Props1->RestoreFrom();

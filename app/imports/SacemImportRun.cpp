@@ -267,7 +267,11 @@ void SacemImportRun::started() {
 }
 
 void SacemImportRun::progressed(impProgressEventType pet) {
-  if (pet == petNewtab) {
+  if (pet == petNewfile) {
+    // The file's lines are not known until it is open: the bar shows it is busy meanwhile.
+    lineCounter_ = 0;
+    sacemView_.setProgressMaximum(0);
+  } else if (pet == petNewtab) {
     lineCounter_ = 0;
     sacemView_.setProgressMaximum(qMax(0, engine_->maxLigne()));
   } else if (pet == petNewline) {
@@ -280,8 +284,9 @@ void SacemImportRun::write() {
   transfer();
 }
 
-void SacemImportRun::ended() {
-  // The bar ends full and the counter on its last line, whatever the end.
-  lineCounter_ = sacemView_.progressMaximum();
+void SacemImportRun::ended(const ImportOutcome& outcome) {
+  // A complete run ends with the bar full and the counter on its last line; any other end keeps
+  // them where the run stopped, so that the bar never reads as a success that was not.
+  if (outcome.succeeded) lineCounter_ = sacemView_.progressMaximum();
   sacemView_.refreshProgress();
 }

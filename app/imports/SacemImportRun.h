@@ -100,7 +100,7 @@ class SacemImportRun : public ImportRun {
   void started() override;
   void progressed(impProgressEventType pet) override;
   void write() override;
-  void ended() override;
+  void ended(const ImportOutcome& outcome) override;
   void dropQueued();
   std::vector<TransferTable> transferTables();
   int annonceurFor(const QString& nom);

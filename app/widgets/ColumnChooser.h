@@ -1,5 +1,6 @@
 #pragma once
-// The grids' column customization window: one check box per column, applied at once.
+// The grids' column customization window: one check box per column, applied at once, and kept
+// in step when a column is hidden from the grid's header menu.
 #include <QDialog>
 
 class QListWidget;
@@ -13,6 +14,7 @@ class ColumnChooser : public QDialog {
   QListWidget* list() const { return list_; }
 
  private:
+  void showStates();
   QTableView* view_;
   QListWidget* list_;
 };

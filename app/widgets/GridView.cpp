@@ -1,16 +1,32 @@
 #include "widgets/GridView.h"
 
-#include "widgets/ScreenSupport.h"
+#include "widgets/ColumnChooser.h"
+#include "widgets/ColumnFit.h"
+#include "widgets/GridFooter.h"
+#include "widgets/GridMenus.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
+#include <QMenu>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
+namespace {
+std::vector<ColumnSize> columnSizes(const std::vector<GridColumn>& columns) {
+  std::vector<ColumnSize> sizes;
+  for (const GridColumn& c : columns) {
+    const bool number =
+        c.kind == GridColumn::Number || c.kind == GridColumn::Amount || c.kind == GridColumn::Euros;
+    sizes.push_back({0, c.minWidth, !number, RowsModel::widestText(c.kind)});
+  }
+  return sizes;
+}
+}  // namespace
+
 GridView::GridView(std::vector<GridColumn> columns, bool multiSelect, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), summaries_(columns.size()), texts_(columns.size()) {
+  const std::vector<ColumnSize> sizes = columnSizes(columns);
   model_ = new RowsModel(std::move(columns), this);
   proxy_ = new QSortFilterProxyModel(this);
   proxy_->setSourceModel(model_);
@@ -26,15 +42,19 @@ GridView::GridView(std::vector<GridColumn> columns, bool multiSelect, QWidget* p
   view_->sortByColumn(-1, Qt::AscendingOrder);  // the query's order until a header is clicked
   view_->verticalHeader()->setDefaultSectionSize(20);
   view_->verticalHeader()->hide();
-  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-  view_->horizontalHeader()->setSectionsMovable(true);
-  view_->horizontalHeader()->setMinimumSectionSize(40);
-  footer_ = new QLabel(this);
-  footer_->setObjectName(QStringLiteral("footer"));
+  fit_ = new ColumnFit(view_, sizes);
+  footer_ = new GridFooter(
+      view_, [this](int column) { return summaryText(column); },
+      [this](int column) {
+        return summaryCaption(summary(column)) + QStringLiteral(" de ") +
+               model_->headerData(column, Qt::Horizontal).toString();
+      },
+      this);
   footer_->hide();
+  fit_->setOtherWidths([this](int column) { return footer_->neededWidth(column); });
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(2);
+  layout->setSpacing(0);
   layout->addWidget(view_);
   layout->addWidget(footer_);
   connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
@@ -49,24 +69,123 @@ GridView::GridView(std::vector<GridColumn> columns, bool multiSelect, QWidget* p
 }
 
 void GridView::setFooterSums(std::vector<FooterSum> sums) {
-  sums_ = std::move(sums);
-  footer_->setVisible(!sums_.empty());
+  for (ColumnSummary& s : summaries_) s = {};
+  for (const FooterSum& s : sums) {
+    const int column = model_->fieldColumn(s.field);
+    if (column >= 0) summaries_[size_t(column)] = {SummaryKind::Sum, {s.decimals, s.suffix}};
+  }
+  footer_->setVisible(!sums.empty());
   refreshFooter();
+}
+
+void GridView::setSummary(int column, SummaryKind kind) {
+  if (column < 0 || size_t(column) >= summaries_.size()) return;
+  summaries_[size_t(column)].kind = kind;
+  refreshFooter();
+}
+
+SummaryKind GridView::summary(int column) const {
+  if (column < 0 || size_t(column) >= summaries_.size()) return SummaryKind::None;
+  return summaries_[size_t(column)].kind;
+}
+
+QString GridView::summaryText(int column) const {
+  if (column < 0 || size_t(column) >= texts_.size()) return {};
+  return texts_[size_t(column)];
 }
 
 QString GridView::footerText() const {
   QStringList parts;
-  for (const FooterSum& s : sums_) {
-    const int col = model_->fieldColumn(s.field);
-    const QString caption = model_->headerData(col, Qt::Horizontal).toString();
-    parts << caption + QStringLiteral(" : ") +
-                 formatAmount(model_->sum(s.field), s.decimals, s.suffix);
+  for (size_t c = 0; c < summaries_.size(); ++c) {
+    if (summaries_[c].kind == SummaryKind::None) continue;
+    parts << model_->headerData(int(c), Qt::Horizontal).toString() + QStringLiteral(" : ") +
+                 texts_[c];
   }
   return parts.join(QStringLiteral("    "));
 }
 
 void GridView::refreshFooter() {
-  footer_->setText(footerText());
+  for (size_t c = 0; c < summaries_.size(); ++c)
+    texts_[c] = ::summaryText(*model_, int(c), summaries_[c].kind, summaries_[c].format);
+  footer_->update();
+}
+
+void GridView::setStandardMenus(bool on) {
+  QHeaderView* header = view_->horizontalHeader();
+  header->setContextMenuPolicy(on ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+  disconnect(header, &QWidget::customContextMenuRequested, this, nullptr);
+  disconnect(footer_, &GridFooter::menuRequested, this, nullptr);
+  if (!on) return;
+  connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& p) {
+    const int column = header->logicalIndexAt(p);
+    if (column < 0) return;
+    QMenu* menu = headerMenu(column);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(header->mapToGlobal(p));
+  });
+  connect(footer_, &GridFooter::menuRequested, this, [this](int column, const QPoint& at) {
+    QMenu* menu = footerMenu(column);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(at);
+  });
+}
+
+QMenu* GridView::headerMenu(int column) {
+  return makeHeaderMenu(*this, column);
+}
+
+QMenu* GridView::footerMenu(int column) {
+  return makeFooterMenu(*this, column);
+}
+
+ColumnChooser* GridView::columnChooser() const {
+  return static_cast<ColumnChooser*>(chooser_.data());
+}
+
+void GridView::showColumnChooser() {
+  if (!chooser_) {
+    chooser_ = new ColumnChooser(view_, this);
+    chooser_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  chooser_->show();
+  chooser_->raise();
+  chooser_->activateWindow();
+}
+
+QStringList GridView::fieldNames() const {
+  QStringList names;
+  for (const GridColumn& c : model_->columns()) names << c.field;
+  return names;
+}
+
+void GridView::storeLayout(QSettings& settings, const QString& group) const {
+  settings.remove(group);
+  settings.beginGroup(group);
+  settings.setValue(QStringLiteral("Header"), fit_->saveState());
+  settings.setValue(QStringLiteral("Columns"), fieldNames());
+  std::vector<SummaryKind> kinds;
+  for (const ColumnSummary& s : summaries_) kinds.push_back(s.kind);
+  settings.setValue(QStringLiteral("Footer"), summaryState(*model_, kinds));
+  settings.endGroup();
+}
+
+bool GridView::restoreLayout(QSettings& settings, const QString& group) {
+  settings.beginGroup(group);
+  const QByteArray header = settings.value(QStringLiteral("Header")).toByteArray();
+  const QStringList columns = settings.value(QStringLiteral("Columns")).toStringList();
+  const bool hasFooter = settings.contains(QStringLiteral("Footer"));
+  const QStringList footer = settings.value(QStringLiteral("Footer")).toStringList();
+  settings.endGroup();
+  if (hasFooter) {
+    const std::vector<SummaryKind> kinds = summariesFromState(*model_, footer);
+    for (size_t c = 0; c < kinds.size(); ++c) summaries_[c].kind = kinds[c];
+    refreshFooter();
+  }
+  // A layout of other columns would put widths and captions out of step.
+  if (columns != fieldNames() || !fit_->restoreState(header)) return false;
+  const QHeaderView* h = view_->horizontalHeader();
+  view_->sortByColumn(h->sortIndicatorSection(), h->sortIndicatorOrder());
+  return true;
 }
 
 int GridView::focusedRow() const {

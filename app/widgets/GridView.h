@@ -1,13 +1,20 @@
 #pragma once
-// A read-only grid over a RowsModel: sortable columns fitted to the width, keyboard search,
-// optional multi-select, and a footer line with the sums of chosen columns.
+// A read-only grid over a RowsModel: sortable columns fitted to the width and resizable, keyboard
+// search, optional multi-select, a footer row with a summary under chosen columns, and on demand
+// the standard header and footer menus.
+#include "widgets/GridSummary.h"
 #include "widgets/RowsModel.h"
 
+#include <QPointer>
+#include <QSettings>
 #include <QWidget>
 
 #include <vector>
 
-class QLabel;
+class ColumnChooser;
+class ColumnFit;
+class GridFooter;
+class QMenu;
 class QSortFilterProxyModel;
 class QTableView;
 
@@ -15,6 +22,7 @@ class GridView : public QWidget {
   Q_OBJECT
 
  public:
+  // A summed column as the screen designs it: its decimals and its unit ("€").
   struct FooterSum {
     QString field;
     int decimals;
@@ -26,11 +34,32 @@ class GridView : public QWidget {
   RowsModel* model() const { return model_; }
   QTableView* view() const { return view_; }
   QSortFilterProxyModel* proxy() const { return proxy_; }
+  ColumnFit* columnFit() const { return fit_; }
 
+  // Shows the footer with the sum of these columns and no summary under the others.
   void setFooterSums(std::vector<FooterSum> sums);
-  // The footer's text: "Caption: sum" for each summed column.
+  void setSummary(int column, SummaryKind kind);
+  SummaryKind summary(int column) const;
+  // A footer cell's text, and the footer as one line: "Caption : value" for each summarised
+  // column.
+  QString summaryText(int column) const;
   QString footerText() const;
-  QLabel* footer() const { return footer_; }
+  GridFooter* footer() const { return footer_; }
+
+  // The standard header menu (sorting, hiding, the column chooser, best fit) and footer menu
+  // (the summary of the column), offered on a right click.
+  void setStandardMenus(bool on);
+  // A column's menus, built anew each time; the caller shows and frees them.
+  QMenu* headerMenu(int column);
+  QMenu* footerMenu(int column);
+  // The column chooser, one per grid, beside the grid while the user works.
+  void showColumnChooser();
+  ColumnChooser* columnChooser() const;
+
+  // The layout under a settings group: the columns' widths, order, visibility and sorting, and
+  // the footer's summaries. A stored layout of other columns is dropped and the columns fitted.
+  void storeLayout(QSettings& settings, const QString& group) const;
+  bool restoreLayout(QSettings& settings, const QString& group);
 
   // Rows of the model: the focused one (-1 without), the selected ones in the order they were
   // selected, and every row in the grid's current order.
@@ -48,10 +77,19 @@ class GridView : public QWidget {
   void recordInfoChanged(const QString& text);
 
  private:
+  struct ColumnSummary {
+    SummaryKind kind = SummaryKind::None;
+    SummaryFormat format;
+  };
   void refreshFooter();
+  QStringList fieldNames() const;
+
   RowsModel* model_;
   QSortFilterProxyModel* proxy_;
   QTableView* view_;
-  QLabel* footer_;
-  std::vector<FooterSum> sums_;
+  ColumnFit* fit_;
+  GridFooter* footer_;
+  std::vector<ColumnSummary> summaries_;
+  std::vector<QString> texts_;  // each column's footer text, as of the last change of the rows
+  QPointer<QWidget> chooser_;
 };

@@ -5,21 +5,38 @@
 #include <QDateTime>
 #include <QSqlRecord>
 
+namespace {
+const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
+}  // namespace
+
 RowsModel::RowsModel(std::vector<GridColumn> columns, QObject* parent)
     : QAbstractTableModel(parent), columns_(std::move(columns)) {}
 
+QString RowsModel::widestText(GridColumn::Kind kind) {
+  // Every date and time has the same number of digits; eights are as wide as any.
+  if (kind == GridColumn::DateTime)
+    return QDateTime(QDate(2888, 8, 28), QTime(18, 58, 58)).toString(kDateTimeFormat);
+  return {};
+}
+
 void RowsModel::load(QSqlQuery& query) {
-  beginResetModel();
-  rows_.clear();
   const QSqlRecord rec = query.record();
   std::vector<int> at;
   for (const GridColumn& c : columns_) at.push_back(rec.indexOf(c.field));
+  std::vector<std::vector<QVariant>> rows;
   while (query.next()) {
     std::vector<QVariant> row;
     row.reserve(at.size());
     for (int i : at) row.push_back(i >= 0 ? query.value(i) : QVariant());
-    rows_.push_back(std::move(row));
+    rows.push_back(std::move(row));
   }
+  setRows(std::move(rows));
+}
+
+void RowsModel::setRows(std::vector<std::vector<QVariant>> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  for (auto& r : rows_) r.resize(columns_.size());
   endResetModel();
 }
 
@@ -74,7 +91,7 @@ QVariant RowsModel::data(const QModelIndex& index, int role) const {
         case GridColumn::Boolean:
           return {};
         case GridColumn::DateTime:
-          return v.toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+          return v.toDateTime().toString(kDateTimeFormat);
         default:
           return v;
       }

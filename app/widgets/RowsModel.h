@@ -24,8 +24,14 @@ class RowsModel : public QAbstractTableModel {
  public:
   explicit RowsModel(std::vector<GridColumn> columns, QObject* parent = nullptr);
 
+  // A text as wide as every value of the kind shows, where the kind fixes it (a date and time);
+  // empty for the others. Lets a grid make room for its values before it has any row.
+  static QString widestText(GridColumn::Kind kind);
+
   // Replaces the rows with those of an executed query; fields are found by name.
   void load(QSqlQuery& query);
+  // Replaces the rows with these, each a value per column in the columns' order.
+  void setRows(std::vector<std::vector<QVariant>> rows);
   void clear();
 
   const std::vector<GridColumn>& columns() const { return columns_; }

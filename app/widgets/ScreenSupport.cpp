@@ -1,12 +1,18 @@
 #include "widgets/ScreenSupport.h"
 
 #include "db/Datamodule.h"
+#include "shell/ShowUniqueForm.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 QSqlDatabase screenDb() {
@@ -42,6 +48,24 @@ WaitCursor::WaitCursor() {
 }
 WaitCursor::~WaitCursor() {
   QApplication::restoreOverrideCursor();
+}
+
+QSize defaultWindowSize(const QWidget* window, QSize layoutHint, QSize designed,
+                        const QLineEdit* whole) {
+  QSize size = layoutHint.expandedTo(designed);
+  if (whole) {
+    // The text, the edit's frame and margins, and room for its button.
+    const int needed = whole->fontMetrics().horizontalAdvance(whole->text()) + 24 +
+                       2 * whole->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                       whole->style()->pixelMetric(QStyle::PM_SmallIconSize) + 8;
+    size.rwidth() = std::max(size.width(), layoutHint.width() + needed - whole->sizeHint().width());
+  }
+  QSize room;
+  if (QMdiArea* area = screenArea())
+    room = area->viewport()->size();
+  else if (const QScreen* screen = window->screen())
+    room = screen->availableGeometry().size() * 9 / 10;
+  return room.isValid() && !room.isEmpty() ? size.boundedTo(room) : size;
 }
 
 void closeScreen(QWidget* screen) {

@@ -25,6 +25,14 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+class QLineEdit;
 class QWidget;
+
+// A window's default size: `designed`, or what its layout asks (`layoutHint`) if more, widened
+// so that `whole` shows its whole text, and no larger than where the window opens (the screens'
+// MDI area, else the screen).
+QSize defaultWindowSize(const QWidget* window, QSize layoutHint, QSize designed,
+                        const QLineEdit* whole = nullptr);
+
 // Closes a screen: its MDI frame when it has one (which frees both), the window itself otherwise.
 void closeScreen(QWidget* screen);

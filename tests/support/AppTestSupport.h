@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+class QAction;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // Readable QString values in the assertions' messages.
@@ -77,6 +80,11 @@ class PrivateSettings {
 
 // Saves a picture of the widget under $VORNEL_BINARY_DIR/screenshots/<name>.png; returns the path.
 QString saveScreenshot(QWidget* widget, const QString& name);
+
+// A press, a move with the left button held and a release, as the user drags the mouse.
+void dragMouse(QWidget* widget, const QPoint& from, const QPoint& to);
+// The menu's action of that text (a failure of the test, and none, when there is none).
+QAction* menuAction(const QMenu* menu, const QString& text);
 
 // Certificates made for a test: a CA, a server certificate for localhost and 127.0.0.1, a client
 // certificate with an encrypted key ("client") and one with a plain key ("plain").

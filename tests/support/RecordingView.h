@@ -13,12 +13,21 @@ class RecordingView : public SacemImportView {
   void processEvents() override { ++pumps; }
   void showMessage(const QString& text) override { messages << text; }
   void setRunning(bool r) override { running << r; }
-  void setProgressMaximum(int m) override { maximum = m; }
+  void setProgressMaximum(int m) override {
+    maximum = m;
+    maxima << m;
+  }
   int progressMaximum() const override { return maximum; }
   void refreshProgress() override { ++refreshes; }
   int periode() const override { return periodeValue; }
+  void showOutcome(const ImportOutcome& o) override {
+    outcomes << o;
+    SacemImportView::showOutcome(o);
+  }
 
   QStringList log, statuses, messages;
   QList<bool> running;
+  QList<int> maxima;
+  QList<ImportOutcome> outcomes;
   int pumps = 0, refreshes = 0, maximum = 0, periodeValue = 630;
 };

@@ -25,6 +25,7 @@ impProcessResultStatus ScriptedImportEngine::doImport(LogFn onLog, ProgressFn on
   try {
     statusAction_ = QStringLiteral("Analyse du fichier");
     if (onProgress) onProgress(petStatusupdate);
+    if (onProgress) onProgress(petNewfile);
     for (const QString& l : script_.logLines)
       if (onLog) onLog(l, false);
     if (onLog) onLog(QStringLiteral("SearchHeaders"), true);
@@ -58,6 +59,9 @@ impProcessResultStatus ScriptedImportEngine::doImport(LogFn onLog, ProgressFn on
         break;
       case prsFatalError:
         statusAction_ = QStringLiteral("Erreur fatale");
+        break;
+      case prsFileLoadError:
+        statusAction_ = QStringLiteral("Erreur de lecture du fichier : fichier illisible");
         break;
       default:
         statusAction_ = QStringLiteral("Import terminé");

@@ -1,5 +1,6 @@
 // The SACEM broadcast import against the real server: what a run writes, what it keeps when it
 // fails, and what the user is told.
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -343,13 +344,21 @@ TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
   s.afterPost = [&](int) { EXPECT_EQ(r.lineCounter(), 6 + (r.nbDiffusions - 1)); };
   ASSERT_TRUE(r.run(sampleFile, scriptedFactory(s)));
   const QStringList expected = {
-      QStringLiteral("Lecture des annonceurs"),     QStringLiteral("Lecture des diffuseurs"),
-      QStringLiteral("Lecture des codes films"),    QStringLiteral("Lecture des films"),
-      QStringLiteral("Lecture de ") + sampleFile,   QStringLiteral("Analyse du fichier"),
-      QStringLiteral("Import de l'onglet Janvier"), QStringLiteral("Import terminé"),
-      QStringLiteral("Transfert des données"),      QStringLiteral("Import terminé")};
+      QStringLiteral("Lecture des annonceurs"),
+      QStringLiteral("Lecture des diffuseurs"),
+      QStringLiteral("Lecture des codes films"),
+      QStringLiteral("Lecture des films"),
+      QStringLiteral("Lecture de ") + sampleFile,
+      QStringLiteral("Analyse du fichier"),
+      QStringLiteral("Ouverture du fichier ") + QFileInfo(sampleFile).fileName(),
+      QStringLiteral("Import de l'onglet Janvier"),
+      QStringLiteral("Import terminé"),
+      QStringLiteral("Transfert des données"),
+      QStringLiteral("Import terminé")};
   EXPECT_EQ(view.statuses, expected);
-  // The bar ends full and the counter on its last line.
+  // Busy while the file opens, then the sheet's lines; the bar ends full and the counter on its
+  // last line.
+  EXPECT_EQ(view.maxima, (QList<int>{0, 6 + 2 + 2}));
   EXPECT_EQ(view.maximum, 6 + 2 + 2);
   EXPECT_EQ(r.lineCounter(), view.maximum);
   EXPECT_EQ(view.refreshes, 1);

@@ -2,6 +2,8 @@
 #include "GuiFixture.h"
 #include "TestSupport.h"
 #include "catalogue/FicheFilm.h"
+#include "widgets/ColumnFit.h"
+#include "widgets/GridFooter.h"
 #include "widgets/GridView.h"
 #include "catalogue/ListeFilms.h"
 #include "shell/EditButtons.h"
@@ -9,27 +11,48 @@
 #include "shell/Skins.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTest>
+
+#include <memory>
+#include <tuple>
+
+using testsupport::dragMouse;
+using testsupport::menuAction;
 
 namespace {
 
 class ListeFilmsGui : public ScreensGui {
  protected:
+  void SetUp() override {
+    ScreensGui::SetUp();
+    // The main window maximised on a common screen: the film list's thirteen captions fit.
+    area.resize(1600, 900);
+  }
   TFListeFilms* open() { return ShowUniqueForm<TFListeFilms>(); }
+  // The list closed, as when the program ends, so that its layout is stored.
+  void closeAll() {
+    area.closeAllSubWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 };
 
 TEST_F(ListeFilmsGui, StartsOnTheSearchTabWithTheDefaults) {
@@ -165,6 +188,100 @@ TEST_F(ListeFilmsGui, GridLayoutIsKeptBetweenWindows) {
   EXPECT_TRUE(
       again->gFilms->view()->isColumnHidden(again->gFilms->model()->fieldColumn("created")));
   EXPECT_FALSE(again->gFilms->view()->isColumnHidden(0));
+}
+
+TEST_F(ListeFilmsGui, EveryCaptionShowsAndTheColumnsFillTheGridAtTheDefaultSize) {
+  TFListeFilms* f = open();
+  f->BSearchClick();
+  QApplication::processEvents();
+  QTableView* view = f->gFilms->view();
+  QHeaderView* h = view->horizontalHeader();
+  int total = 0;
+  for (int c = 0; c < h->count(); ++c) {
+    EXPECT_GE(h->sectionSize(c), h->sectionSizeHint(c)) << "caption clipped: " << c;
+    EXPECT_GE(h->sectionSize(c), f->gFilms->model()->columns()[size_t(c)].minWidth) << c;
+    total += h->sectionSize(c);
+  }
+  EXPECT_EQ(total, view->viewport()->width());
+  // The advertisers' names, the titles and the dates of creation show whole: their cells have
+  // the room they ask for (the text and its margins), or the view would cut them short.
+  for (const char* field : {"annonceur", "titresacem", "created"}) {
+    const int c = f->gFilms->model()->fieldColumn(field);
+    EXPECT_LE(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), h->sectionSize(c))
+        << field;
+  }
+  testsupport::saveScreenshot(f->parentWidget(), "ListeFilms_Films_taille_initiale");
+}
+
+TEST_F(ListeFilmsGui, AColumnWidenedByTheUserAndAFooterChoiceSurviveARestart) {
+  int widened = 0;
+  const int titre = 3;  // "Titre SACEM"
+  int droits = 0;
+  {
+    TFListeFilms* f = open();
+    f->BSearchClick();
+    QApplication::processEvents();
+    QHeaderView* h = f->gFilms->view()->horizontalHeader();
+    ASSERT_EQ(f->gFilms->model()->headerData(titre, Qt::Horizontal).toString(), "Titre SACEM");
+    const QPoint edge(h->sectionViewportPosition(titre) + h->sectionSize(titre) - 1, 5);
+    const int before = h->sectionSize(titre);
+    dragMouse(h->viewport(), edge, edge + QPoint(90, 0));
+    widened = h->sectionSize(titre);
+    EXPECT_EQ(widened, before + 90);
+    // The rights averaged instead of summed, through the footer's menu.
+    droits = f->gFilms->model()->fieldColumn("depdrm");
+    std::unique_ptr<QMenu> menu(f->gFilms->footerMenu(droits));
+    menuAction(menu.get(), "Moyenne")->trigger();
+    menu.reset();
+    EXPECT_EQ(f->gFilms->summaryText(droits), "685,00");
+    closeAll();
+  }
+  TFListeFilms* again = open();
+  again->BSearchClick();
+  QApplication::processEvents();
+  EXPECT_EQ(again->gFilms->view()->horizontalHeader()->sectionSize(titre), widened);
+  EXPECT_EQ(again->gFilms->summary(droits), SummaryKind::Average);
+  EXPECT_EQ(again->gFilms->summaryText(droits), "685,00");
+}
+
+TEST_F(ListeFilmsGui, TheFilmGridOffersItsHeaderAndFooterMenus) {
+  TFListeFilms* f = open();
+  f->BSearchClick();
+  QApplication::processEvents();
+  const int droits = f->gFilms->model()->fieldColumn("depdrm");
+  QHeaderView* h = f->gFilms->view()->horizontalHeader();
+  const QPoint onHeader(h->sectionViewportPosition(droits) + 5, 5);
+  const QPoint onFooter = f->gFilms->footer()->cellRect(droits).center();
+  const QStringList headerItems = {"Tri croissant",
+                                   "Tri décroissant",
+                                   "Effacer le tri",
+                                   "Masquer cette colonne",
+                                   "Sélecteur de colonnes",
+                                   "Ajuster la largeur",
+                                   "Ajuster toutes les colonnes"};
+  const QStringList footerItems = {"Somme", "Minimum", "Maximum", "Nombre", "Moyenne", "Aucun"};
+  for (auto [target, at, items] :
+       {std::tuple{h->viewport(), onHeader, headerItems},
+        std::tuple{static_cast<QWidget*>(f->gFilms->footer()), onFooter, footerItems}}) {
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList shown;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) shown << a->text();
+    EXPECT_EQ(shown, items);
+    menu->close();
+    QApplication::processEvents();
+  }
+  // Sorted by the rights from the header's menu, the export follows the grid's order.
+  std::unique_ptr<QMenu> menu(f->gFilms->headerMenu(droits));
+  menuAction(menu.get(), "Tri décroissant")->trigger();
+  const std::vector<int> order = f->gFilms->rowsInViewOrder();
+  EXPECT_EQ(f->gFilms->model()->value(order.front(), "depdrm").toDouble(), 1800.0);
+  // The navigator's button opens the same column chooser as the header's menu.
+  f->BColumns->click();
+  EXPECT_NE(f->gFilms->columnChooser(), nullptr);
 }
 
 TEST_F(ListeFilmsGui, FilmRecordShowsBroadcastsWithBroadcasterAndSavesOnlyChanges) {

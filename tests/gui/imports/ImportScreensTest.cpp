@@ -2,15 +2,18 @@
 // window shows during and after the run, and what it refuses while a run is under way.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "AppTestSupport.h"
@@ -22,6 +25,8 @@
 #include "imports/ImportValeursSeconde.h"
 #include "imports/SacemImportRun.h"
 #include "imports/ValeursSecondeImportRun.h"
+#include "shell/ShowUniqueForm.h"
+#include "shell/Skins.h"
 
 using namespace testsupport;
 
@@ -201,4 +206,189 @@ TEST_F(ImportScreensTest, FilterErrorReachesTheStandardErrorMessage) {
   EXPECT_EQ(messages.messages.back().first, MessageKind::Error);
   EXPECT_TRUE(form.BImport->isEnabled());
   EXPECT_EQ(scalarInt(db, "SELECT count(*) FROM imports"), 0);
+}
+
+namespace {
+
+// Sees every repaint of the bar with what the bar and the status line showed then.
+struct BarPaints : QObject {
+  BarPaints(QProgressBar* bar, QLabel* status) : bar_(bar), status_(status) {
+    bar->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint)
+      seen.push_back({bar_->minimum(), bar_->maximum(), status_->text()});
+    return false;
+  }
+  struct Seen {
+    int minimum, maximum;
+    QString status;
+  };
+  std::vector<Seen> seen;
+  QProgressBar* bar_;
+  QLabel* status_;
+};
+
+ScriptedRecord sacemRecord(int n) {
+  ScriptedRecord r;
+  r.values[QStringLiteral("annonceur")] = ImpValue::fromText(QStringLiteral("ACME"));
+  r.values[QStringLiteral("codefilmsacem")] = ImpValue::fromText(QStringLiteral("C-%1").arg(n));
+  r.values[QStringLiteral("nbdiffusions")] = ImpValue::fromInt32(2);
+  return r;
+}
+
+const QString kLongName = QStringLiteral(
+    "/home/comptabilite/Documents/Relevés SACEM/2015/Deuxième trimestre/"
+    "diffusions-sacem-avril-2015-chaines-nationales.xlsx");
+
+}  // namespace
+
+TEST_F(ImportScreensTest, SacemBarIsBusyAndTheStatusSaysSoWhileTheWorkbookOpens) {
+  TFImportDiffusionsSacem form;
+  form.show();
+  form.EFileName->setText(sample(QStringLiteral("diffusions-sacem.xlsx")));
+  BarPaints paints(form.pb, form.LStatus);
+  QTest::mouseClick(form.BImport, Qt::LeftButton);
+  ASSERT_EQ(form.LStatus->text(), QStringLiteral("Import terminé"));
+  bool busyWhileOpening = false;
+  for (const BarPaints::Seen& s : paints.seen)
+    busyWhileOpening = busyWhileOpening ||
+                       (s.minimum == 0 && s.maximum == 0 &&
+                        s.status == QStringLiteral("Ouverture du fichier diffusions-sacem.xlsx"));
+  EXPECT_TRUE(busyWhileOpening);
+  // Then the sheet's lines, and a full bar at the end.
+  EXPECT_EQ(form.pb->maximum(), 406);
+  EXPECT_EQ(form.pb->text(), QStringLiteral("100%"));
+}
+
+TEST_F(ImportScreensTest, SacemCounterAndBarFollowTheLinesBetweenTheTimersTicks) {
+  TFImportDiffusionsSacem form;
+  form.show();
+  form.EFileName->setText(sample(QStringLiteral("diffusions-sacem.xlsx")));
+  form.Timer1->setInterval(3600 * 1000);  // the timer alone would show nothing here
+  ScriptedImportEngine::Script s;
+  for (int i = 0; i < 6; ++i) s.records.push_back(sacemRecord(i));
+  QStringList counters, expected;
+  QList<int> bar, expectedBar;
+  s.afterPost = [&](int i) {
+    // Each line is read more than the refresh interval after the one before: from the second
+    // on, the window shows every one.
+    if (i > 0) {
+      counters << form.LLine->text();
+      expected << QString::number(s.firstDataLine + i);
+      bar << form.pb->value();
+      expectedBar << s.firstDataLine + i;
+    }
+    QThread::msleep(TFImportDiffusionsSacem::kRefreshMs + 20);
+  };
+  form.EngineFactory = scriptedFactory(s);
+  QTest::mouseClick(form.BImport, Qt::LeftButton);
+  EXPECT_EQ(counters, expected);
+  EXPECT_EQ(bar, expectedBar);
+  EXPECT_EQ(form.LStatus->text(), QStringLiteral("Import terminé"));
+}
+
+TEST_F(ImportScreensTest, SacemRunThatDoesNotSucceedNeverEndsOnAFullBar) {
+  struct Case {
+    const char* name;
+    impProcessResultStatus result;
+    bool nullCount;  // the second record has no number of broadcasts: the run fails there
+    bool abort;      // the user stops the run on its second record
+    const char* status;
+    const char* bar;
+  };
+  const Case cases[] = {
+      {"ok", prsOk, false, false, "Import terminé", "100%"},
+      {"fatal error", prsFatalError, false, false, "Import annulé : Erreur fatale",
+       "Import annulé"},
+      {"headers not found", prsHeadersNotFound, false, false, "En-têtes non trouvés",
+       "En-têtes non trouvés"},
+      {"nothing imported", prsNothingImported, false, false, "Rien n'a été importé",
+       "Rien n'a été importé"},
+      {"record refused", prsOk, true, false, nullptr, "Import annulé"},
+      {"user abort", prsOk, false, true, "Import annulé : Interruption utilisateur ligne 8",
+       "Import annulé"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFImportDiffusionsSacem form;
+    form.show();
+    form.EFileName->setText(sample(QStringLiteral("diffusions-sacem.xlsx")));
+    ScriptedImportEngine::Script s;
+    s.result = c.result;
+    for (int i = 0; i < 4; ++i) s.records.push_back(sacemRecord(i));
+    if (c.nullCount) s.records[1].values[QStringLiteral("nbdiffusions")] = ImpValue::null();
+    if (c.abort)
+      s.afterPost = [&form](int i) {
+        if (i == 1) form.run().requestAbort();
+      };
+    form.EngineFactory = scriptedFactory(s);
+    QTest::mouseClick(form.BImport, Qt::LeftButton);
+    EXPECT_EQ(form.pb->text(), QString::fromUtf8(c.bar));
+    if (c.status)
+      EXPECT_EQ(form.LStatus->text(), QString::fromUtf8(c.status));
+    else
+      EXPECT_TRUE(form.LStatus->text().startsWith(QStringLiteral("Import annulé : ")))
+          << form.LStatus->text().toStdString();
+    if (c.result == prsOk && !c.nullCount && !c.abort) {
+      EXPECT_EQ(form.pb->value(), form.pb->maximum());
+      continue;
+    }
+    EXPECT_LT(form.pb->value(), form.pb->maximum());
+    if (c.result == prsFatalError)
+      saveScreenshot(&form, QStringLiteral("import-diffusions-sacem-echec"));
+    // The next run starts from an empty bar with no label of the last end.
+    ScriptedImportEngine::Script ok;
+    ok.records = {sacemRecord(9)};
+    bool freshBar = false;
+    ok.afterPost = [&](int) { freshBar = form.pb->format() == QStringLiteral("%p%"); };
+    form.EngineFactory = scriptedFactory(ok);
+    QTest::mouseClick(form.BImport, Qt::LeftButton);
+    EXPECT_TRUE(freshBar);
+    EXPECT_EQ(form.pb->text(), QStringLiteral("100%"));
+  }
+}
+
+TEST_F(ImportScreensTest, ImportWindowsOpenWideEnoughForTheWholeFileName) {
+  {
+    QSettings st = vornelSettings();
+    st.setValue(QStringLiteral("FImportDiffusionsSacem/EFileName"), kLongName);
+    st.setValue(QStringLiteral("FImportValeursSeconde/EFilename"), kLongName);
+  }
+  QMdiArea area;
+  area.resize(1280, 800);
+  area.show();
+  setScreenArea(&area);
+  auto* sacem = ShowUniqueForm<TFImportDiffusionsSacem>();
+  QApplication::processEvents();
+  EXPECT_EQ(sacem->EFileName->text(), kLongName);
+  const int needed = sacem->EFileName->fontMetrics().horizontalAdvance(kLongName);
+  EXPECT_GE(sacem->EFileName->width(), needed + 20);
+  EXPECT_GE(sacem->width(), 700);
+  EXPECT_GE(sacem->height(), 450);
+  saveScreenshot(sacem->parentWidget(), QStringLiteral("import-diffusions-sacem-ouverture"));
+
+  TFImportValeursSeconde vs;
+  vs.show();
+  QApplication::processEvents();
+  EXPECT_GE(vs.EFilename->width(), vs.EFilename->fontMetrics().horizontalAdvance(kLongName) + 20);
+  EXPECT_GE(vs.height(), 380);
+  saveScreenshot(&vs, QStringLiteral("import-valeurs-seconde-ouverture"));
+  vs.close();
+  area.closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  setScreenArea(nullptr);
+
+  // Never larger than the area it opens in (the bounds the first window kept are dropped).
+  vornelSettings().remove(QStringLiteral("FImportDiffusionsSacem"));
+  QMdiArea small;
+  small.resize(500, 400);
+  small.show();
+  setScreenArea(&small);
+  auto* narrow = ShowUniqueForm<TFImportDiffusionsSacem>();
+  QApplication::processEvents();
+  EXPECT_LE(narrow->parentWidget()->width(), 500);
+  small.closeAllSubWindows();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  setScreenArea(nullptr);
 }

@@ -42,7 +42,7 @@ class StepRun : public ImportRun {
     if (refuseCommit) throw MessageError(QStringLiteral("commit refusé"));
   }
   void rollback() override { steps << QStringLiteral("rollback"); }
-  void ended() override { steps << QStringLiteral("ended"); }
+  void ended(const ImportOutcome&) override { steps << QStringLiteral("ended"); }
   QString resultNote() const override { return note; }
 
   ImpValue nom;
@@ -85,6 +85,9 @@ TEST(ImportRunFrame, EveryEndOfARunWritesOrRollsBackAndSaysSo) {
     bool refuseCommit;
     QStringList steps;
     QStringList messages;
+    // The status line's last words, and whether the window may show the run as done.
+    const char* status;
+    bool succeeded;
   };
   const auto failOnB = [](auto error) {
     return [error](const QString& nom) {
@@ -92,58 +95,81 @@ TEST(ImportRunFrame, EveryEndOfARunWritesOrRollsBackAndSaysSo) {
     };
   };
   const std::vector<Case> cases = {
-      {"ok", prsOk, {}, false, steps({"write", "commit"}), {}},
+      {"ok", prsOk, {}, false, steps({"write", "commit"}), {}, "Import terminé", true},
       {"nothing imported",
        prsNothingImported,
        {},
        false,
        steps({"write", "commit"}),
-       {QStringLiteral("Rien n'a été importé")}},
+       {QStringLiteral("Rien n'a été importé")},
+       "Rien n'a été importé",
+       false},
       {"headers not found",
        prsHeadersNotFound,
        {},
        false,
        steps({"write", "commit"}),
-       {QStringLiteral("En-têtes non trouvés")}},
-      {"file load error", prsFileLoadError, {}, false, steps({"write", "commit"}), {}},
+       {QStringLiteral("En-têtes non trouvés")},
+       "En-têtes non trouvés",
+       false},
+      {"file load error",
+       prsFileLoadError,
+       {},
+       false,
+       steps({"write", "commit"}),
+       {},
+       "Erreur de lecture du fichier : fichier illisible",
+       false},
       {"fatal error",
        prsFatalError,
        {},
        false,
        steps({"rollback"}),
-       {QStringLiteral("Erreur fatale")}},
+       {QStringLiteral("Erreur fatale")},
+       "Import annulé : Erreur fatale",
+       false},
       {"user abort",
        prsUserAbort,
        {},
        false,
        steps({"rollback"}),
-       {QStringLiteral("Interruption utilisateur")}},
+       {QStringLiteral("Interruption utilisateur")},
+       "Import annulé : Interruption utilisateur ligne 8",
+       false},
       {"record refused",
        prsOk,
        failOnB(MessageError(QStringLiteral("valeur refusée"))),
        false,
        steps({"rollback"}),
        {QStringLiteral("Erreur valeur refusée\r\nOnglet Feuil1, ligne 7"),
-        QStringLiteral("Exception: valeur refusée")}},
+        QStringLiteral("Exception: valeur refusée")},
+       "Import annulé : valeur refusée",
+       false},
       {"foreign exception",
        prsOk,
        failOnB(std::runtime_error("hors mémoire é")),
        false,
        steps({"rollback"}),
        {QStringLiteral("Erreur hors mémoire é\r\nOnglet Feuil1, ligne 7"),
-        QStringLiteral("Exception: hors mémoire é")}},
+        QStringLiteral("Exception: hors mémoire é")},
+       "Import annulé : hors mémoire é",
+       false},
       {"not an exception",
        prsOk,
        failOnB(42),
        false,
        steps({"rollback"}),
-       {QStringLiteral("Exception: erreur inconnue")}},
+       {QStringLiteral("Exception: erreur inconnue")},
+       "Import annulé : erreur inconnue",
+       false},
       {"commit refused",
        prsOk,
        {},
        true,
        steps({"write", "commit", "rollback"}),
-       {QStringLiteral("Exception: commit refusé")}},
+       {QStringLiteral("Exception: commit refusé")},
+       "Import annulé : commit refusé",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,6 +191,9 @@ TEST(ImportRunFrame, EveryEndOfARunWritesOrRollsBackAndSaysSo) {
       EXPECT_EQ(run.lastResult(), std::optional<impProcessResultStatus>(c.result));
     EXPECT_EQ(view.running, (QList<bool>{true, false}));
     EXPECT_FALSE(run.isRunning());
+    ASSERT_EQ(view.outcomes.size(), 1);
+    EXPECT_EQ(view.outcomes[0].succeeded, c.succeeded);
+    EXPECT_EQ(view.statuses.last(), QString::fromUtf8(c.status));
   }
 }
 
@@ -189,6 +218,7 @@ TEST(ImportRunFrame, TheEngineGetsTheLevelFieldsFilterAndFileBeforeItRuns) {
   EXPECT_EQ(
       view.statuses,
       QStringList({QStringLiteral("Lecture de ") + kFile, QStringLiteral("Analyse du fichier"),
+                   QStringLiteral("Ouverture du fichier releve.csv"),
                    QStringLiteral("Import de l'onglet Mai"), QStringLiteral("Import terminé"),
                    QStringLiteral("Import terminé")}));
 }

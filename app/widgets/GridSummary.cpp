@@ -1,0 +1,177 @@
+#include "widgets/GridSummary.h"
+
+#include "widgets/ScreenSupport.h"
+
+#include <QDateTime>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+struct KindName {
+  SummaryKind kind;
+  const char* stored;
+  const char* caption;
+};
+
+constexpr std::array<KindName, 6> kNames = {{
+    {SummaryKind::Sum, "sum", "Somme"},
+    {SummaryKind::Min, "min", "Minimum"},
+    {SummaryKind::Max, "max", "Maximum"},
+    {SummaryKind::Count, "count", "Nombre"},
+    {SummaryKind::Average, "average", "Moyenne"},
+    {SummaryKind::None, "none", "Aucun"},
+}};
+
+bool isNumeric(GridColumn::Kind k) {
+  return k == GridColumn::Number || k == GridColumn::Amount || k == GridColumn::Euros;
+}
+
+bool isIntegral(const QVariant& v) {
+  switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The values of a column that count: those the row holds (a null is no value).
+std::vector<QVariant> valuesOf(const RowsModel& model, int column) {
+  std::vector<QVariant> out;
+  const QString field = model.columns()[size_t(column)].field;
+  for (int r = 0; r < model.rowCount(); ++r) {
+    QVariant v = model.value(r, field);
+    if (v.isValid() && !v.isNull()) out.push_back(std::move(v));
+  }
+  return out;
+}
+
+// The format of a number: the one given, else two decimals for money and for what is not a whole
+// number, none for whole numbers.
+SummaryFormat numberFormat(const RowsModel& model, int column, SummaryKind kind,
+                           const std::vector<QVariant>& values, SummaryFormat given) {
+  if (given.decimals >= 0) {
+    if (kind == SummaryKind::Count) return {0, {}};
+    return given;
+  }
+  const GridColumn::Kind k = model.columns()[size_t(column)].kind;
+  if (kind == SummaryKind::Count) return {0, {}};
+  if (k == GridColumn::Euros) return {2, QStringLiteral("€")};
+  if (k == GridColumn::Amount || kind == SummaryKind::Average) return {2, {}};
+  for (const QVariant& v : values)
+    if (!isIntegral(v)) return {2, {}};
+  return {0, {}};
+}
+
+std::optional<QVariant> extreme(const std::vector<QVariant>& values, GridColumn::Kind k,
+                                bool wantMax) {
+  if (values.empty()) return std::nullopt;
+  QVariant best = values.front();
+  for (const QVariant& v : values) {
+    const bool after = k == GridColumn::DateTime ? v.toDateTime() > best.toDateTime()
+                                                 : v.toDouble() > best.toDouble();
+    const bool before = k == GridColumn::DateTime ? v.toDateTime() < best.toDateTime()
+                                                  : v.toDouble() < best.toDouble();
+    if (wantMax ? after : before) best = v;
+  }
+  return best;
+}
+
+}  // namespace
+
+QString summaryCaption(SummaryKind kind) {
+  for (const KindName& n : kNames)
+    if (n.kind == kind) return QString::fromUtf8(n.caption);
+  return {};
+}
+
+const std::vector<SummaryKind>& summaryKinds() {
+  static const std::vector<SummaryKind> kinds = [] {
+    std::vector<SummaryKind> k;
+    for (const KindName& n : kNames) k.push_back(n.kind);
+    return k;
+  }();
+  return kinds;
+}
+
+bool summaryApplies(SummaryKind kind, GridColumn::Kind column) {
+  switch (kind) {
+    case SummaryKind::None:
+    case SummaryKind::Count:
+      return true;
+    case SummaryKind::Sum:
+    case SummaryKind::Average:
+      return isNumeric(column);
+    case SummaryKind::Min:
+    case SummaryKind::Max:
+      return isNumeric(column) || column == GridColumn::DateTime;
+  }
+  return false;
+}
+
+QString summaryText(const RowsModel& model, int column, SummaryKind kind,
+                    const SummaryFormat& format) {
+  if (column < 0 || column >= model.columnCount()) return {};
+  const GridColumn::Kind k = model.columns()[size_t(column)].kind;
+  if (kind == SummaryKind::None || !summaryApplies(kind, k)) return {};
+  const std::vector<QVariant> values = valuesOf(model, column);
+  const SummaryFormat f = numberFormat(model, column, kind, values, format);
+  switch (kind) {
+    case SummaryKind::Count:
+      return formatAmount(double(values.size()), 0);
+    case SummaryKind::Sum: {
+      double total = 0;
+      for (const QVariant& v : values) total += v.toDouble();
+      return formatAmount(total, f.decimals, f.suffix);
+    }
+    case SummaryKind::Average: {
+      if (values.empty()) return {};
+      double total = 0;
+      for (const QVariant& v : values) total += v.toDouble();
+      return formatAmount(total / double(values.size()), f.decimals, f.suffix);
+    }
+    case SummaryKind::Min:
+    case SummaryKind::Max: {
+      const std::optional<QVariant> v = extreme(values, k, kind == SummaryKind::Max);
+      if (!v) return {};
+      if (k == GridColumn::DateTime)
+        return v->toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+      return formatAmount(*v, f.decimals, f.suffix);
+    }
+    case SummaryKind::None:
+      break;
+  }
+  return {};
+}
+
+QStringList summaryState(const RowsModel& model, const std::vector<SummaryKind>& kinds) {
+  QStringList out;
+  for (size_t c = 0; c < kinds.size() && c < model.columns().size(); ++c)
+    for (const KindName& n : kNames)
+      if (n.kind == kinds[c])
+        out << model.columns()[c].field + QLatin1Char('=') + QLatin1String(n.stored);
+  return out;
+}
+
+std::vector<SummaryKind> summariesFromState(const RowsModel& model, const QStringList& state) {
+  std::vector<SummaryKind> kinds(model.columns().size(), SummaryKind::None);
+  for (const QString& item : state) {
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    if (eq <= 0) continue;
+    const int column = model.fieldColumn(item.left(eq));
+    if (column < 0) continue;
+    const QString stored = item.mid(eq + 1);
+    for (const KindName& n : kNames)
+      if (stored == QLatin1String(n.stored) &&
+          summaryApplies(n.kind, model.columns()[size_t(column)].kind))
+        kinds[size_t(column)] = n.kind;
+  }
+  return kinds;
+}
