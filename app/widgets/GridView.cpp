@@ -32,6 +32,7 @@ GridView::GridView(std::vector<GridColumn> columns, bool multiSelect, QWidget* p
   proxy_->setSourceModel(model_);
   proxy_->setSortRole(Qt::EditRole);
   proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
+  proxy_->setSortLocaleAware(true);  // "Électroménager" before "Voyages", as the base sorts them
   view_ = new QTableView(this);
   view_->setModel(proxy_);
   view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -195,6 +195,19 @@ TEST(GridMenus, HeaderMenuSortsHidesChoosesAndFits) {
   EXPECT_GE(s.width(cCree), 120);
 }
 
+TEST(GridMenus, TextsSortInFrenchOrder) {
+  Shown s(900);
+  const QDateTime d = QDateTime::fromString(QStringLiteral("2015-04-02T10:00:00"), Qt::ISODate);
+  std::vector<std::vector<QVariant>> named;
+  const QStringList titles = {"Voyages", "zèbre", "Électroménager", "eau", "Éclair", "Zoo"};
+  for (int i = 0; i < titles.size(); ++i) named.push_back({i, titles[i], 30, 1.0, d});
+  s.grid->model()->setRows(named);
+  s.grid->view()->sortByColumn(cTitre, Qt::AscendingOrder);
+  QStringList sorted;
+  for (int row : s.grid->rowsInViewOrder()) sorted << titles[row];
+  EXPECT_EQ(sorted, (QStringList{"eau", "Éclair", "Électroménager", "Voyages", "zèbre", "Zoo"}));
+}
+
 TEST(GridMenus, TheLastColumnShownCannotBeHidden) {
   Shown s(900);
   for (int c : {cId, cTitre, cDuree, cDroits}) s.grid->view()->setColumnHidden(c, true);
