@@ -6,6 +6,9 @@
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QHeaderView>
+#include <QSize>
+#include <QTreeView>
 #include <QTranslator>
 
 #include <cstring>
@@ -73,4 +76,14 @@ bool installFrenchLocale(QCoreApplication& app) {
 void frenchFileDialog(QFileDialog& dialog) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setProxyModel(new FrenchSizesAndDates(&dialog));
+  // Qt gives the detail columns fixed widths that cut a French date short: sizes, kinds and dates
+  // take the room their texts need, the names the rest.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(820, 440)));
+  if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
 }

@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -181,11 +183,21 @@ TEST_F(FrenchDialogs, TheFileDialogsOfBothImportWindowsAreQtsOwnInFrench) {
     SCOPED_TRACE(w.shot);
     QStringList shown, files;
     QString title;
+    int dateWidth = 0, dateNeeds = 0;
     onModal(w.browse, [&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       if (!dialog) return ADD_FAILURE() << "not a file dialog";
       title = dialog->windowTitle();
       files = listedFiles(dialog);
+      QApplication::processEvents();
+      if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        dateWidth = tree->header()->sectionSize(3);
+        const QModelIndex root = tree->rootIndex();
+        const QModelIndex date = tree->model()->index(0, 3, root);
+        QStyleOptionViewItem option;
+        option.initFrom(tree);
+        dateNeeds = tree->itemDelegateForIndex(date)->sizeHint(option, date).width();
+      }
       shown = captions(dialog);
       testsupport::saveScreenshot(dialog, w.shot);
       dialog->reject();
@@ -200,6 +212,7 @@ TEST_F(FrenchDialogs, TheFileDialogsOfBothImportWindowsAreQtsOwnInFrench) {
     EXPECT_TRUE(files[0].startsWith("archives |  | Dossier | ")) << files[0].toStdString();
     EXPECT_TRUE(files[1].startsWith("releve.csv | 23 octets | ")) << files[1].toStdString();
     EXPECT_TRUE(files[1].endsWith(" | 16/12/2026 09:05")) << files[1].toStdString();
+    EXPECT_GE(dateWidth, dateNeeds);  // the date shown whole, not "16/12/..."
     expectFrench(files);
   }
 }
