@@ -50,12 +50,20 @@ class SizedFiles {
 };
 
 TEST(StreamReader, TimeGrowsLinearlyWithTheLengthOfALine) {
-  const SizedFiles files(250'000, oneLongLine);  // the larger as long as a line may be
+  // Eight lines each, the larger as long as a line may be: enough work that a busy machine's
+  // moments weigh little on either measure.
+  constexpr int kLines = 8;
+  const SizedFiles files(250'000, [](qsizetype length) {
+    QByteArray bytes;
+    const QByteArray line = oneLongLine(length).chopped(4);  // without its short last line
+    for (int i = 0; i < kLines; ++i) bytes += line;
+    return bytes + "end\n";
+  });
   const double ratio = quadrupledTimeRatio(
       [&files](long long n) {
         TImporter imp;
         openDelimited(imp, files[n], eeStreamReader);
-        ASSERT_EQ(imp.TextLineCount(), 2);
+        ASSERT_EQ(imp.TextLineCount(), kLines + 1);
         ASSERT_EQ(imp.StreamGetLine(0).size(), n);
       },
       files.n, 5);
