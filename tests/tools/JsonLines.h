@@ -46,10 +46,15 @@ inline QString jsonNumber(double d) {
   return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
-inline void printLine(const QString& line) {
+// One line, left in the output buffer: for a long run of lines flushed together at its end.
+inline void writeLine(const QString& line) {
   const QByteArray utf8 = line.toUtf8();
   std::fwrite(utf8.constData(), 1, static_cast<size_t>(utf8.size()), stdout);
   std::fputc('\n', stdout);
+}
+
+inline void printLine(const QString& line) {
+  writeLine(line);
   std::fflush(stdout);
 }
 

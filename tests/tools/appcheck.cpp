@@ -35,6 +35,7 @@ namespace {
 using jsonlines::jsonNumber;
 using jsonlines::jsonString;
 using jsonlines::printLine;
+using jsonlines::writeLine;
 
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
@@ -76,14 +77,23 @@ QString jsonValue(const QVariant& v) {
   }
 }
 
-// One {"row":{...}} per row of the model, its columns by field name.
+// One {"row":{...}} per row of the model, its columns by field name; the rows are one event,
+// flushed once.
 void printRows(const RowsModel& model) {
+  QStringList keys;
+  for (const GridColumn& c : model.columns()) keys << jsonString(c.field) + QLatin1Char(':');
+  QString line;
   for (int r = 0; r < model.rowCount(); ++r) {
-    QStringList fields;
-    for (const GridColumn& c : model.columns())
-      fields << jsonString(c.field) + QLatin1Char(':') + jsonValue(model.value(r, c.field));
-    printLine(QStringLiteral("{\"row\":{%1}}").arg(fields.join(QLatin1Char(','))));
+    line = QStringLiteral("{\"row\":{");
+    for (qsizetype c = 0; c < keys.size(); ++c) {
+      if (c > 0) line += QLatin1Char(',');
+      line += keys[c];
+      line += jsonValue(model.value(r, model.columns()[size_t(c)].field));
+    }
+    line += QStringLiteral("}}");
+    writeLine(line);
   }
+  std::fflush(stdout);
 }
 
 int toInt(const QString& text) {
