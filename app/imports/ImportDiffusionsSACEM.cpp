@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -116,12 +114,9 @@ void TFImportDiffusionsSacem::EPeriodePropertiesChange() {
 }
 
 void TFImportDiffusionsSacem::cxButtonEdit1PropertiesButtonClick() {
-  QFileDialog OD(this, QStringLiteral("Fichier SACEM à importer"));
-  frenchFileDialog(OD);
-  OD.setFileMode(QFileDialog::ExistingFile);
-  OD.setDirectory(QFileInfo(EFileName->text()).absolutePath());
-  if (OD.exec() == QDialog::Accepted && !OD.selectedFiles().isEmpty())
-    EFileName->setText(OD.selectedFiles().first());
+  const QString chosen =
+      chooseExistingFile(this, QStringLiteral("Fichier SACEM à importer"), EFileName->text());
+  if (!chosen.isEmpty()) EFileName->setText(chosen);
 }
 
 void TFImportDiffusionsSacem::BImportClick() {

@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,12 +64,8 @@ QSize TFImportValeursSeconde::sizeHint() const {
 }
 
 void TFImportValeursSeconde::cxButtonEdit1PropertiesButtonClick() {
-  QFileDialog od(this);
-  frenchFileDialog(od);
-  od.setFileMode(QFileDialog::ExistingFile);
-  if (!EFilename->text().isEmpty()) od.setDirectory(QFileInfo(EFilename->text()).absolutePath());
-  if (od.exec() == QDialog::Accepted && !od.selectedFiles().isEmpty())
-    EFilename->setText(od.selectedFiles().first());
+  const QString chosen = chooseExistingFile(this, QString(), EFilename->text());
+  if (!chosen.isEmpty()) EFilename->setText(chosen);
 }
 
 void TFImportValeursSeconde::BImportClick() {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QIdentityProxyModel>
 #include <QLibraryInfo>
@@ -86,4 +87,13 @@ void frenchFileDialog(QFileDialog& dialog) {
     for (int column = 1; column < header->count(); ++column)
       header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
   }
+}
+
+QString chooseExistingFile(QWidget* parent, const QString& title, const QString& current) {
+  QFileDialog dialog(parent, title);
+  frenchFileDialog(dialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!current.isEmpty()) dialog.setDirectory(QFileInfo(current).absolutePath());
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
 }

@@ -4,6 +4,8 @@
 // shown and read the French (France) way.
 class QCoreApplication;
 class QFileDialog;
+class QString;
+class QWidget;
 
 // Loads Qt's French translations into `app`, makes French (France) the default locale of every
 // widget created afterwards and keeps Qt's own dialogs (translated, and the same on every
@@ -14,3 +16,7 @@ bool installFrenchLocale(QCoreApplication& app);
 // Makes a file dialog Qt's own and shows the files' sizes and dates the French way: Qt writes
 // them in the system's language ("23 bytes", "16 Dec 2026") whatever the default locale says.
 void frenchFileDialog(QFileDialog& dialog);
+
+// Asks for an existing file in such a dialog titled `title` (Qt's own title when empty), opened in
+// the folder of `current` when there is one. The path chosen, or an empty text when cancelled.
+QString chooseExistingFile(QWidget* parent, const QString& title, const QString& current);
