@@ -196,7 +196,7 @@ void openWorkbookEitherWay(ImpImporter& imp, ImpInputCache& cache, const QString
     noteLoadError(imp, e.message());
     imp.Engine = cache.fileEngine = eeXlsRW;
     throw EImporterException(QStringLiteral("XLS readfile : no filter suitable : cx=%1, "
-                                            "xlsrw=%2. \\nTry opening the file in Excel "
+                                            "xlsrw=%2. \nTry opening the file in Excel "
                                             "and save it from there")
                                  .arg(e.message(), e.message()));
   }

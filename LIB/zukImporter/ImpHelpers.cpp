@@ -303,7 +303,20 @@ ImpValue ImpImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
 }
 
 // The script runs with the value in its variable "value" (through the engine-wide HelperValue);
-// a failed run sends its error line and gives back what "value" held when it stopped.
+// a failed run sends its error line and gives back what "value" held when it stopped. A script
+// that puts a number into the value of a text field gives that number back as its text: the
+// field posts the text it would have read.
 ImpValue ImpImporter::RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue) {
-  return RunHelperScript(AHelper.OnHlpProg, AValue);
+  ImpValue v = RunHelperScript(AHelper.OnHlpProg, AValue);
+  const TImpZoneField* field = AHelper.fParentZoneField;
+  if (!field || !field->fFieldDef || field->fFieldDef->ftype != iftString) return v;
+  switch (v.kind()) {
+    case ImpValueKind::Int32:
+    case ImpValueKind::Int64:
+    case ImpValueKind::Double:
+    case ImpValueKind::Currency:
+      return ImpValue::fromText(impVariantText(v));
+    default:
+      return v;
+  }
 }

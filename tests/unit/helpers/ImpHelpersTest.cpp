@@ -507,19 +507,37 @@ TEST_F(Helpers, CodeScripts) {
   auto inc = compiled("begin value := value + 1; end.");
   auto failing =
       compiled("begin value := 'half'; raise Exception.Create('boom'); value := 'all'; end.");
+  auto half = compiled("begin value := 2.5; end.");
   auto code = [](TPSScript* s) { return [=](Bench& b) { b.add(htCode).OnHlpProg = s; }; };
+  auto codeIn = [](impFieldType type, TPSScript* s) {
+    return [=](Bench& b) {
+      b.defF.ftype = type;
+      b.add(htCode).OnHlpProg = s;
+    };
+  };
   runCases({
       {"upper", code(upper.get()), txt("abc"), txt("ABC"), {}},
       {"no script", code(nullptr), txt("abc"), txt("abc"), {}},
-      // Only float, integer and Boolean values go back to their kind: a text field keeps the
-      // number.
-      {"number in a text field", code(number.get()), txt("abc"), ImpValue::fromInt32(42), {}},
+      // A number given to a text field comes back as its text, whatever the value was before.
+      {"number in a text field", code(number.get()), txt("abc"), txt("42"), {}},
+      {"number in an empty text field", code(number.get()), ImpValue::null(), txt("42"), {}},
+      {"float in a text field", code(half.get()), txt("abc"), txt("2,5"), {}},
+      // A field of another type read as text keeps the number until it is stored.
+      {"number in an integer field read as text",
+       codeIn(iftInteger, number.get()),
+       txt("7"),
+       ImpValue::fromInt32(42),
+       {}},
       {"number in a float field",
-       code(number.get()),
+       codeIn(iftFloat, number.get()),
        ImpValue::fromDouble(1.5),
        ImpValue::fromDouble(42),
        {}},
-      {"integer arithmetic", code(inc.get()), ImpValue::fromInt32(5), ImpValue::fromInt32(6), {}},
+      {"integer arithmetic",
+       codeIn(iftInteger, inc.get()),
+       ImpValue::fromInt32(5),
+       ImpValue::fromInt32(6),
+       {}},
   });
   // A failed run sends one line and gives back what "value" held at the error.
   Bench b;

@@ -141,7 +141,7 @@ TEST_P(DamagedWorkbooks, LoadErrorForEachEngine) {
   } catch (const EImporterException& e) {
     EXPECT_EQ(
         e.message(),
-        QStringLiteral("XLS readfile : no filter suitable : cx=%1, xlsrw=%1. \\nTry opening the "
+        QStringLiteral("XLS readfile : no filter suitable : cx=%1, xlsrw=%1. \nTry opening the "
                        "file in Excel and save it from there")
             .arg(automatic.status_lasterror));
   }
