@@ -17,7 +17,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -221,19 +220,6 @@ QAction* menuAction(const QMenu* menu, const QString& text) {
     if (a->text() == text) return a;
   ADD_FAILURE() << "no action " << text.toStdString();
   return nullptr;
-}
-
-bool runProgram(const QString& program, const QStringList& args, QString* output) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start(program, args);
-  if (!p.waitForStarted(-1)) {
-    if (output) *output = QStringLiteral("%1 did not start: %2").arg(program, p.errorString());
-    return false;
-  }
-  p.waitForFinished(-1);
-  if (output) *output = QString::fromUtf8(p.readAll());
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
 TestCertificates makeTestCertificates(const QString& dir, const QString& user) {

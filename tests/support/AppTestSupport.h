@@ -121,9 +121,4 @@ struct TestCertificates {
 // Makes them in dir once (kept when already there); the client's CN is `user`.
 TestCertificates makeTestCertificates(const QString& dir, const QString& user);
 
-// Runs a program to its end; true when it exits with 0. Its output goes to `output` when given;
-// a program that could not start leaves there the reason. It is given all the time it needs:
-// CTest's timeout of the test bounds the wait, so a slow machine does not fail a checker.
-bool runProgram(const QString& program, const QStringList& args, QString* output = nullptr);
-
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the test programs.
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace testsupport {
@@ -25,4 +26,9 @@ class RandomText {
 QString sourceDir();
 // Folder of the build tree (VORNEL_BINARY_DIR, set by CTest).
 QString binaryDir();
+
+// Runs a program to its end; true when it exits with 0. Its output goes to `output` when given;
+// a program that could not start leaves there the reason. It is given all the time it needs:
+// CTest's timeout of the test bounds the wait, so a slow machine does not fail a checker.
+bool runProgram(const QString& program, const QStringList& args, QString* output = nullptr);
 }  // namespace testsupport

@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -274,15 +273,16 @@ TEST(XlsEncryption, AnotherPasswordIsRefused) {
 // LibreOffice's text of the first sheet of each file, in order; an empty text for a file it did
 // not open. soffice answers 0 even when it could not load a file: the csv's presence is the
 // verdict.
-QStringList libreOfficeTexts(const QStringList& files, const QTemporaryDir& dir) {
+// What soffice printed, or why it did not start, goes to `output`.
+QStringList libreOfficeTexts(const QStringList& files, const QTemporaryDir& dir, QString* output) {
   const QString out = dir.filePath(QStringLiteral("csv"));
-  QProcess p;
-  p.start(QStringLiteral("soffice"),
-          QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                      "--infilter=MS Excel 97", "--convert-to",
-                      "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", out} +
-              files);
-  p.waitForFinished(300000);
+  testsupport::runProgram(
+      QStringLiteral("soffice"),
+      QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
+                  "--infilter=MS Excel 97", "--convert-to",
+                  "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", out} +
+          files,
+      output);
   QStringList texts;
   for (const QString& f : files) {
     QFile csv(QDir(out).filePath(QFileInfo(f).completeBaseName() + ".csv"));
@@ -309,8 +309,10 @@ TEST(XlsEncryption, LibreOfficeReadsTheEncryptedFilesAlike) {
   const QString refused =
       files.write(QStringLiteral("refused.xls"),
                   compound(kWorkbook, xorEncrypted(lo, QStringLiteral("secret"), false)));
+  QString soffice;
   const QStringList texts =
-      libreOfficeTexts(encryptedFiles + plainFiles + QStringList{refused}, dir);
+      libreOfficeTexts(encryptedFiles + plainFiles + QStringList{refused}, dir, &soffice);
+  SCOPED_TRACE(soffice.toStdString());
   const qsizetype n = names.size();
   for (qsizetype i = 0; i < n; ++i) {
     SCOPED_TRACE(names[i].toStdString());
