@@ -8,6 +8,7 @@
 
 #ifdef VORNEL_TEST_WIDGETS
 #include "common/FrenchLocale.h"
+#include "common/zukGlyphs.h"
 
 #include <QApplication>
 using TestApplication = QApplication;
@@ -44,6 +45,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "Qt's French translations are missing (scripts/install-deps installs them)\n");
     return 1;
   }
+  // As at start-up: windows shown alone (and their screenshots) carry the program's icon.
+  QApplication::setWindowIcon(programIcon());
 #else
   TestApplication app(argc, argv);
 #endif
