@@ -10,12 +10,13 @@
 #include <exception>
 
 int main(int argc, char** argv) {
+  // Before anything else runs, so that the command line never shows the password.
+  const QStringList passwords = hidePasswordArguments(argc, argv);
   QApplication app(argc, argv);
   if (!installFrenchLocale(app))
     qWarning("Qt's French translations were not found: Qt's own texts stay in English");
-  QStringList arguments = QApplication::arguments();
+  QStringList arguments = withHiddenPasswords(QApplication::arguments(), passwords);
   arguments.removeFirst();
-  hidePasswordArguments(argc, argv);
   try {
     return runVornel(app, arguments);
   } catch (const std::exception& e) {

@@ -83,15 +83,32 @@ QString pgHelpText() {
   return text;
 }
 
-void hidePasswordArguments(int argc, char** argv) {
-  constexpr char kPrefix[] = "pwd=";
-  constexpr size_t kPrefixLength = sizeof kPrefix - 1;
+namespace {
+constexpr char kPasswordPrefix[] = "pwd=";
+constexpr size_t kPasswordPrefixLength = sizeof kPasswordPrefix - 1;
+}  // namespace
+
+QStringList hidePasswordArguments(int argc, char** argv) {
+  QStringList passwords;
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];
-    if (!arg || qstrnicmp(arg, kPrefix, kPrefixLength) != 0) continue;
-    char* value = arg + kPrefixLength;
+    if (!arg || qstrnicmp(arg, kPasswordPrefix, kPasswordPrefixLength) != 0) continue;
+    char* value = arg + kPasswordPrefixLength;
+    passwords << QString::fromLocal8Bit(value);
     memset(value, 0, strlen(value));
   }
+  return passwords;
+}
+
+QStringList withHiddenPasswords(QStringList arguments, const QStringList& passwords) {
+  qsizetype next = 0;
+  for (QString& a : arguments) {
+    if (next == passwords.size()) break;
+    if (a.size() == qsizetype(kPasswordPrefixLength) &&
+        a.startsWith(QLatin1String(kPasswordPrefix), Qt::CaseInsensitive))
+      a += passwords[next++];
+  }
+  return arguments;
 }
 
 QString sslModeKeyword(int mode) {

@@ -50,9 +50,12 @@ QString pgHelpText();
 
 // Blanks the value of every "pwd=" argument in the process's own argument memory (argv's bytes,
 // their lengths kept), as database clients do, so that the password does not stay readable in the
-// program's command line (/proc/PID/cmdline, ps) for the whole run. Called once the arguments have
-// been read into a list of their own; the connection takes the password from that list.
-void hidePasswordArguments(int argc, char** argv);
+// program's command line (/proc/PID/cmdline, ps). Called first thing in main, before the toolkit
+// starts; gives back the values blanked, in their order.
+QStringList hidePasswordArguments(int argc, char** argv);
+// The program's arguments as the toolkit hands them over (the "pwd=" values blanked), each
+// "pwd=" argument given back, in order, the value hidePasswordArguments took from it.
+QStringList withHiddenPasswords(QStringList arguments, const QStringList& passwords);
 // libpq's sslmode keyword for one of our modes.
 QString sslModeKeyword(int mode);
 

@@ -86,7 +86,7 @@ TEST(ParseCommandLine, HelpIsShownAndParsingGoesOn) {
   EXPECT_TRUE(rec.messages.empty());
 }
 
-TEST(HidePasswordArguments, OnlyThePasswordsValueIsBlankedAndTheListReadBeforeKeepsIt) {
+TEST(HidePasswordArguments, OnlyThePasswordsValueIsBlankedAndGoesBackToItsArgument) {
   // The arguments as the system lays them out for a process: one run of bytes, each argument
   // ended by a NUL, which is what its command line shows.
   const std::vector<QByteArray> given = {"vornel", "db=x",   "pwd=s3cr;t", "PWD=Autre",  "Pwd=",
@@ -105,17 +105,20 @@ TEST(HidePasswordArguments, OnlyThePasswordsValueIsBlankedAndTheListReadBeforeKe
   std::vector<char*> argv;
   for (qsizetype at = 0; at < memory.size(); at += qstrlen(memory.constData() + at) + 1)
     argv.push_back(memory.data() + at);
+  const QStringList passwords = hidePasswordArguments(int(argv.size()), argv.data());
+  // What the toolkit reads afterwards: the blanked memory.
   QStringList read;
   for (size_t i = 1; i < argv.size(); ++i) read << QString::fromLocal8Bit(argv[i]);
-
-  hidePasswordArguments(int(argv.size()), argv.data());
 
   QByteArray expected;
   for (const QByteArray& a : shown) expected += a + '\0';
   EXPECT_EQ(memory.size(), expected.size());
   EXPECT_EQ(memory, expected);
   EXPECT_FALSE(memory.contains("s3cr") || memory.contains("Autre") || memory.contains("dernier"));
-  // The connection takes the password from the list read before: the last one given.
-  EXPECT_EQ(parse(read).Password, "dernier");
+  EXPECT_EQ(passwords, (QStringList{"s3cr;t", "Autre", "", "dernier"}));
+  // Each value goes back to its own argument: the connection takes the last one given.
+  EXPECT_EQ(parse(withHiddenPasswords(read, passwords)).Password, "dernier");
+  EXPECT_EQ(withHiddenPasswords(read, passwords).mid(1, 3),
+            (QStringList{"pwd=s3cr;t", "PWD=Autre", "Pwd="}));
 }
 }  // namespace
