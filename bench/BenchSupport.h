@@ -52,7 +52,7 @@ class Server {
                                             QFileDevice::ExeOther | QFileDevice::ReadGroup |
                                             QFileDevice::ExeGroup);
       dir_ = tmp.filePath(QStringLiteral("pg"));
-      started_ = run(sourceDir() + QStringLiteral("/scripts/pg"), {"start", dir_});
+      started_ = run(sourceDir() + QStringLiteral("/scripts/pg"), {"fresh", dir_});
     } else {
       started_ = true;
     }

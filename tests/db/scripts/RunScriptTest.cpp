@@ -1,6 +1,6 @@
 // scripts/run as a user starts it, with the build steps stubbed out and the program replaced by
 // a stand-in that records what it was started with: the private cluster it makes is the user's
-// alone and sorts the French way, and the program runs under the user's own umask.
+// alone, writes durably and sorts the French way, and the program runs under the user's own umask.
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 
@@ -91,7 +91,7 @@ class RunScript : public ::testing::Test {
   QString root, home, data;
 };
 
-TEST_F(RunScript, TheClusterIsPrivateSortsTheFrenchWayAndTheProgramKeepsTheUsersMask) {
+TEST_F(RunScript, TheClusterIsPrivateDurableSortsTheFrenchWayAndTheProgramKeepsTheUsersMask) {
   // The second start finds the cluster running and changes nothing but the program's mask.
   struct Case {
     mode_t mask;
@@ -115,6 +115,8 @@ TEST_F(RunScript, TheClusterIsPrivateSortsTheFrenchWayAndTheProgramKeepsTheUsers
                    "SELECT datlocprovider::text || ':' || daticulocale FROM pg_database WHERE "
                    "datname = 'vornel'"),
               "i:fr-FR");
+    // The user's data is written durably, unlike the scratch clusters of the tests.
+    EXPECT_EQ(psql(port, "SHOW fsync"), "on");
     EXPECT_FALSE(out.contains("note:")) << out.toStdString();
   }
 }
