@@ -51,8 +51,6 @@ bool changeCondition(ImpImporter& imp, TImpZone* zone, TImpZoneField* f) {
     v = imp.ValueForZoneField(f);
     v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
     v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
-  } catch (const EImpPatternError&) {
-    throw;  // ends the run, not the condition
   } catch (const std::exception& e) {
     if (imp.OnLog)
       imp.Log(QStringLiteral("Exception: zone %1, condition field %2, error %3")

@@ -4,7 +4,6 @@
 // the run state) and the steps of the loader, the run and the scripts. Only the engine's own
 // sources and tests include it; hosts see TImporter alone.
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -100,8 +99,6 @@ class ImpImporter final : public TImporter {
   // Every compiled zone and helper script of the filter: shared by zones and their clones,
   // released with the importer.
   std::vector<std::unique_ptr<TPSScript>> CompiledScripts;
-  // The name each script was compiled under, for the message of a run that a script ends.
-  QHash<const TPSScript*, QString> ScriptNames;
 
   // end of loader section
 
@@ -237,8 +234,7 @@ class ImpImporter final : public TImporter {
   void OnHelperScriptExecute(ImpImporter* Sender, TPSScript* Script);
   void OnHelperScriptAfterExecute(ImpImporter* Sender, TPSScript* Script);
   // Executes a script; a failed run sends one log line ("<error> at <proc>.<position>") and
-  // returns false. Errors of the hooks leave as exceptions, and so does a pattern that one of
-  // the script's functions could not compile (EImpPatternError), which ends the run.
+  // returns false. Errors of the hooks leave as exceptions.
   bool ExecuteScript(TPSScript* AScript);
   // The runs of each kind, with the current zone and the hooks of the kind: a BOF or EOF
   // script (no current zone), a zone's OnOpen or OnPost script, a code helper's script

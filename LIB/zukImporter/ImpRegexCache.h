@@ -37,7 +37,7 @@ QRegularExpression impRegex(const QString& pattern, QRegularExpression::PatternO
 QString impRegexErrorText(const QString& pattern, const QString& where,
                           const QRegularExpression& re);
 
-// A pattern that does not compile ends what uses it: the load of a filter, or a run.
+// A pattern that does not compile ends the load of its filter.
 class EImpPatternError : public EImporterException {
  public:
   using EImporterException::EImporterException;

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include "ImpEngineState.h"
 #include "ImpException.h"
 #include "ImpRegexCache.h"
 #include "ImpScriptFunctions.h"
@@ -13,8 +12,8 @@ namespace impscript {
 
 namespace {
 
-// Patterns are compiled once: a script may test the same pattern for every line. A pattern
-// that does not compile stops the script and is kept for the engine, which ends the run with it.
+// Patterns are compiled once: a script may test the same pattern for every line. One that does
+// not compile is an error of the script, which its run reports; the import goes on.
 const QRegularExpression& pattern(const QString& expression, const QString& options,
                                   const char* function) {
   static QHash<QString, QRegularExpression> cache;
@@ -24,11 +23,8 @@ const QRegularExpression& pattern(const QString& expression, const QString& opti
   if (it == cache.end()) {
     QRegularExpression re(expression, caseless ? QRegularExpression::CaseInsensitiveOption
                                                : QRegularExpression::DotMatchesEverythingOption);
-    if (!re.isValid()) {
-      const QString name = QLatin1String(function);
-      impScriptPatternFault() = ImpScriptPatternFault{expression, name, re};
-      throw EImporterException(impRegexErrorText(expression, name, re));
-    }
+    if (!re.isValid())
+      throw EImporterException(impRegexErrorText(expression, QLatin1String(function), re));
     if (cache.size() > 1000) cache.clear();
     it = cache.insert(key, re);
   }
