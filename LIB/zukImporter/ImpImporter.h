@@ -22,6 +22,7 @@ class ImpStreamReader;
 class TPSScript;
 class QDomElement;
 class ImpZoneElementIndex;
+class ImpPatternPlace;
 
 class ImpImporter final : public TImporter {
  public:
@@ -156,7 +157,9 @@ class ImpImporter final : public TImporter {
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
   // Prepares one input file: its kind, engine, readers and lines (ImpFiles.cpp).
   void OpenFile(const QString& AFileName);
-  QString ApplyTransformers(const QString& ALine);
+  // ALineNumber (from 0, -1 when unknown) only names the line in the message of a transformer
+  // pattern that needs too much work.
+  QString ApplyTransformers(const QString& ALine, int ALineNumber = -1);
   const QString& StreamGetLine(int ALineNumber);
   // Raw line i of the open text file (the empty text past the last line) and the number of its
   // lines; for the stream source counting rewinds the stream to its start.
@@ -178,8 +181,9 @@ class ImpImporter final : public TImporter {
   ImpValue GetIntegerAtPos(int Start, int Length);
   ImpValue GetDateAtPos(int Start, int Length);
   ImpValue GetBooleanAtPos(int Start, int Length);
+  // APlace names the pattern in the message of a test that needs too much work.
   bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
-                  impHelpersWhen AWhen, TImpHelperList* AHelpers);
+                  impHelpersWhen AWhen, TImpHelperList* AHelpers, const ImpPatternPlace& APlace);
   int LastColumn();
   QString UnquoteCell(const QString& AText) const;
   // The text GetStringAtPos(Start, 0, 0, false) gives for a delimited file, as a view into the

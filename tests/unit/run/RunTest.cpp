@@ -296,29 +296,44 @@ TEST(Run, WithoutDebugLinesTheUserLinesAndRecordsStayTheSame) {
             "diff|6|code=str:F5,duree=int:5,titre=str:Bleue");
 }
 
-// A pattern that a script function cannot compile is an error of that script like any other:
-// the script stops with its one line (the message, " at ", the procedure and the position) and
-// the import goes on, also where the engine would end the run on an error of a helper (a change
-// condition) and where no zone is current (a BOF script).
-TEST(Run, APatternAScriptFunctionCannotCompileIsAnErrorOfThatScript) {
+// A pattern that a script function cannot compile, or whose test needs too much work, is an
+// error of that script like any other: the script stops with its one line (the message, " at ",
+// the procedure and the position) and the import goes on, also where the engine would end the
+// run on an error of a helper (a change condition) and where no zone is current (a BOF script).
+// The test and the replacement are matched apart (PCRE2 itself, Qt), so each has its case.
+TEST(Run, APatternAScriptFunctionCannotUseIsAnErrorOfThatScript) {
+  // A code helper of a change condition that tests, and a BOF script that logs, a call.
+  const QString changeCondition = QStringLiteral(
+      "<field name=\"titre\" col=\"2\"><helper type=\"code\" when=\"afterread\">begin if %1 then "
+      "value := 'x'; end.</helper></field><newrec><condition type=\"change\" "
+      "field=\"titre\"/></newrec>");
+  const QString always = QStringLiteral(
+      "<field name=\"titre\" col=\"2\"/><newrec><condition type=\"always\"/></newrec>");
+  const QString bof = QStringLiteral("<on_bof>begin log(%1); end.</on_bof>");
+  const QString runaway = QString(40, u'a') + u'b';  // too much backtracking for ^(a|aa)+$
   struct Case {
     const char* name;
     QString zoneInner;
     QString fileScripts;
     QString message;
   } cases[] = {
-      {"code helper of a change condition",
-       "<field name=\"titre\" col=\"2\"><helper type=\"code\" when=\"afterread\">begin "
-       "if TestRegex(value, '[', '') then value := 'x'; end.</helper></field>"
-       "<newrec><condition type=\"change\" field=\"titre\"/></newrec>",
+      {"invalid, code helper of a change condition",
+       changeCondition.arg(QStringLiteral("TestRegex(value, '[', '')")),
        {},
        "Expression régulière incorrecte \"[\" (TestRegex) : missing terminating ] for character "
        "class, position 1"},
-      {"BOF script",
-       "<field name=\"titre\" col=\"2\"/><newrec><condition type=\"always\"/></newrec>",
-       "<on_bof>begin log(ReplaceRegex('a', '[', 'b', '')); end.</on_bof>",
+      {"invalid, BOF script", always, bof.arg(QStringLiteral("ReplaceRegex('a', '[', 'b', '')")),
        "Expression régulière incorrecte \"[\" (ReplaceRegex) : missing terminating ] for "
        "character class, position 1"},
+      {"too much work, test in a code helper of a change condition",
+       changeCondition.arg(QStringLiteral("TestRegex('%1', '^(a|aa)+$', '')").arg(runaway)),
+       {},
+       "Expression régulière trop coûteuse \"^(a|aa)+$\" (TestRegex) : elle demande trop de "
+       "travail sur une valeur de 41 caractères (match limit exceeded) ; simplifiez-la"},
+      {"too much work, replacement in a BOF script", always,
+       bof.arg(QStringLiteral("ReplaceRegex('%1', '^(a|aa)+$', 'b', '')").arg(runaway)),
+       "Expression régulière trop coûteuse \"^(a|aa)+$\" (ReplaceRegex) : elle demande trop de "
+       "travail sur une valeur de 41 caractères ; simplifiez-la"},
   };
   const QRegularExpression position(QStringLiteral(" at \\d+\\.\\d+$"));
   for (const Case& c : cases) {
