@@ -22,7 +22,18 @@ bool openAlongChain(const TImpZone* zone) {
 bool fieldActiveForCondition(ImpImporter& imp, TImpZone* zone, TImpZoneField* f) {
   if (f->fIsActiveRegex.isEmpty()) return true;
   return imp.MatchAtPos(zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
-                        f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get());
+                        f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get(),
+                        [f] { return fieldPlace(f, QStringLiteral("isactiveregex")); });
+}
+
+// A condition as the loader names it: its number among the zone's conditions.
+QString conditionPlace(const TImpZone* zone, const TImpNewrecCondition* c, const QString& attr) {
+  int n = 1;
+  for (const auto& other : zone->fNewrecConditions) {
+    if (other.get() == c) break;
+    ++n;
+  }
+  return zonePlace(zone, QStringLiteral("newrec condition n°%1, %2").arg(QString::number(n), attr));
 }
 
 bool notEmptyCondition(const TImpZoneField* f) {
@@ -51,7 +62,7 @@ bool changeCondition(ImpImporter& imp, TImpZone* zone, TImpZoneField* f) {
     v = imp.ValueForZoneField(f);
     v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
     v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
-  } catch (const EImpPatternError&) {
+  } catch (const EImpPatternLimit&) {
     throw;  // ends the run, not the condition
   } catch (const std::exception& e) {
     if (imp.OnLog)
@@ -86,11 +97,13 @@ bool conditionMet(ImpImporter& imp, TImpZone* zone, const TImpNewrecCondition* c
     case nrctRegex:
       return fieldActiveForCondition(imp, zone, f) &&
              imp.MatchAtPos(zone, c->fregex, f->fStart, f->fLength, 0, hwAfterRead,
-                            f->fHelpers.get());
+                            f->fHelpers.get(),
+                            [&] { return conditionPlace(zone, c, QStringLiteral("regex")); });
     case nrctEmpty:
       return fieldActiveForCondition(imp, zone, f) &&
              imp.MatchAtPos(zone, QStringLiteral("^$"), f->fStart, f->fLength, 0, hwAfterRead,
-                            f->fHelpers.get());
+                            f->fHelpers.get(),
+                            [&] { return conditionPlace(zone, c, QStringLiteral("empty")); });
     case nrctChange:
       return fieldActiveForCondition(imp, zone, f) && changeCondition(imp, zone, f);
     default:
@@ -109,12 +122,14 @@ bool newRecordConditionsMet(ImpImporter& imp, TImpZone* zone) {
   return result;
 }
 
+// The values come from the lines of the whole record: no one line is named.
 bool saveRegexesPass(const TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
     if (f->fSaveRegex.isEmpty()) continue;
-    if (!impRegexEntry(f->fSaveRegex, kSaveIfPatternOptions)
-             .hasMatch(ImpImporter::ValueToText(f->Value)))
-      return false;
+    const TImpZoneField* field = f.get();
+    const auto where = [field] { return fieldPlace(field, QStringLiteral("saveif")); };
+    const ImpRegexEntry& saveIf = impRegexEntry(f->fSaveRegex, kSaveIfPatternOptions);
+    if (!saveIf.hasMatch(ImpImporter::ValueToText(f->Value), where, -1)) return false;
   }
   return true;
 }
@@ -170,7 +185,11 @@ void nullChildZoneValues(ImpImporter& imp, const TImpZone* parent) {
 
 void ImpImporter::DetectSubZone() {
   for (const auto& sz : SubZones) {
-    if (!MatchAtPos(nullptr, sz->fRegex, sz->fCol, 0, 0, hwNone, nullptr)) continue;
+    const TImpSubZone* subZone = sz.get();
+    const auto where = [subZone] {
+      return QStringLiteral("subzone %1, regex").arg(subZone->fname);
+    };
+    if (!MatchAtPos(nullptr, sz->fRegex, sz->fCol, 0, 0, hwNone, nullptr, where)) continue;
     CurrentSubZone = sz.get();
     SubZoneFoundStopProcessingLine = sz->fSkipLine;
     return;
@@ -184,7 +203,8 @@ void ImpImporter::CheckZoneActive(TImpZone* AZone) {
   else if (!AZone->fIsActiveRegex.isEmpty())
     AZone->ZoneIsActive =
         MatchAtPos(AZone, AZone->fIsActiveRegex, AZone->fIsActiveStart, AZone->fIsActiveLength,
-                   AZone->fIsActiveRowDelta, hwNone, nullptr);
+                   AZone->fIsActiveRowDelta, hwNone, nullptr,
+                   [AZone] { return zonePlace(AZone, QStringLiteral("isactiveregex")); });
   else
     AZone->ZoneIsActive = true;
 }

@@ -335,7 +335,8 @@ ImpValue ImpImporter::GetBooleanAtPos(int Start, int Length) {
 }
 
 bool ImpImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length,
-                             int RowDelta, impHelpersWhen AWhen, TImpHelperList* AHelpers) {
+                             int RowDelta, impHelpersWhen AWhen, TImpHelperList* AHelpers,
+                             const ImpPatternPlace& APlace) {
   const imprun::ImpTestPattern test = imprun::testPatternOf(APattern);
   const ImpValue cell = GetStringAtPos(Start, Length, RowDelta, false);
   QString text = cell.isText() ? cell.text() : QString();
@@ -348,7 +349,8 @@ bool ImpImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start
     text = ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, ImpValue::fromText(text)));
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
   const bool matched =
-      test.pattern.isEmpty() || impRegexEntry(test.pattern, test.options()).hasMatch(text);
+      test.pattern.isEmpty() ||
+      impRegexEntry(test.pattern, test.options()).hasMatch(text, APlace, currligne + RowDelta);
   return matched != test.reverse;
 }
 

@@ -20,8 +20,3 @@ ImpValue& impTabNameCell() {
   static ImpValue cell;
   return cell;
 }
-
-std::optional<ImpScriptPatternFault>& impScriptPatternFault() {
-  static std::optional<ImpScriptPatternFault> fault;
-  return fault;
-}

@@ -3,9 +3,7 @@
 // zone of the scripts, the value of the code helper being run and the variables behind the
 // global fields "filename" and "tabname" are shared by every importer.
 
-#include <QRegularExpression>
 #include <QString>
-#include <optional>
 
 #include "ImpValue.h"
 
@@ -25,12 +23,3 @@ ImpImporter& runningImporter();
 ImpValue& impFileNameCell();
 // Name of the sheet being read; empty for text files.
 ImpValue& impTabNameCell();
-
-// A pattern that a script function could not compile. The script stops on it as on any error of
-// its functions; once the script has stopped, the engine ends the run with it.
-struct ImpScriptPatternFault {
-  QString pattern;
-  QString function;
-  QRegularExpression re;
-};
-std::optional<ImpScriptPatternFault>& impScriptPatternFault();

@@ -74,7 +74,8 @@ void plainLoad(QFile& f, ImpLineStore& out) {
 
 }  // namespace
 
-QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl) {
+QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl,
+                        const ImpPatternPlace& where, int line) {
   QString out;
   qsizetype last = 0;
   auto it = re.globalMatch(text);
@@ -124,8 +125,9 @@ QString impRegexReplace(const QString& text, const QRegularExpression& re, const
       }
     }
     last = m.capturedEnd();
-    if (m.capturedLength() == 0 && last >= text.size()) break;
+    if (m.capturedLength() == 0 && last >= text.size()) return out;
   }
+  impRequireQtMatch(re, it.isValid(), text, where, line);
   out += QStringView(text).mid(last);
   return out;
 }
@@ -334,7 +336,7 @@ const QString& ImpImporter::TextLine(int ALineNumber) {
     TransformerAction = itaNone;
     return raw;
   }
-  ApplyTransformers(raw);
+  ApplyTransformers(raw, ALineNumber);
   return InputCache->lastOut;
 }
 
@@ -372,7 +374,7 @@ const QString& ImpImporter::StreamGetLine(int ALineNumber) {
   return zsr_lastline;
 }
 
-QString ImpImporter::ApplyTransformers(const QString& ALine) {
+QString ImpImporter::ApplyTransformers(const QString& ALine, int ALineNumber) {
   TransformerAction = itaNone;
   if (Transformers.Count() == 0) return ALine;
   ImpInputCache& cache = cacheOf(*this);
@@ -382,18 +384,21 @@ QString ImpImporter::ApplyTransformers(const QString& ALine) {
     return cache.lastOut;
   }
   QString line = ALine;
+  int number = 0;
   for (const auto& t : Transformers) {
+    ++number;
     const bool takesPart =
         AllGlobalHeadersFound ? t->ASection != istHeaders : t->ASection != istBody;
     if (!takesPart || t->AFind.isEmpty()) continue;
+    const auto where = [number] { return QStringLiteral("transformer n°%1, find").arg(number); };
     const imprun::ImpTestPattern find = imprun::testPatternOf(t->AFind);
     const ImpRegexEntry& entry = impRegexEntry(find.pattern, find.options());
-    if (entry.hasMatch(line) == find.reverse) continue;
+    if (entry.hasMatch(line, where, ALineNumber) == find.reverse) continue;
     const QRegularExpression re = entry.re;
     if (t->Action != itaNone)
       TransformerAction = t->Action;
     else if (!t->AReplace.isEmpty())
-      line = impRegexReplace(line, re, t->AReplace);
+      line = impRegexReplace(line, re, t->AReplace, where, ALineNumber);
     else if (!t->AReplaceAll.isEmpty())
       line = t->AReplaceAll;
   }

@@ -20,10 +20,12 @@ bool hasHelpers(const TImpZoneField* f) {
   return f->fHelpers && f->fHelpers->Count() > 0;
 }
 
-bool checkFails(const TImpZoneField* f, const ImpValue& v) {
+bool checkFails(const ImpImporter& imp, const TImpZoneField* f, const ImpValue& v) {
+  const auto where = [f] { return fieldPlace(f, QStringLiteral("checkregex")); };
   switch (f->fCheckType) {
     case ctRegex:
-      return !checkPatternMatches(f->fCheckRegex, ImpImporter::ValueToText(v));
+      return !checkPatternMatches(f->fCheckRegex, ImpImporter::ValueToText(v), where,
+                                  imp.currligne);
     case ctChange:
       return valuesEqual(v, f->OldValue);
     case ctNone:
@@ -129,7 +131,8 @@ std::optional<ImpValue> readField(ImpImporter& imp, TImpZone* zone, TImpZoneFiel
               true);
   } else if (!f->fIsActiveRegex.isEmpty()) {
     const bool ok = imp.MatchAtPos(zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
-                                   f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get());
+                                   f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get(),
+                                   [f] { return fieldPlace(f, QStringLiteral("isactiveregex")); });
     if (imp.LogsDebug()) {
       const QString content = ImpImporter::ValueToText(
           imp.GetStringAtPos(f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta, false));
@@ -146,7 +149,7 @@ std::optional<ImpValue> readField(ImpImporter& imp, TImpZone* zone, TImpZoneFiel
   if (hasHelpers(f)) v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
   if (!f->defaultvalue.isEmptyOrNull() && ImpImporter::ValueToText(v).isEmpty())
     v = f->defaultvalue;
-  if (!checkFails(f, v)) return v;
+  if (!checkFails(imp, f, v)) return v;
 
   // The message shows the value that failed, not what the action made of it.
   const QString failedText = ImpImporter::ValueToText(v);

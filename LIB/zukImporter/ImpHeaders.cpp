@@ -77,7 +77,9 @@ void searchFieldHeader(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, int& 
   pattern.replace(QLatin1String("%zg%"), zone->fActiveZoneGroupIdentifier);
   for (int c = first; c <= last; ++c) {
     if (!spans.empty() && !insideSpans(spans, c)) continue;
-    if (imp.MatchAtPos(zone, pattern, c, f->fLength, 0, hwAfterHeaderRead, f->fHelpers.get())) {
+    const auto where = [f] { return imprun::fieldPlace(f, QStringLiteral("ghregex")); };
+    if (imp.MatchAtPos(zone, pattern, c, f->fLength, 0, hwAfterHeaderRead, f->fHelpers.get(),
+                       where)) {
       f->ghfound = true;
       f->fStart = c;
       if (imp.LogsDebug())
@@ -144,7 +146,8 @@ void ImpImporter::SearchHeaders() {
       last = lastColumn;
     }
     for (int c = first; c <= last; ++c) {
-      if (!MatchAtPos(z, z->fghregex, c, 0, 0, hwAfterHeaderRead, nullptr)) continue;
+      const auto where = [z] { return imprun::zonePlace(z, QStringLiteral("ghregex")); };
+      if (!MatchAtPos(z, z->fghregex, c, 0, 0, hwAfterHeaderRead, nullptr, where)) continue;
       if (LogsDebug())
         Log(QStringLiteral("  ghregex found, zone %1 (%2)").arg(z->fname, QString::number(c)),
             true);

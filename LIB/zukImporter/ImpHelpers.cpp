@@ -15,12 +15,14 @@
 
 namespace {
 
-QRegularExpression helperRegex(const QString& pattern) {
-  QRegularExpression re = impRegex(pattern, imprun::kHelperPatternOptions);
-  if (!re.isValid())
-    throw EImporterException(QStringLiteral("Error in regular expression at offset %1: %2")
-                                 .arg(QString::number(re.patternErrorOffset()), re.errorString()));
-  return re;
+// A copy: it shares the compiled pattern and stays valid whatever the cache does.
+ImpRegexEntry helperRegex(const QString& pattern) {
+  const ImpRegexEntry& e = impRegexEntry(pattern, imprun::kHelperPatternOptions);
+  if (!e.re.isValid())
+    throw EImporterException(
+        QStringLiteral("Error in regular expression at offset %1: %2")
+            .arg(QString::number(e.re.patternErrorOffset()), e.re.errorString()));
+  return e;
 }
 
 QString withZoneGroup(const QString& text, const TImpZone* zone) {
@@ -48,6 +50,22 @@ QString helperZoneName(const TImpHelper& h, const TImpZone* zone) {
   return f && f->fZone ? f->fZone->fname : zoneName(zone);
 }
 
+// Where a regex helper's "find" stands, as the loader names it: its type and its number among the
+// helpers of its field.
+QString helperPlace(const TImpHelper& h, const TImpZone* zone) {
+  int n = 1;
+  if (const TImpZoneField* f = h.fParentZoneField; f && f->fHelpers)
+    for (const auto& other : *f->fHelpers) {
+      if (other.get() == &h) break;
+      ++n;
+    }
+  const QString type = h.fType == htRegexEval   ? QStringLiteral("regexeval")
+                       : h.fType == htRegexElse ? QStringLiteral("regexelse")
+                                                : QStringLiteral("regex");
+  return QStringLiteral("zone %1, champ %2, helper %3 n°%4, find")
+      .arg(helperZoneName(h, zone), helperFieldName(h), type, QString::number(n));
+}
+
 // The regex types see numbers and Booleans as the texts a user reads.
 ImpValue textForRegex(const ImpValue& v) {
   switch (v.kind()) {
@@ -72,28 +90,32 @@ bool isEmptyText(const ImpValue& v) {
 }
 
 // "regex", the first half of "regexeval". Returns whether "find" matched.
-bool applyRegex(ImpValue& v, const TImpHelper& h, const TImpZone* zone) {
+bool applyRegex(ImpValue& v, const TImpHelper& h, const TImpZone* zone, int line) {
   if (!v.isNull() && !v.isText()) return false;
   const QString text = v.isNull() ? QString() : v.text();
-  const QRegularExpression re = helperRegex(h.fFind);
-  const bool matched = re.match(text).hasMatch();
+  const ImpRegexEntry find = helperRegex(h.fFind);
+  const auto where = [&] { return helperPlace(h, zone); };
+  const bool matched = find.hasMatch(text, where, line);
   if (!matched) {
     v = ImpValue::fromText(text);
   } else if (h.fReplace == QLatin1String("windows_date")) {
     const QDate d = kImpDateEpoch.addDays(StrToIntZero(text));
     v = ImpValue::fromText(d.toString(QStringLiteral("yyyy-MM-dd")));
   } else {
-    v = ImpValue::fromText(impRegexReplace(re, text, withZoneGroup(h.fReplace, zone)));
+    v = ImpValue::fromText(
+        impRegexReplace(find.re, text, withZoneGroup(h.fReplace, zone), where, line));
   }
   return matched;
 }
 
-void applyRegexElse(ImpValue& v, const TImpHelper& h, const TImpZone* zone) {
+void applyRegexElse(ImpValue& v, const TImpHelper& h, const TImpZone* zone, int line) {
   if (!v.isNull() && !v.isText()) return;
   const QString text = v.isNull() ? QString() : v.text();
-  const QRegularExpression re = helperRegex(h.fFind);
-  if (re.match(text).hasMatch()) {
-    v = ImpValue::fromText(impRegexReplace(re, text, withZoneGroup(h.fReplace, zone)));
+  const ImpRegexEntry find = helperRegex(h.fFind);
+  const auto where = [&] { return helperPlace(h, zone); };
+  if (find.hasMatch(text, where, line)) {
+    v = ImpValue::fromText(
+        impRegexReplace(find.re, text, withZoneGroup(h.fReplace, zone), where, line));
     return;
   }
   const QString elseText = withZoneGroup(h.fReplaceElse, zone);
@@ -221,13 +243,13 @@ ImpValue applyHelper(ImpImporter& imp, TImpZone* zone, const TImpHelper& h, ImpV
   if (isRegexOrEvalType(h.fType)) v = textForRegex(v);
   switch (h.fType) {
     case htRegex:
-      applyRegex(v, h, zone);
+      applyRegex(v, h, zone, imp.currligne);
       return v;
     case htRegexEval:
-      if (!applyRegex(v, h, zone) || isEmptyText(v)) return v;
+      if (!applyRegex(v, h, zone, imp.currligne) || isEmptyText(v)) return v;
       return evalHelper(imp, h, zone, v.text(), true);
     case htRegexElse:
-      applyRegexElse(v, h, zone);
+      applyRegexElse(v, h, zone, imp.currligne);
       return v;
     case htLower:
       return v.isText() ? ImpValue::fromText(impAsciiLower(v.text())) : v;

@@ -4,7 +4,6 @@
 // the run state) and the steps of the loader, the run and the scripts. Only the engine's own
 // sources and tests include it; hosts see TImporter alone.
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -23,6 +22,7 @@ class ImpStreamReader;
 class TPSScript;
 class QDomElement;
 class ImpZoneElementIndex;
+class ImpPatternPlace;
 
 class ImpImporter final : public TImporter {
  public:
@@ -100,8 +100,6 @@ class ImpImporter final : public TImporter {
   // Every compiled zone and helper script of the filter: shared by zones and their clones,
   // released with the importer.
   std::vector<std::unique_ptr<TPSScript>> CompiledScripts;
-  // The name each script was compiled under, for the message of a run that a script ends.
-  QHash<const TPSScript*, QString> ScriptNames;
 
   // end of loader section
 
@@ -159,7 +157,9 @@ class ImpImporter final : public TImporter {
   // --- Input files, line sources and cell reading (io/, ImpCells*.cpp) ---
   // Prepares one input file: its kind, engine, readers and lines (ImpFiles.cpp).
   void OpenFile(const QString& AFileName);
-  QString ApplyTransformers(const QString& ALine);
+  // ALineNumber (from 0, -1 when unknown) only names the line in the message of a transformer
+  // pattern that needs too much work.
+  QString ApplyTransformers(const QString& ALine, int ALineNumber = -1);
   const QString& StreamGetLine(int ALineNumber);
   // Raw line i of the open text file (the empty text past the last line) and the number of its
   // lines; for the stream source counting rewinds the stream to its start.
@@ -181,8 +181,9 @@ class ImpImporter final : public TImporter {
   ImpValue GetIntegerAtPos(int Start, int Length);
   ImpValue GetDateAtPos(int Start, int Length);
   ImpValue GetBooleanAtPos(int Start, int Length);
+  // APlace names the pattern in the message of a test that needs too much work.
   bool MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length, int RowDelta,
-                  impHelpersWhen AWhen, TImpHelperList* AHelpers);
+                  impHelpersWhen AWhen, TImpHelperList* AHelpers, const ImpPatternPlace& APlace);
   int LastColumn();
   QString UnquoteCell(const QString& AText) const;
   // The text GetStringAtPos(Start, 0, 0, false) gives for a delimited file, as a view into the
@@ -237,8 +238,7 @@ class ImpImporter final : public TImporter {
   void OnHelperScriptExecute(ImpImporter* Sender, TPSScript* Script);
   void OnHelperScriptAfterExecute(ImpImporter* Sender, TPSScript* Script);
   // Executes a script; a failed run sends one log line ("<error> at <proc>.<position>") and
-  // returns false. Errors of the hooks leave as exceptions, and so does a pattern that one of
-  // the script's functions could not compile (EImpPatternError), which ends the run.
+  // returns false. Errors of the hooks leave as exceptions.
   bool ExecuteScript(TPSScript* AScript);
   // The runs of each kind, with the current zone and the hooks of the kind: a BOF or EOF
   // script (no current zone), a zone's OnOpen or OnPost script, a code helper's script

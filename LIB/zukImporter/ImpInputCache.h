@@ -54,5 +54,7 @@ struct ImpInputCache {
 };
 
 // Replaces every match of re in text by repl, with the replacement syntax of the platform's
-// regular expressions: $1 or \1 (and ${name}) for a group, $& or \0 for the whole match.
-QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl);
+// regular expressions: $1 or \1 (and ${name}) for a group, $& or \0 for the whole match. A match
+// that needs too much work raises EImpPatternLimit with `where` and line.
+QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl,
+                        const ImpPatternPlace& where, int line);

@@ -11,8 +11,10 @@
 #include "Rodod32.h"
 
 using namespace imploader;
+using imprun::fieldPlace;
 using imprun::ImpPatternKind;
 using imprun::requirePattern;
+using imprun::zonePlace;
 
 namespace {
 
@@ -226,15 +228,6 @@ bool conditionTypeOf(const QString& AWord, impNewrecConditionType& AType) {
       return true;
     }
   return false;
-}
-
-// Where a pattern of a zone, or of one of its fields, stands: "zone Z, champ f, attribute".
-QString zonePlace(const TImpZone* AZone, const QString& AAttr) {
-  return fmtMsg(QStringLiteral("zone %s, %s"), {AZone->fname, AAttr});
-}
-QString fieldPlace(const TImpZoneField* AField, const QString& AAttr) {
-  return fmtMsg(QStringLiteral("zone %s, champ %s, %s"),
-                {AField->fZone->fname, AField->fFieldDef->fname, AAttr});
 }
 
 QString negatedPattern(const QString& APattern) {

@@ -1,6 +1,7 @@
 #include "ImpRegexCache.h"
 
 #include <QHash>
+#include <iterator>
 
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
@@ -49,6 +50,13 @@ uint32_t pcreOptions(QRegularExpression::PatternOptions o) {
   return r;
 }
 
+// Qt's own switch for its JIT ("0" turns it off): the tests follow Qt's matches there too.
+bool jitWanted() {
+  bool set = false;
+  const int value = qEnvironmentVariableIntValue("QT_ENABLE_REGEXP_JIT", &set);
+  return !set || value != 0;
+}
+
 std::shared_ptr<ImpPcreCode> compileForTests(const QString& pattern,
                                              QRegularExpression::PatternOptions opts) {
   int error = 0;
@@ -58,7 +66,7 @@ std::shared_ptr<ImpPcreCode> compileForTests(const QString& pattern,
                              static_cast<PCRE2_SIZE>(pattern.size()), pcreOptions(opts), &error,
                              &offset, nullptr);
   if (!c->code) return nullptr;
-  pcre2_jit_compile_16(c->code, PCRE2_JIT_COMPLETE);
+  if (jitWanted()) pcre2_jit_compile_16(c->code, PCRE2_JIT_COMPLETE);
   return c;
 }
 
@@ -68,6 +76,10 @@ struct MatchState {
   pcre2_match_data_16* data = pcre2_match_data_create_16(1, nullptr);
   pcre2_match_context_16* context = pcre2_match_context_create_16(nullptr);
   pcre2_jit_stack_16* stack = nullptr;
+  MatchState() {
+    pcre2_set_match_limit_16(context, kImpRegexMatchLimit);
+    pcre2_set_depth_limit_16(context, kImpRegexDepthLimit);
+  }
   ~MatchState() {
     pcre2_match_data_free_16(data);
     pcre2_match_context_free_16(context);
@@ -84,10 +96,36 @@ pcre2_jit_stack_16* givenStack(void* state) {
   return static_cast<MatchState*>(state)->stack;
 }
 
+// The ends of a match that say nothing of its answer: the work or the memory it would need.
+bool isLimitError(int rc) {
+  switch (rc) {
+    case PCRE2_ERROR_MATCHLIMIT:
+    case PCRE2_ERROR_DEPTHLIMIT:
+    case PCRE2_ERROR_HEAPLIMIT:
+    case PCRE2_ERROR_JIT_STACKLIMIT:
+    case PCRE2_ERROR_NOMEMORY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+QString pcreErrorText(int rc) {
+  PCRE2_UCHAR16 text[256];
+  const int n = pcre2_get_error_message_16(rc, text, std::size(text));
+  if (n <= 0) return QString::number(rc);
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(text), n);
+}
+
 }  // namespace
 
-bool ImpRegexEntry::hasMatch(const QString& subject) const {
-  if (!code) return re.isValid() && re.match(subject).hasMatch();
+bool ImpRegexEntry::hasMatch(const QString& subject, const ImpPatternPlace& where, int line) const {
+  if (!code) {
+    if (!re.isValid()) return false;
+    const QRegularExpressionMatch m = re.match(subject);
+    impRequireQtMatch(re, m.isValid(), subject, where, line);
+    return m.hasMatch();
+  }
   MatchState& s = matchState();
   auto run = [&] {
     return pcre2_match_16(code->code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
@@ -99,7 +137,12 @@ bool ImpRegexEntry::hasMatch(const QString& subject) const {
     pcre2_jit_stack_assign_16(s.context, &givenStack, &s);
     rc = run();
   }
-  return rc >= 0;
+  if (rc >= 0) return true;
+  // Besides its limits, PCRE2 ends a match on an error only for a subject that is not valid
+  // UTF-16, which Qt reads as no match too.
+  if (!isLimitError(rc)) return false;
+  throw EImpPatternLimit(
+      impRegexLimitText(re.pattern(), where.text(), line, subject.size(), pcreErrorText(rc)));
 }
 
 const ImpRegexEntry& impRegexEntry(const QString& pattern,
@@ -121,6 +164,27 @@ QString impRegexErrorText(const QString& pattern, const QString& where,
                           const QRegularExpression& re) {
   return QStringLiteral("Expression régulière incorrecte \"%1\" (%2) : %3, position %4")
       .arg(pattern, where, re.errorString(), QString::number(re.patternErrorOffset()));
+}
+
+QString impRegexLimitText(const QString& pattern, const QString& where, int line,
+                          qsizetype valueLength, const QString& reason) {
+  QString place = where;
+  if (line >= 0) {
+    if (!place.isEmpty()) place += QStringLiteral(", ");
+    place += QStringLiteral("ligne ") + QString::number(line + 1);
+  }
+  if (!place.isEmpty()) place = QStringLiteral(" (") + place + u')';
+  const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + u')';
+  return QStringLiteral(
+             "Expression régulière trop coûteuse \"%1\"%2 : elle demande trop de travail sur une "
+             "valeur de %3 caractères%4 ; simplifiez-la")
+      .arg(pattern, place, QString::number(valueLength), why);
+}
+
+void impRequireQtMatch(const QRegularExpression& re, bool matchValid, const QString& subject,
+                       const ImpPatternPlace& where, int line) {
+  if (matchValid || !re.isValid() || !subject.isValidUtf16()) return;
+  throw EImpPatternLimit(impRegexLimitText(re.pattern(), where.text(), line, subject.size()));
 }
 
 const ImpRegexEntry& impCheckedRegexEntry(const QString& pattern,
@@ -223,19 +287,24 @@ void expand(QString& out, const QRegularExpressionMatch& m, const QString& subje
 }  // namespace
 
 QString impRegexReplace(const QRegularExpression& re, const QString& subject,
-                        const QString& replacement) {
+                        const QString& replacement, const ImpPatternPlace& where, int line) {
   if (!re.isValid()) return subject;
   QRegularExpressionMatchIterator it = re.globalMatch(subject);
-  if (!it.hasNext()) return subject;
+  if (!it.hasNext()) {
+    impRequireQtMatch(re, it.isValid(), subject, where, line);
+    return subject;
+  }
   const int groupCount = re.captureCount();
   QString out;
   qsizetype last = 0;
+  QRegularExpressionMatch m;
   while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
+    m = it.next();
     out += QStringView(subject).mid(last, m.capturedStart(0) - last);
     expand(out, m, subject, replacement, groupCount);
     last = m.capturedEnd(0);
   }
+  impRequireQtMatch(re, impQtGlobalMatchEnded(it, m, subject.size()), subject, where, line);
   out += QStringView(subject).mid(last);
   return out;
 }

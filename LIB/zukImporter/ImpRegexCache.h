@@ -5,9 +5,27 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "ImpException.h"
+
+// Where a pattern stands in the filter ("zone diff, champ code, checkregex"), for the message of
+// a test that needs too much work. Tests run on every cell, so the text is made only for that
+// message, by the callable given; it must outlive the test, as a lambda written in the call does.
+class ImpPatternPlace {
+ public:
+  ImpPatternPlace() = default;
+  template <typename F, typename = std::enable_if_t<std::is_invocable_r_v<QString, const F&>>>
+  ImpPatternPlace(const F& place)  // NOLINT: a lambda stands for its place
+      : context_(&place), text_([](const void* c) { return (*static_cast<const F*>(c))(); }) {}
+  QString text() const { return text_ ? text_(context_) : QString(); }
+
+ private:
+  const void* context_ = nullptr;
+  QString (*text_)(const void*) = nullptr;
+};
 
 // A cached pattern: Qt's compiled form for captures and replacements, and the same pattern
 // compiled by PCRE2 itself for the yes-or-no tests that header search, checks and conditions
@@ -16,9 +34,12 @@
 struct ImpRegexEntry {
   QRegularExpression re;
   std::shared_ptr<struct ImpPcreCode> code;  // null when only Qt could compile the pattern
-  // Exactly re.match(subject).hasMatch(): same library, same compile options, a JIT stack
-  // that grows to the same size when a match needs it.
-  bool hasMatch(const QString& subject) const;
+  // re.match(subject).hasMatch(): same library, same compile options, the JIT unless Qt's
+  // switch QT_ENABLE_REGEXP_JIT=0 turns it off, a JIT stack that grows to the same size when a
+  // match needs it. But the work of one test is bounded, and a test that needs more raises
+  // EImpPatternLimit naming the pattern, `where` it stands and the line under test (from 0; -1
+  // for none), since neither yes nor no would be its answer.
+  bool hasMatch(const QString& subject, const ImpPatternPlace& where, int line) const;
 };
 
 // The cached entry for (pattern, opts); valid until the next pattern is added.
@@ -37,11 +58,50 @@ QRegularExpression impRegex(const QString& pattern, QRegularExpression::PatternO
 QString impRegexErrorText(const QString& pattern, const QString& where,
                           const QRegularExpression& re);
 
-// A pattern that does not compile ends what uses it: the load of a filter, or a run.
+// A pattern that does not compile ends the load of its filter.
 class EImpPatternError : public EImporterException {
  public:
   using EImporterException::EImporterException;
 };
+
+// A test that needs more work than one test of one value may take: its answer is unknown, and
+// taking it for a failed match would let a reversed test pass a value that matches. It ends the
+// run; in a script it is an error of that script.
+class EImpPatternLimit : public EImporterException {
+ public:
+  using EImporterException::EImporterException;
+};
+
+// The message of such a test: the pattern as compiled, where it stands and the line (counted
+// from 0, shown from 1; -1 for none), the length of the value, and the library's reason when
+// known (Qt does not give it).
+QString impRegexLimitText(const QString& pattern, const QString& where, int line,
+                          qsizetype valueLength, const QString& reason = {});
+
+// Qt gives a match that PCRE2 ended on an error as an invalid match, and no reason. With a
+// valid pattern and a value of valid UTF-16 (PCRE2 refuses the others before any work, and
+// they read as no match, as in hasMatch()) the reason is the work of the match: raises
+// EImpPatternLimit. matchValid is the isValid() of the match or of the ended match iterator.
+void impRequireQtMatch(const QRegularExpression& re, bool matchValid, const QString& subject,
+                       const ImpPatternPlace& where, int line);
+
+// Whether a global match came to the end of its matches rather than to an error: Qt leaves its
+// iterator invalid after an empty match at the very end of the subject too (it tries one place
+// past the end). last is the last match the iterator gave (none when it gave none).
+inline bool impQtGlobalMatchEnded(const QRegularExpressionMatchIterator& it,
+                                  const QRegularExpressionMatch& last, qsizetype subjectSize) {
+  return it.isValid() ||
+         (last.hasMatch() && last.capturedLength(0) == 0 && last.capturedEnd(0) == subjectSize);
+}
+
+// The bounds of one test of one value, set on the reused match context: a pattern that reads a
+// line of 1,048,576 characters once takes about a million steps at a depth of a few; these allow
+// five times the steps, and as much backtracking depth as the JIT's largest stack holds, while
+// the worst test ends within about 100 ms on the JIT as on the interpreter. The limits count
+// from each position at which a match is tried, so a pattern that is slow at every position of
+// a long value is bounded only per position. Qt's own matches keep the library's defaults.
+inline constexpr uint32_t kImpRegexMatchLimit = 5'000'000;
+inline constexpr uint32_t kImpRegexDepthLimit = 50'000;
 
 // impRegexEntry(pattern, opts), raising EImpPatternError with impRegexErrorText when the pattern
 // does not compile.
@@ -62,6 +122,7 @@ void impRegexCacheClear();
 // then "00"), "${n}" and "${name}", "$&" and "$0" (the match), "$`" (the text before it), "$'"
 // (the text after it), "$_" (the whole subject), "\1" to "\9" and "\\" (a backslash). A group
 // that did not take part gives the empty text; any other character stands for itself. An
-// invalid re leaves the subject unchanged (callers report the error).
+// invalid re leaves the subject unchanged (callers report the error); a match that needs too
+// much work raises EImpPatternLimit with `where` and line.
 QString impRegexReplace(const QRegularExpression& re, const QString& subject,
-                        const QString& replacement);
+                        const QString& replacement, const ImpPatternPlace& where, int line);

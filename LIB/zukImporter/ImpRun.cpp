@@ -96,7 +96,7 @@ int startPass(ImpImporter& imp) {
 // The transformers of a text file see each raw line first; true when they chose to skip it.
 bool skippedByTransformers(ImpImporter& imp, bool transformText) {
   imp.TransformerAction = itaNone;
-  if (transformText) imp.ApplyTransformers(imp.RawLine(imp.currligne));
+  if (transformText) imp.ApplyTransformers(imp.RawLine(imp.currligne), imp.currligne);
   return imp.TransformerAction == itaSkipLine;
 }
 

@@ -142,7 +142,8 @@ void requirePattern(const QString& text, ImpPatternKind kind, const QString& whe
   }
 }
 
-bool checkPatternMatches(const QString& checkRegex, const QString& text) {
+bool checkPatternMatches(const QString& checkRegex, const QString& text,
+                         const ImpPatternPlace& where, int line) {
   // The same few fields check every line with the text they were loaded with. Each slot holds
   // its source text, so a text that shares its characters is that very pattern.
   thread_local CheckPattern recent[8];
@@ -159,11 +160,20 @@ bool checkPatternMatches(const QString& checkRegex, const QString& text) {
     slot = parseCheckPattern(checkRegex);
     hit = &slot;
   }
-  return hit->entry.hasMatch(text) != hit->reverse;
+  return hit->entry.hasMatch(text, where, line) != hit->reverse;
 }
 
 QString bareCheckPattern(const QString& checkRegex) {
   return checkPatternOf(checkRegex).pattern;
+}
+
+QString zonePlace(const TImpZone* AZone, const QString& AAttr) {
+  return QStringLiteral("zone %1, %2").arg(AZone->fname, AAttr);
+}
+
+QString fieldPlace(const TImpZoneField* AField, const QString& AAttr) {
+  return QStringLiteral("zone %1, champ %2, %3")
+      .arg(AField->fZone->fname, AField->fFieldDef->fname, AAttr);
 }
 
 }  // namespace imprun

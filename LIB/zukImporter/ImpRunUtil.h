@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "ImpModel.h"
+#include "ImpRegexCache.h"
 #include "ImpValue.h"
 #include "ImpException.h"
 
@@ -69,8 +70,15 @@ enum class ImpPatternKind { Test, Check, Helper, SaveIf };
 // EImpPatternError naming it and `where` it stands.
 void requirePattern(const QString& text, ImpPatternKind kind, const QString& where);
 
-// The check test of a field (checkPatternOf).
-bool checkPatternMatches(const QString& checkRegex, const QString& text);
+// The check test of a field (checkPatternOf) on text; `where` and line (from 0, or -1) name the
+// test when it needs too much work (EImpPatternLimit).
+bool checkPatternMatches(const QString& checkRegex, const QString& text,
+                         const ImpPatternPlace& where, int line);
+
+// Where a pattern of a zone, or of one of its fields, stands in the filter, as the messages
+// about patterns name it: "zone Z, attribute" and "zone Z, champ f, attribute".
+QString zonePlace(const TImpZone* AZone, const QString& AAttr);
+QString fieldPlace(const TImpZoneField* AField, const QString& AAttr);
 
 // The check pattern as messages show it: without its "!" and "/i/" prefixes.
 QString bareCheckPattern(const QString& checkRegex);

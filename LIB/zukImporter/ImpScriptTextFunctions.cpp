@@ -1,9 +1,7 @@
 // The script functions that compute from their arguments alone: the integer power and the
 // regular-expression test and replacement.
-#include <QHash>
 #include <QRegularExpression>
 
-#include "ImpEngineState.h"
 #include "ImpException.h"
 #include "ImpRegexCache.h"
 #include "ImpScriptFunctions.h"
@@ -13,26 +11,16 @@ namespace impscript {
 
 namespace {
 
-// Patterns are compiled once: a script may test the same pattern for every line. A pattern
-// that does not compile stops the script and is kept for the engine, which ends the run with it.
-const QRegularExpression& pattern(const QString& expression, const QString& options,
-                                  const char* function) {
-  static QHash<QString, QRegularExpression> cache;
-  const bool caseless = options.contains(u'i');
-  const QString key = (caseless ? QStringLiteral("i:") : QStringLiteral("s:")) + expression;
-  auto it = cache.find(key);
-  if (it == cache.end()) {
-    QRegularExpression re(expression, caseless ? QRegularExpression::CaseInsensitiveOption
-                                               : QRegularExpression::DotMatchesEverythingOption);
-    if (!re.isValid()) {
-      const QString name = QLatin1String(function);
-      impScriptPatternFault() = ImpScriptPatternFault{expression, name, re};
-      throw EImporterException(impRegexErrorText(expression, name, re));
-    }
-    if (cache.size() > 1000) cache.clear();
-    it = cache.insert(key, re);
-  }
-  return *it;
+// Patterns are compiled once, in the engine's cache: a script may test the same pattern for
+// every line. One that does not compile, or a test that needs too much work, is an error of the
+// script, which its run reports; the import goes on. A copy: it stays valid whatever the cache
+// does while the script goes on.
+ImpRegexEntry pattern(const QString& expression, const QString& options, const QString& function) {
+  const ImpRegexEntry& e = impRegexEntry(
+      expression, options.contains(u'i') ? QRegularExpression::CaseInsensitiveOption
+                                         : QRegularExpression::DotMatchesEverythingOption);
+  if (!e.re.isValid()) throw EImporterException(impRegexErrorText(expression, function, e.re));
+  return e;
 }
 
 // The replacement text of one match: "$n" and "\n" stand for the groups, "$$" for "$".
@@ -84,23 +72,31 @@ double power(double value, int32_t exponent) {
   return negative ? 1 / result : result;
 }
 
+// A script runs outside any one line of the file (a BOF script before the first): the messages
+// name the function alone.
 bool TestRegex(const QString& str, const QString& expression, const QString& options) {
-  return pattern(expression, options, "TestRegex").match(str).hasMatch();
+  const QString function = QStringLiteral("TestRegex");
+  const auto where = [&] { return function; };
+  return pattern(expression, options, function).hasMatch(str, where, -1);
 }
 
 QString ReplaceRegex(const QString& str, const QString& expression, const QString& replacewith,
                      const QString& options) {
-  const QRegularExpression& re = pattern(expression, options, "ReplaceRegex");
+  const QString function = QStringLiteral("ReplaceRegex");
+  const QRegularExpression re = pattern(expression, options, function).re;
   QString out;
   qsizetype last = 0;
   auto it = re.globalMatch(str);
+  QRegularExpressionMatch m;
   while (it.hasNext()) {
-    QRegularExpressionMatch m = it.next();
+    m = it.next();
     out += QStringView(str).mid(last, m.capturedStart() - last);
     out += expand(replacewith, m);
     last = m.capturedEnd();
     ps::checkTextSize(out.size());
   }
+  const auto where = [&] { return function; };
+  impRequireQtMatch(re, impQtGlobalMatchEnded(it, m, str.size()), str, where, -1);
   out += QStringView(str).mid(last);
   return out;
 }

@@ -1,12 +1,10 @@
 // Filter scripts on the engine's side: compilation with its error text, the declarations made
 // to every script, the moves of values in and out of OnPost and code scripts, and the runs.
 #include <QStringList>
-#include <utility>
 
 #include "ImpConvert.h"
 #include "ImpEngineState.h"
 #include "ImpImporter.h"
-#include "ImpRegexCache.h"
 #include "ImpScriptFunctions.h"
 #include "PsRuntime.h"
 #include "TPSScript.h"
@@ -24,10 +22,7 @@ std::unique_ptr<TPSScript> ImpImporter::CompileScript(const QString& AName, cons
   script->CompilerOptions = icBooleanShortCircuit;
   script->OnCompile = [this](TPSScript* s) { OnScriptCompile(this, s); };
   syncRegionalSettings();
-  if (script->Compile()) {
-    ScriptNames.insert(script.get(), AName);
-    return script;
-  }
+  if (script->Compile()) return script;
   // A message row counts from 1: the source line shown is the one the message is about.
   const QStringList lines = AText.split(QStringLiteral("\n"));
   QString text;
@@ -136,18 +131,7 @@ void ImpImporter::OnHelperScriptAfterExecute(ImpImporter*, TPSScript* Script) {
 
 bool ImpImporter::ExecuteScript(TPSScript* AScript) {
   syncRegionalSettings();
-  std::optional<ImpScriptPatternFault>& fault = impScriptPatternFault();
-  fault.reset();
-  const bool ok = AScript->Execute();
-  // Caught by the script or not, a pattern that does not compile ends the run: every later
-  // test of it would fail the same way.
-  if (fault) {
-    const ImpScriptPatternFault f = *std::exchange(fault, std::nullopt);
-    const QString name = ScriptNames.value(AScript);
-    throw EImpPatternError(impRegexErrorText(
-        f.pattern, name.isEmpty() ? f.function : f.function + QStringLiteral(", ") + name, f.re));
-  }
-  if (ok) return true;
+  if (AScript->Execute()) return true;
   if (OnLog)
     Log(AScript->ExecErrorToString() + QStringLiteral(" at ") +
             QString::number(AScript->ExecErrorProcNo()) + QStringLiteral(".") +

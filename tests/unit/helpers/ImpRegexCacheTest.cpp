@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "ImpRegexCache.h"
 
 TEST(ImpRegexCache, CompilesEachPatternAndOptionSetOnce) {
@@ -53,12 +55,63 @@ TEST(ImpRegexCache, HasMatchAnswersAsQtMatch) {
       {QStringLiteral("^(?:(a)|b)*b$"), O::NoPatternOption, longRun},
       {QStringLiteral("(unclosed"), O::NoPatternOption, QStringLiteral("(unclosed")},
   };
-  EXPECT_TRUE(impRegexEntry(cases[10].pattern).hasMatch(longRun));
+  EXPECT_TRUE(impRegexEntry(cases[10].pattern).hasMatch(longRun, {}, -1));
   for (const Case& c : cases) {
     const QRegularExpression qt(c.pattern, c.opts);
-    EXPECT_EQ(impRegexEntry(c.pattern, c.opts).hasMatch(c.subject), qt.match(c.subject).hasMatch())
+    EXPECT_EQ(impRegexEntry(c.pattern, c.opts).hasMatch(c.subject, {}, -1),
+              qt.match(c.subject).hasMatch())
         << c.pattern.toStdString() << " on " << c.subject.left(20).toStdString();
   }
+}
+
+// A test that needs too much work is no answer: it raises, where a failed match would let a
+// reversed test pass. Past it, the test and the entry go on answering.
+TEST(ImpRegexCache, ATestThatNeedsTooMuchWorkRaisesNamingItsPattern) {
+  const ImpRegexEntry& e = impRegexEntry(QStringLiteral("^(a|aa)+$"));
+  const auto where = [] { return QStringLiteral("zone diff, champ titre, checkregex"); };
+  try {
+    e.hasMatch(QString(40, u'a') + u'b', where, 6);
+    ADD_FAILURE() << "no error";
+  } catch (const EImpPatternLimit& error) {
+    EXPECT_EQ(error.message(),
+              "Expression régulière trop coûteuse \"^(a|aa)+$\" (zone diff, champ titre, "
+              "checkregex, ligne 7) : elle demande trop de travail sur une valeur de 41 "
+              "caractères (match limit exceeded) ; simplifiez-la");
+  }
+  EXPECT_TRUE(e.hasMatch(QString(40, u'a'), where, 6));
+  EXPECT_FALSE(e.hasMatch(QStringLiteral("ab"), where, 6));
+}
+
+// One test of one value ends within the bounds whatever the pattern, on the JIT and, as PCRE2
+// runs where the JIT cannot be used, on the interpreter: the step limit on a short value
+// (exponential backtracking) and the depth on a line of 1,048,576 characters. The bound is
+// generous for sanitizer builds; a plain build takes 1 to 80 ms.
+TEST(ImpRegexCache, TheWorstTestOfOneValueEndsWithinItsBounds) {
+  const qsizetype line = 1'048'576;
+  struct Case {
+    const char* pattern;
+    QString subject;
+  };
+  const Case cases[] = {
+      {"^(a|aa)+$", QString(40, u'a') + u'b'},    {"^(a|aa)+$", QString(line, u'a') + u'b'},
+      {"^(?:a|b)*$", QString(line, u'a') + u'c'}, {"(\\w+\\s?)+$", QString(line, u'a') + u'!'},
+      {"^(.*?,){11}P", QString(line, u',')},
+  };
+  impRegexEntry(QStringLiteral("x"));  // Qt reads its switch once, at its first pattern
+  for (const bool jit : {true, false}) {
+    if (!jit) qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    impRegexCacheClear();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.pattern) + (jit ? " (JIT)" : " (interpreter)"));
+      const ImpRegexEntry& e = impRegexEntry(QString::fromLatin1(c.pattern));
+      QElapsedTimer timer;
+      timer.start();
+      EXPECT_THROW(e.hasMatch(c.subject, {}, -1), EImpPatternLimit);
+      EXPECT_LT(timer.elapsed(), 2000);
+    }
+  }
+  qunsetenv("QT_ENABLE_REGEXP_JIT");
+  impRegexCacheClear();
 }
 
 TEST(ImpRegexReplace, ExpandsGroupReferencesAsThePlatformDoes) {
@@ -86,8 +139,9 @@ TEST(ImpRegexReplace, ExpandsGroupReferencesAsThePlatformDoes) {
   };
   for (const auto& c : cases) {
     const QRegularExpression re = impRegex(QString::fromUtf8(c.pattern));
-    EXPECT_EQ(impRegexReplace(re, QString::fromUtf8(c.subject), QString::fromUtf8(c.replacement)),
-              QString::fromUtf8(c.expected))
+    EXPECT_EQ(
+        impRegexReplace(re, QString::fromUtf8(c.subject), QString::fromUtf8(c.replacement), {}, -1),
+        QString::fromUtf8(c.expected))
         << c.pattern << " on " << c.subject;
   }
 }

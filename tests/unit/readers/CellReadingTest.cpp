@@ -163,14 +163,14 @@ TEST(CellReading, TransformersRunOnEveryRawLine) {
 
 TEST(CellReading, ReplacementSyntax) {
   const QRegularExpression re(QStringLiteral("(a)(b)?"));
-  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("[$2$1]")),
+  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("[$2$1]"), {}, -1),
             QStringLiteral("x[ba]y"));
-  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("\\1-$&-${2}")),
+  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("\\1-$&-${2}"), {}, -1),
             QStringLiteral("xa-ab-by"));
-  EXPECT_EQ(impRegexReplace(QStringLiteral("a a"), re, QStringLiteral("$$")),
+  EXPECT_EQ(impRegexReplace(QStringLiteral("a a"), re, QStringLiteral("$$"), {}, -1),
             QStringLiteral("$ $"));
   EXPECT_EQ(impRegexReplace(QStringLiteral("abc"), QRegularExpression(QStringLiteral("x*")),
-                            QStringLiteral("-")),
+                            QStringLiteral("-"), {}, -1),
             QStringLiteral("-a-b-c-"));
 }
 
@@ -318,7 +318,7 @@ TEST(WorkbookCells, TextShowsTheFormatTypedReadersTheNumber) {
     b.number(1, time, 21);
     b.number(2, 45306 + time, 20);
     EXPECT_EQ(b.imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("00123"));
-    EXPECT_TRUE(b.imp.MatchAtPos(nullptr, QStringLiteral("^00123$"), 1, 0, 0, hwNone, nullptr));
+    EXPECT_TRUE(b.imp.MatchAtPos(nullptr, QStringLiteral("^00123$"), 1, 0, 0, hwNone, nullptr, {}));
     EXPECT_EQ(b.imp.GetIntegerAtPos(1, 0).asDouble(), 123);
     EXPECT_EQ(b.imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("13:45:10"));
     EXPECT_EQ(b.imp.GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("13:45"));
@@ -361,11 +361,12 @@ TEST(MatchAtPos, PrefixesAndTrimming) {
                {"^v$", 2, true},    {"!^v$", 2, false}, {"!/i/abc", 1, true}, {"/i/!x", 3, true},
                {"^a.b$", 4, false}, {"^a$", 4, true},   {"", 9, true},        {"^$", 9, true}};
   for (const auto& c : cases)
-    EXPECT_EQ(imp.MatchAtPos(nullptr, QString::fromLatin1(c.pattern), c.col, 0, 0, hwNone, nullptr),
-              c.match)
+    EXPECT_EQ(
+        imp.MatchAtPos(nullptr, QString::fromLatin1(c.pattern), c.col, 0, 0, hwNone, nullptr, {}),
+        c.match)
         << c.pattern << " on column " << c.col;
   // Null (a row before the first) is the empty text.
-  EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^$"), 1, 0, -1, hwNone, nullptr));
+  EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^$"), 1, 0, -1, hwNone, nullptr, {}));
 }
 
 TEST(MatchAtPos, DotMatchesLineBreaksWithoutTheCasePrefix) {
@@ -378,7 +379,7 @@ TEST(MatchAtPos, DotMatchesLineBreaksWithoutTheCasePrefix) {
   imp.OpenFile(files.write(QStringLiteral("d.csv"), "\"a\r\nb\";x\n"));
   imp.currligne = 0;
   // The reconciled break reads as a space here (KeepCRLF false): "." matches it either way.
-  EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^a.b$"), 1, 0, 0, hwNone, nullptr));
+  EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^a.b$"), 1, 0, 0, hwNone, nullptr, {}));
 }
 
 }  // namespace
@@ -479,11 +480,13 @@ TEST(MatchAtPos, HelpersOfTheGivenMomentOnly) {
   upper->fWhen = hwAfterHeaderRead;
   upper->fType = htUpper;
   helpers.Add(std::move(upper));
-  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwAfterHeaderRead, &helpers));
+  EXPECT_TRUE(
+      imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwAfterHeaderRead, &helpers, {}));
   EXPECT_FALSE(
-      imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwBeforeCheckActive, &helpers));
-  EXPECT_FALSE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwNone, &helpers));
-  EXPECT_TRUE(imp.MatchAtPos(&zone, QStringLiteral("^abc$"), 1, 0, 0, hwAfterHeaderRead, nullptr));
+      imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwBeforeCheckActive, &helpers, {}));
+  EXPECT_FALSE(imp.MatchAtPos(&zone, QStringLiteral("^ABC$"), 1, 0, 0, hwNone, &helpers, {}));
+  EXPECT_TRUE(
+      imp.MatchAtPos(&zone, QStringLiteral("^abc$"), 1, 0, 0, hwAfterHeaderRead, nullptr, {}));
 }
 
 }  // namespace

@@ -296,27 +296,46 @@ TEST(Run, WithoutDebugLinesTheUserLinesAndRecordsStayTheSame) {
             "diff|6|code=str:F5,duree=int:5,titre=str:Bleue");
 }
 
-// A pattern that a script function could not compile ends the run wherever the script runs, also
-// where the engine catches the other errors of helpers (a change condition) and where no zone is
-// current (a BOF script); the message names the script it stands in.
-TEST(Run, APatternAScriptCannotCompileEndsTheRunWhereverTheScriptRuns) {
+// A pattern that a script function cannot compile, or whose test needs too much work, is an
+// error of that script like any other: the script stops with its one line (the message, " at ",
+// the procedure and the position) and the import goes on, also where the engine would end the
+// run on an error of a helper (a change condition) and where no zone is current (a BOF script).
+// The test and the replacement are matched apart (PCRE2 itself, Qt), so each has its case.
+TEST(Run, APatternAScriptFunctionCannotUseIsAnErrorOfThatScript) {
+  // A code helper of a change condition that tests, and a BOF script that logs, a call.
+  const QString changeCondition = QStringLiteral(
+      "<field name=\"titre\" col=\"2\"><helper type=\"code\" when=\"afterread\">begin if %1 then "
+      "value := 'x'; end.</helper></field><newrec><condition type=\"change\" "
+      "field=\"titre\"/></newrec>");
+  const QString always = QStringLiteral(
+      "<field name=\"titre\" col=\"2\"/><newrec><condition type=\"always\"/></newrec>");
+  const QString bof = QStringLiteral("<on_bof>begin log(%1); end.</on_bof>");
+  const QString runaway = QString(40, u'a') + u'b';  // too much backtracking for ^(a|aa)+$
   struct Case {
     const char* name;
     QString zoneInner;
     QString fileScripts;
-    QString where;
+    QString message;
   } cases[] = {
-      {"code helper of a change condition",
-       "<field name=\"titre\" col=\"2\"><helper type=\"code\" when=\"afterread\">begin "
-       "if TestRegex(value, '[', '') then value := 'x'; end.</helper></field>"
-       "<newrec><condition type=\"change\" field=\"titre\"/></newrec>",
+      {"invalid, code helper of a change condition",
+       changeCondition.arg(QStringLiteral("TestRegex(value, '[', '')")),
        {},
-       "TestRegex, le helper \"code\" de diff.titre"},
-      {"BOF script",
-       "<field name=\"titre\" col=\"2\"/>"
-       "<newrec><condition type=\"always\"/></newrec>",
-       "<on_bof>begin log(ReplaceRegex('a', '[', 'b', '')); end.</on_bof>", "ReplaceRegex, BOF"},
+       "Expression régulière incorrecte \"[\" (TestRegex) : missing terminating ] for character "
+       "class, position 1"},
+      {"invalid, BOF script", always, bof.arg(QStringLiteral("ReplaceRegex('a', '[', 'b', '')")),
+       "Expression régulière incorrecte \"[\" (ReplaceRegex) : missing terminating ] for "
+       "character class, position 1"},
+      {"too much work, test in a code helper of a change condition",
+       changeCondition.arg(QStringLiteral("TestRegex('%1', '^(a|aa)+$', '')").arg(runaway)),
+       {},
+       "Expression régulière trop coûteuse \"^(a|aa)+$\" (TestRegex) : elle demande trop de "
+       "travail sur une valeur de 41 caractères (match limit exceeded) ; simplifiez-la"},
+      {"too much work, replacement in a BOF script", always,
+       bof.arg(QStringLiteral("ReplaceRegex('%1', '^(a|aa)+$', 'b', '')").arg(runaway)),
+       "Expression régulière trop coûteuse \"^(a|aa)+$\" (ReplaceRegex) : elle demande trop de "
+       "travail sur une valeur de 41 caractères ; simplifiez-la"},
   };
+  const QRegularExpression position(QStringLiteral(" at \\d+\\.\\d+$"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunHost h;
@@ -326,14 +345,14 @@ TEST(Run, APatternAScriptCannotCompileEndsTheRunWhereverTheScriptRuns) {
         "<field name=\"code\" col=\"1\"/>" +
         c.zoneInner + "</zone>" + c.fileScripts);
     h.input("F1;Lessive\nF2;Yaourt\n");
-    try {
-      h.run();
-      ADD_FAILURE() << "the run went on";
-    } catch (const EImpPatternError& e) {
-      EXPECT_EQ(e.message(), "Expression régulière incorrecte \"[\" (" + c.where +
-                                 ") : missing terminating ] for character class, position 1");
-    }
-    EXPECT_TRUE(h.events.posts.isEmpty());
+    EXPECT_EQ(h.run(), prsOk);
+    QStringList errors;
+    for (const QString& line : h.events.logs)
+      if (line.startsWith(c.message)) errors << line.mid(c.message.size());
+    ASSERT_FALSE(errors.isEmpty()) << h.events.logs.join(u'\n').toStdString();
+    for (const QString& rest : errors)
+      EXPECT_TRUE(position.match(rest).hasMatch()) << rest.toStdString();
+    EXPECT_EQ(h.events.posts.size(), 2);
     for (const QString& line : h.events.logs) EXPECT_FALSE(line.startsWith("Exception: zone"));
   }
 }

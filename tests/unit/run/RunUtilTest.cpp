@@ -19,7 +19,8 @@ TEST(RunUtil, CheckPatterns) {
       {"/i/!x", "!X", true},  {"(", "(", false},           {"!(", "(", true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(checkPatternMatches(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+    EXPECT_EQ(checkPatternMatches(c.pattern, c.text, {}, -1), c.matches)
+        << c.pattern << " / " << c.text;
   EXPECT_EQ(bareCheckPattern("!/i/abc"), "abc");
   EXPECT_EQ(bareCheckPattern("!"), "!");
 }
