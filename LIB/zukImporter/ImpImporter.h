@@ -160,13 +160,17 @@ class ImpImporter final : public TImporter {
   // Prepares one input file: its kind, engine, readers and lines (ImpFiles.cpp).
   void OpenFile(const QString& AFileName);
   QString ApplyTransformers(const QString& ALine);
+  // The same for a line of a source: a line given again (the same characters in the same place)
+  // gives its transformed text without the transformers running again. Valid until the next call.
+  const QString& ApplyTransformers(const ImpLineText& ALine);
   const QString& StreamGetLine(int ALineNumber);
   // Raw line i of the open text file (the empty text past the last line) and the number of its
-  // lines; for the stream source counting rewinds the stream to its start.
-  const QString& RawLine(int ALineNumber);
+  // lines; for the stream source counting rewinds the stream to its start. The line is where its
+  // source holds it, never copied: valid until the next line is read or the file changes.
+  ImpLineText RawLine(int ALineNumber);
   // Line i as the cells see it: the raw line through the transformers (which set
   // TransformerAction). Valid until the next line is read.
-  const QString& TextLine(int ALineNumber);
+  ImpLineText TextLine(int ALineNumber);
   int TextLineCount();
   // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);
   // null when there is no such sheet. ImpSheet gives its name() and lastRow().
@@ -189,7 +193,7 @@ class ImpImporter final : public TImporter {
   // current line (valid until the next line is read), so a typed reader converts it without a
   // copy; false where only GetStringAtPos can give it (other file kinds, a debug log...).
   bool CsvCellView(int Start, QStringView& AView);
-  int CountCsvFields(const QString& ALine) const;
+  int CountCsvFields(QStringView ALine) const;
   // Lines already transformed and compiled patterns, so that a cell read again costs no work
   // (shared_ptr: the type stays private to the readers).
   std::shared_ptr<struct ImpInputCache> InputCache;

@@ -100,7 +100,7 @@ TEST(TextSources, UnknownCodePageAndMissingFileRaise) {
   mapped.Engine = eeMemoryMap;
   mapped.OpenFile(files.path(QStringLiteral("missing.txt")));
   EXPECT_EQ(mapped.TextLineCount(), 0);
-  EXPECT_EQ(mapped.RawLine(0), QString());
+  EXPECT_EQ(mapped.RawLine(0).toString(), QString());
 }
 
 TEST(TextSources, EmptyFileHasNoLineAndNoStatus) {
@@ -111,7 +111,7 @@ TEST(TextSources, EmptyFileHasNoLineAndNoStatus) {
   EXPECT_EQ(imp.status_lastresult, prsOk);
   EXPECT_TRUE(imp.sl.isEmpty());
   EXPECT_EQ(imp.TextLineCount(), 0);
-  EXPECT_EQ(imp.RawLine(0), QString());
+  EXPECT_EQ(imp.RawLine(0).toString(), QString());
 }
 
 TEST(TextSources, NullCharacters) {
@@ -121,15 +121,16 @@ TEST(TextSources, NullCharacters) {
   fileRead.FileType = ftFix;
   fileRead.RemoveNulls = true;
   fileRead.OpenFile(path);
-  EXPECT_EQ(fileRead.RawLine(0), QStringLiteral("ab"));
+  EXPECT_EQ(fileRead.RawLine(0).toString(), QStringLiteral("ab"));
   ImpImporter mapped;
   mapped.FileType = ftFix;
   mapped.Engine = eeMemoryMap;
   mapped.RemoveNulls = true;
   mapped.OpenFile(path);
   EXPECT_EQ(mapped.TextLineCount(), 2);
-  EXPECT_EQ(mapped.RawLine(0), QStringLiteral("a"));  // a line ends at its first NUL byte
-  EXPECT_EQ(mapped.RawLine(1), QStringLiteral("c"));
+  // A line ends at its first NUL byte.
+  EXPECT_EQ(mapped.RawLine(0).toString(), QStringLiteral("a"));
+  EXPECT_EQ(mapped.RawLine(1).toString(), QStringLiteral("c"));
 }
 
 TEST(TextSources, MemoryMapSkipsTheUtf8MarkAndSplitsEveryLineEnd) {
@@ -141,7 +142,7 @@ TEST(TextSources, MemoryMapSkipsTheUtf8MarkAndSplitsEveryLineEnd) {
                            "\xEF\xBB\xBF"
                            "\xC3\xA9t\xC3\xA9\r\nb\rc\n\nd"));
   EXPECT_EQ(allLines(imp), (QStringList{QString::fromUtf8("été"), "b", "c", "", "d"}));
-  EXPECT_EQ(imp.RawLine(5), QString());
+  EXPECT_EQ(imp.RawLine(5).toString(), QString());
 }
 
 TEST(DetectCsvDelimiter, Candidates) {
