@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ImpConvert.h"
+#include "ImpFindChar.h"
 #include "ImpImporter.h"
 #include "ImpInputCache.h"
 #include "ImpLimits.h"
@@ -127,6 +128,8 @@ void ImpInputCache::split(const ImpLineText& line, QChar delim, QChar quote, int
   splitQuote = quote;
   cutCount = 0;
   const QStringView text = splitLine.view();
+  const char16_t* p = text.utf16();
+  const qsizetype n = text.size();
   qsizetype i = 0;
   for (;;) {
     if (cutCount == implimits::kMaxFieldsPerLine) {
@@ -138,10 +141,16 @@ void ImpInputCache::split(const ImpLineText& line, QChar delim, QChar quote, int
     if (cutCount == static_cast<qsizetype>(cuts.size())) cuts.emplace_back();
     Cut& c = cuts[static_cast<size_t>(cutCount++)];
     c.start = i;
-    c.walked = !icwqNextField(text, i, delim, quote, c.text);
+    // icwqNextField's first step, taken here: only a field that holds a quote needs its walk.
+    const qsizetype end = impFindEither(p, i, n, delim.unicode(), quote.unicode());
+    c.walked = end < n && p[end] == quote.unicode();
+    if (c.walked)
+      icwqNextField(text, i, delim, quote, c.text);  // from the field's start, over its quotes
+    else
+      i = end;
     c.length = i - c.start;
     c.made = c.walked;
-    if (i >= text.size()) return;
+    if (i >= n) return;
     ++i;  // past the delimiter
   }
 }

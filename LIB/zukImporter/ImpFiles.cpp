@@ -339,7 +339,7 @@ ImpLineText ImpImporter::RawLine(int ALineNumber) {
   }
 }
 
-ImpLineText ImpImporter::TextLine(int ALineNumber) {
+ImpLineText ImpImporter::SourceTextLine(int ALineNumber) {
   const ImpLineText raw = RawLine(ALineNumber);
   if (Transformers.Count() == 0) {
     TransformerAction = itaNone;

@@ -169,8 +169,14 @@ class ImpImporter final : public TImporter {
   // source holds it, never copied: valid until the next line is read or the file changes.
   ImpLineText RawLine(int ALineNumber);
   // Line i as the cells see it: the raw line through the transformers (which set
-  // TransformerAction). Valid until the next line is read.
-  ImpLineText TextLine(int ALineNumber);
+  // TransformerAction). Valid until the next line is read. Every cell read asks for it: a file
+  // held whole without transformers, the usual case, is answered here without a call.
+  ImpLineText TextLine(int ALineNumber) {
+    if (Engine != eeFileRead || Transformers.Count() > 0) return SourceTextLine(ALineNumber);
+    TransformerAction = itaNone;
+    return ImpLineText::of(sl, ALineNumber);
+  }
+  ImpLineText SourceTextLine(int ALineNumber);
   int TextLineCount();
   // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);
   // null when there is no such sheet. ImpSheet gives its name() and lastRow().
