@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "ImpFindChar.h"
 #include "ImpLimits.h"
@@ -16,6 +19,25 @@ const QChar kSeparator = QLatin1Char('\n');
 // Stamps are never 0, and never given twice in a process: a store rebuilt at the address of
 // another, or the same store after a change, is told apart from the text a cache last saw.
 std::atomic<quint64> lastStamp{0};
+
+// The text of a large file is written once, front to back, right after it is reserved. Asked
+// in huge pages (Linux' transparent huge pages, where the kernel grants them on request), its
+// buffer takes one page fault per 2 MiB instead of one per 4 KiB: on a virtual machine with
+// shadow page tables a fault costs over ten microseconds, a large share of the load. Only the
+// whole huge pages inside the buffer are asked for; a kernel that refuses leaves it as it was.
+constexpr qsizetype kHugePagesFrom = qsizetype(4) << 20;  // characters
+
+void askHugePages(const QChar* data, qsizetype characters) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  const auto begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = reinterpret_cast<uintptr_t>(data + characters) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  Q_UNUSED(data);
+  Q_UNUSED(characters);
+#endif
+}
 
 }  // namespace
 
@@ -85,6 +107,7 @@ qsizetype ImpLineStore::longestLine() const {
 void ImpLineStore::reserve(qsizetype characters) {
   changed();
   text_.reserve(characters);
+  if (characters >= kHugePagesFrom) askHugePages(text_.constData(), text_.capacity());
 }
 
 void ImpLineStore::openLine(qsizetype at) {
