@@ -56,8 +56,8 @@ class ImpLineStore {
   // The longest line, in characters.
   qsizetype longestLine() const;
 
-  // Building: room for this many characters of text, so that the lines added after never move
-  // the buffer (the loader sizes it from the file once).
+  // Building: room for this many characters of text, so that the lines added within it never
+  // move the buffer (the loader sizes it from the file once).
   void reserve(qsizetype characters);
   // The characters of the line being read, in parts, then its end. finish() ends a
   // last line that has no break after it.
@@ -106,7 +106,7 @@ class ImpLineStore {
   QString text_;
   std::vector<uint32_t> starts_;
   bool lineOpen_ = false;   // addText since the last endLine
-  bool pendingLF_ = false;  // addLines: a CR ended the last part; an LF that follows is its pair
+  bool pendingLF_ = false;  // a CR ended the last part added; an LF that follows is its pair
   QString fileName_;
   mutable quint64 stamp_ = 0;  // 0: changed since the last stamp() was given
 };
@@ -121,6 +121,7 @@ struct ImpLineText {
   quint64 stamp = 0;
 
   static ImpLineText of(const QString& s) { return {QStringView(s), &s, 0}; }
+  static ImpLineText of(QString&&) = delete;  // the line must outlive its use
   static ImpLineText of(const ImpLineStore& store, qsizetype i) {
     return {store.view(i), nullptr, store.stamp()};
   }
