@@ -168,8 +168,9 @@ void ImpLineStore::splitFrom(qsizetype from, bool removeNulls) {
   // Each break becomes one separator and the characters of a line move down over the units
   // that breaks and NULs gave up, so the text is split where the decoder wrote it. Nothing is
   // written past the unit being read: a file whose lines end in LF alone moves nothing.
-  const auto* units = reinterpret_cast<const char16_t*>(text_.data());  // unshared from here
-  qsizetype w = from;                                                   // end of what is kept
+  // data(): the buffer is the store's own from here, so the units stay where they are.
+  const auto* units = reinterpret_cast<const char16_t*>(text_.data());
+  qsizetype w = from;  // end of what is kept
   qsizetype start = from;
   try {
     if (pendingLF_ && n > from) {
@@ -193,7 +194,7 @@ void ImpLineStore::splitFrom(qsizetype from, bool removeNulls) {
     }
     if (start < n) w = keepLineText(start, n, w, removeNulls);
   } catch (...) {
-    text_.truncate(w);  // the lines split so far stay whole
+    text_.truncate(w);  // the buffer ends where the kept text does
     throw;
   }
   text_.truncate(w);

@@ -27,8 +27,8 @@ bool hasHelpersAt(const TImpZoneField* f, impHelpersWhen when) {
 bool checkFails(const TImpZoneField* f, const ImpValue& v) {
   switch (f->fCheckType) {
     case ctRegex:
-      return !checkPatternMatches(f->fCheckRegex,
-                                  v.isText() ? v.text() : ImpImporter::ValueToText(v));
+      if (v.isText()) return !checkPatternMatches(f->fCheckRegex, v.text());
+      return !checkPatternMatches(f->fCheckRegex, ImpImporter::ValueToText(v));
     case ctChange:
       return valuesEqual(v, f->OldValue);
     case ctNone:

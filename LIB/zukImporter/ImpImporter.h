@@ -176,6 +176,7 @@ class ImpImporter final : public TImporter {
     TransformerAction = itaNone;
     return ImpLineText::of(sl, ALineNumber);
   }
+  // TextLine of the other sources, and of lines that go through transformers.
   ImpLineText SourceTextLine(int ALineNumber);
   int TextLineCount();
   // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);

@@ -49,7 +49,7 @@ struct ImpInputCache {
     return field(ImpLineText::of(line), n, delim, quote, row);
   }
   // The same field as a view into the line, or false where only field() gives icwq's answer
-  // (short lines, the error sentinel). Valid while the line is.
+  // (short lines, the error sentinel). Valid until the next call while the line is.
   bool fieldView(const ImpLineText& line, int n, QChar delim, QChar quote, int row,
                  QStringView& out);
 
