@@ -1,8 +1,11 @@
 #pragma once
 // The lines of a text file held whole: every character in one buffer, each line followed by
 // one separator unit, and where each line starts. About two bytes a character and six a line,
-// where a list of strings takes some sixty bytes a line besides its characters.
+// where a list of strings takes some sixty bytes a line besides its characters. The cells are
+// read from views of the buffer: a line is never copied to be read.
+#include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 #include <cstdint>
@@ -25,27 +28,52 @@ QString impLineTooLongMessage(const QString& fileName, qint64 lineNumber);
 
 class ImpLineStore {
  public:
+  ImpLineStore() = default;
+  // A copy shares the characters until one of the two changes; a moved-from store is empty.
+  ImpLineStore(const ImpLineStore&) = default;
+  ImpLineStore& operator=(const ImpLineStore&) = default;
+  ImpLineStore(ImpLineStore&& o) noexcept { *this = std::move(o); }
+  ImpLineStore& operator=(ImpLineStore&& o) noexcept;
+
   qsizetype size() const { return qsizetype(starts_.size()); }
   bool isEmpty() const { return starts_.empty(); }
   // Forgets every line and gives the memory back.
   void clear();
 
-  // Line i, the empty text past the last line. The text stays valid until the next call of
-  // at() or the next change of the store.
-  const QString& at(qsizetype i) const;
-  QStringView view(qsizetype i) const;
+  // Line i where it stands in the store, the empty view past the last line. The view stays
+  // valid while stamp() stays the same: any change of the store may move or rewrite it.
+  QStringView view(qsizetype i) const {
+    if (i < 0 || i >= size()) return {};
+    const qsizetype start = starts_[size_t(i)];
+    return QStringView(text_.constData() + start, endOf(i) - start);
+  }
+  // Line i as a string of its own.
+  QString at(qsizetype i) const { return view(i).toString(); }
+  // Names the store's present text: it changes with every change of the store, and no other
+  // store's text (even one built later at the same address) is given the same number. A cache
+  // that keeps a view keeps the stamp with it and trusts the view only while the two agree.
+  quint64 stamp() const { return stamp_ != 0 ? stamp_ : freshStamp(); }
   // The longest line, in characters.
   qsizetype longestLine() const;
 
-  // Building: the characters of the line being read, in parts, then its end. finish() ends a
+  // Building: room for this many characters of text, so that the lines added within it never
+  // move the buffer (the loader sizes it from the file once).
+  void reserve(qsizetype characters);
+  // The characters of the line being read, in parts, then its end. finish() ends a
   // last line that has no break after it.
   void addText(QStringView part);
   void endLine();
   void finish();
+  // Gives back the room that reserve() left unused.
+  void squeeze();
   // Every line of a text split at CR, LF and CR LF (a break at the very end adds no line).
   // The text may come in parts: a CR at the end of one part and an LF at the start of the
   // next are one break. With removeNulls the characters 0 are left out of every line.
   void addLines(QStringView text, bool removeNulls = false);
+  // The same for the text that `bytes` decode to, decoded straight into the store's buffer and
+  // split where it lies. With `strict`, bytes that are not of the decoder's encoding add nothing
+  // and give false.
+  bool addDecoded(QStringDecoder& decoder, QByteArrayView bytes, bool removeNulls, bool strict);
 
   // Passes the lines, with CR LF after each, to a reconciler (put(QChar), finish()). The
   // reconciler may write back into this store through an ImpLineStoreWriter when what it
@@ -64,22 +92,83 @@ class ImpLineStore {
   qsizetype endOf(qsizetype i) const {
     return i + 1 < size() ? qsizetype(starts_[size_t(i + 1)]) - 1 : text_.size() - 1;
   }
-  void startLineIfNeeded();
+  quint64 freshStamp() const;
+  void changed() { stamp_ = 0; }
+  // Starts a line at `at` unless one is open.
+  void openLine(qsizetype at);
+  // Splits text_[from, end) into lines where it lies; the buffer ends where the last kept
+  // character does.
+  void splitFrom(qsizetype from, bool removeNulls);
+  // Keeps text_[begin, end), one line's characters, at `to` (never after begin); returns where
+  // they end.
+  qsizetype keepLineText(qsizetype begin, qsizetype end, qsizetype to, bool removeNulls);
 
   QString text_;
   std::vector<uint32_t> starts_;
   bool lineOpen_ = false;   // addText since the last endLine
-  bool pendingLF_ = false;  // addLines: a CR ended the last part; an LF that follows is its pair
+  bool pendingLF_ = false;  // a CR ended the last part added; an LF that follows is its pair
   QString fileName_;
-  mutable qsizetype cachedIndex_ = -1;
-  mutable QString cachedLine_;
+  mutable quint64 stamp_ = 0;  // 0: changed since the last stamp() was given
+};
+
+// A line as a line source hands it to the cell readers: its characters, and what tells a cache
+// that a later line is the same one without comparing them. A line held in a string names that
+// string (while a copy of it is kept, its characters cannot change); a line of a store carries
+// the store's stamp.
+struct ImpLineText {
+  QStringView text;
+  const QString* string = nullptr;
+  quint64 stamp = 0;
+
+  static ImpLineText of(const QString& s) { return {QStringView(s), &s, 0}; }
+  static ImpLineText of(QString&&) = delete;  // the line must outlive its use
+  static ImpLineText of(const ImpLineStore& store, qsizetype i) {
+    return {store.view(i), nullptr, store.stamp()};
+  }
+  QString toString() const { return string ? *string : text.toString(); }
+};
+
+// The line a cache last worked on, known again by where its characters lie: a string line is
+// kept (shared, so never changed and never freed while held), a store line by its stamp.
+class ImpHeldLine {
+ public:
+  bool holds(const ImpLineText& line) const {
+    if (!held_ || line.text.data() != view_.data() || line.text.size() != view_.size())
+      return false;
+    return line.string ? stamp_ == 0 : line.stamp != 0 && line.stamp == stamp_;
+  }
+  void hold(const ImpLineText& line) {
+    held_ = true;
+    if (line.string) {
+      string_ = *line.string;
+      view_ = string_;
+      stamp_ = 0;
+    } else {
+      string_ = QString();
+      view_ = line.text;
+      stamp_ = line.stamp;
+    }
+  }
+  void forget() {
+    held_ = false;
+    string_ = QString();
+    view_ = QStringView();
+    stamp_ = 0;
+  }
+  QStringView view() const { return view_; }
+
+ private:
+  bool held_ = false;
+  QStringView view_;
+  QString string_;
+  quint64 stamp_ = 0;
 };
 
 // Writes reconciled characters back into a store's buffer, splitting them into lines at CR, LF
 // and CR LF as it goes.
 class ImpLineStoreWriter {
  public:
-  explicit ImpLineStoreWriter(ImpLineStore& s) : s_(s) {}
+  explicit ImpLineStoreWriter(ImpLineStore& s);
   void put(QChar c);
   // Ends the rewrite: the last line without a break after it is kept when it holds anything.
   void finish();

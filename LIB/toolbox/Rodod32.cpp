@@ -54,7 +54,7 @@ namespace {
 // One field of icwq's walk that holds a quote, from `i` to its end: quotes open and close, a
 // doubled quote stands for one, a quote inside unquoted text is kept. Leaves `i` on the
 // delimiter that ends the field (or on the end of the line).
-QString quotedField(const QString& S, qsizetype& i, QChar Delim, QChar Quote) {
+QString quotedField(QStringView S, qsizetype& i, QChar Delim, QChar Quote) {
   const qsizetype len = S.size();
   QString current;
   qsizetype runStart = -1;
@@ -104,10 +104,10 @@ QString quotedField(const QString& S, qsizetype& i, QChar Delim, QChar Quote) {
 
 }  // namespace
 
-bool icwqNextField(const QString& S, qsizetype& i, QChar Delim, QChar Quote, QString& Text) {
+bool icwqNextField(QStringView S, qsizetype& i, QChar Delim, QChar Quote, QString& Text) {
   // The walk never depends on the field asked for, so one pass cuts every field. A field
   // without a quote is a plain cut of the line; only a field with one needs the full walk.
-  const auto* p = reinterpret_cast<const char16_t*>(S.utf16());
+  const char16_t* p = S.utf16();
   const char16_t delim = Delim.unicode();
   const char16_t quote = Quote.unicode();
   const qsizetype len = S.size();

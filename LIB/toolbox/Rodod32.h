@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <vector>
 
@@ -20,7 +21,7 @@ void icwqSplit(const QString& S, QChar Delim, QChar Quote, QStringList& Fields);
 // One field of that split, from i (where a field starts) to the delimiter that ends it (or the
 // end of S), where i is left. True when the field holds no quote: it is then the plain cut from
 // the start to i. False when it does: Text is then what the walk of its quotes makes of it.
-bool icwqNextField(const QString& S, qsizetype& i, QChar Delim, QChar Quote, QString& Text);
+bool icwqNextField(QStringView S, qsizetype& i, QChar Delim, QChar Quote, QString& Text);
 QString StrAfterNth(const QString& S, int N, QChar C);
 bool StartsWithStr(const QString& S, const QString& Prefix);
 QString RepeatChar(QChar C, int N);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ImpConvert.h"
+#include "ImpFindChar.h"
 #include "ImpImporter.h"
 #include "ImpInputCache.h"
 #include "ImpLimits.h"
@@ -118,62 +119,78 @@ ImpValue nothing(Want w) {
 
 }  // namespace
 
-void ImpInputCache::split(const QString& line, QChar delim, QChar quote, int row) {
-  // Two texts that share their characters are the same line: a shared buffer never changes.
-  // An equal line in other characters is split again, rather than compared on every call.
-  const bool sameLine =
-      splitLine.constData() == line.constData() && splitLine.size() == line.size();
-  if (haveSplit && splitDelim == delim && splitQuote == quote && sameLine) return;
-  splitLine = line;
+void ImpInputCache::split(const ImpLineText& line, QChar delim, QChar quote, int row) {
+  // The same characters in the same place are the same line (ImpHeldLine); an equal line
+  // elsewhere is split again, rather than compared on every call.
+  if (splitLine.holds(line) && splitDelim == delim && splitQuote == quote) return;
+  splitLine.hold(line);
   splitDelim = delim;
   splitQuote = quote;
-  haveSplit = true;
   cutCount = 0;
+  const QStringView text = splitLine.view();
+  const char16_t* p = text.utf16();
+  const qsizetype n = text.size();
   qsizetype i = 0;
   for (;;) {
     if (cutCount == implimits::kMaxFieldsPerLine) {
       // The line is refused: the run stops with the message rather than hold its fields.
-      haveSplit = false;
+      splitLine.forget();
       cutCount = 0;
       throw EInputLimit(impTooManyFieldsMessage(fileName, qint64(row) + 1));
     }
     if (cutCount == static_cast<qsizetype>(cuts.size())) cuts.emplace_back();
     Cut& c = cuts[static_cast<size_t>(cutCount++)];
     c.start = i;
-    c.walked = !icwqNextField(line, i, delim, quote, c.text);
+    // icwqNextField's first step, taken here: only a field that holds a quote needs its walk.
+    const qsizetype end = impFindEither(p, i, n, delim.unicode(), quote.unicode());
+    c.walked = end < n && p[end] == quote.unicode();
+    if (c.walked)
+      icwqNextField(text, i, delim, quote, c.text);  // from the field's start, over its quotes
+    else
+      i = end;
     c.length = i - c.start;
     c.made = c.walked;
-    if (i >= line.size()) return;
+    if (i >= n) return;
     ++i;  // past the delimiter
   }
 }
 
-const QString& ImpInputCache::field(const QString& line, int n, QChar delim, QChar quote, int row) {
+namespace {
+
+bool isErrorSentinel(QStringView text) {
+  static constexpr QStringView kSentinel = u"§§ERROR§§";
+  return text == kSentinel;
+}
+
+}  // namespace
+
+const QString& ImpInputCache::field(const ImpLineText& line, int n, QChar delim, QChar quote,
+                                    int row) {
   static const QString none;
   // The short lines and the sentinel field keep icwq's own answers (and its error).
-  if (line.size() < 2) return fieldScratch = icwq(line, n, delim, quote);
+  if (line.text.size() < 2) return fieldScratch = icwq(line.toString(), n, delim, quote);
   split(line, delim, quote, row);
   if (n < 1 || n > cutCount) return none;
   Cut& c = cuts[static_cast<size_t>(n - 1)];
   if (!c.made) {
-    c.text = splitLine.mid(c.start, c.length);
+    c.text = splitLine.view().mid(c.start, c.length).toString();
     c.made = true;
   }
-  if (c.text == QStringLiteral("§§ERROR§§")) return fieldScratch = icwq(line, n, delim, quote);
+  if (isErrorSentinel(c.text)) return fieldScratch = icwq(line.toString(), n, delim, quote);
   return c.text;
 }
 
-bool ImpInputCache::fieldView(const QString& line, int n, QChar delim, QChar quote, int row,
+bool ImpInputCache::fieldView(const ImpLineText& line, int n, QChar delim, QChar quote, int row,
                               QStringView& out) {
-  if (line.size() < 2) return false;
+  if (line.text.size() < 2) return false;
   split(line, delim, quote, row);
   if (n < 1 || n > cutCount) {
     out = QStringView();
     return true;
   }
   const Cut& c = cuts[static_cast<size_t>(n - 1)];
-  out = c.walked ? QStringView(c.text) : QStringView(splitLine).mid(c.start, c.length);
-  return out != QStringLiteral("§§ERROR§§");
+  out = c.walked ? QStringView(c.text) : splitLine.view().mid(c.start, c.length);
+  return !isErrorSentinel(out);
 }
 
 QString ImpImporter::UnquoteCell(const QString& AText) const {
@@ -188,8 +205,8 @@ bool ImpImporter::CsvCellView(int Start, QStringView& AView) {
   // The debug line and the reconciled line breaks of GetStringAtPos need its own text.
   if (Engine == eeFileRead && (LogsDebug() || ReconcileLines)) return false;
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  const QString& line = TextLine(currligne);
-  if (!InputCache->fieldView(line, Start, csvDelim, strsep, currligne, AView)) return false;
+  if (!InputCache->fieldView(TextLine(currligne), Start, csvDelim, strsep, currligne, AView))
+    return false;
   // UnquoteCell's rule, on the view.
   if (Unquote && AView.size() > 1 && AView.startsWith(QLatin1Char('"')) &&
       AView.endsWith(QLatin1Char('"')))
@@ -197,7 +214,7 @@ bool ImpImporter::CsvCellView(int Start, QStringView& AView) {
   return true;
 }
 
-int ImpImporter::CountCsvFields(const QString& ALine) const {
+int ImpImporter::CountCsvFields(QStringView ALine) const {
   if (ALine.isEmpty()) return 1;
   int count = 1;
   bool inQuotes = false;
@@ -224,10 +241,11 @@ ImpValue ImpImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool K
   if (row < 0) return ImpValue::null();
   if (RealFileType == ftCSV || RealFileType == ftFix) {
     if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-    const QString& line = TextLine(row);
+    const ImpLineText line = TextLine(row);
     if (RealFileType == ftFix) {
       if (Length < 0) return ImpValue::fromText(UnquoteCell(QString()));
-      return ImpValue::fromText(UnquoteCell(line.mid(std::max(Start, 1) - 1, Length)));
+      return ImpValue::fromText(
+          UnquoteCell(line.text.mid(std::max(Start, 1) - 1, Length).toString()));
     }
     QString text = UnquoteCell(InputCache->field(line, Start, csvDelim, strsep, row));
     if (Engine == eeFileRead) {
@@ -360,6 +378,6 @@ int ImpImporter::LastColumn() {
     return sheet ? std::min(sheet->columnCount(), 1000) : 0;
   }
   if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  const QString& line = TextLine(currligne);
+  const QStringView line = TextLine(currligne).text;
   return RealFileType == ftCSV ? CountCsvFields(line) : static_cast<int>(line.size());
 }

@@ -26,23 +26,34 @@ bool isWorkbookEngine(impEngine e) {
   throw EConvertError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, f.errorString()));
 }
 
+// Characters that `bytes` bytes decode to at most, near enough to size the store once: one a byte
+// in every encoding read here (one per two bytes in UTF-16), below the decoders' own bound, which
+// for the code pages counts two a byte.
+qsizetype decodedSizeBound(const QStringDecoder& dec, qint64 bytes) {
+  return qsizetype(std::min<qint64>(dec.requiredSpace(qsizetype(bytes)), bytes + 1));
+}
+
 // Reads the file from its current position through a decoder into `out`, a chunk at a time,
-// so that the bytes and the text are never both held whole. False when stopOnError is set and
-// the decoder met bytes that are not of its encoding.
-bool decodeLines(QFile& f, QStringDecoder& dec, QByteArray head, bool removeNulls, bool stopOnError,
-                 ImpLineStore& out) {
+// so that the bytes and the text are never both held whole. The text is decoded straight into
+// the store, sized once from the file's size. False when stopOnError is set and the decoder met
+// bytes that are not of its encoding.
+bool decodeLines(QFile& f, QStringDecoder& dec, const QByteArray& head, bool removeNulls,
+                 bool stopOnError, ImpLineStore& out) {
   constexpr qint64 kChunk = 1 << 20;
-  QByteArray chunk = std::move(head);
+  const qint64 bytes = head.size() + std::max<qint64>(0, f.size() - f.pos());
+  // With room for the decoder's own bound on a last chunk, on top of what the file foretells.
+  if (bytes > 0)
+    out.reserve(decodedSizeBound(dec, bytes) + dec.requiredSpace(std::min(bytes, kChunk)));
+  if (!out.addDecoded(dec, head, removeNulls, stopOnError)) return false;
+  QByteArray chunk(kChunk, Qt::Uninitialized);
   for (;;) {
-    if (!chunk.isEmpty()) {
-      const QString text = dec(chunk);
-      if (stopOnError && dec.hasError()) return false;
-      out.addLines(text, removeNulls);
-    }
-    chunk = f.read(kChunk);
-    if (chunk.isEmpty()) break;
+    const qint64 n = f.read(chunk.data(), kChunk);
+    if (n <= 0) break;
+    if (!out.addDecoded(dec, QByteArrayView(chunk.constData(), n), removeNulls, stopOnError))
+      return false;
   }
   out.finish();
+  out.squeeze();
   return true;
 }
 
@@ -142,7 +153,7 @@ impEngine chooseEngine(ImpImporter& imp, ImpInputCache& cache, const QString& fi
       cache.opened && imp.Engine == cache.fileEngine ? cache.filterEngine : imp.Engine;
   cache.opened = true;
   cache.filterEngine = filterEngine;
-  cache.haveLast = false;
+  cache.lastIn.forget();
 
   const QString ext = impAsciiUpper(QFileInfo(fileName).suffix());
   imp.RealFileType = imp.FileType;
@@ -291,7 +302,7 @@ void detectDelimiter(ImpImporter& imp, impEngine engine) {
     if (engine == eeStreamReader)
       imp.zsr->readLine(line);
     else
-      line = imp.RawLine(i);
+      line = imp.RawLine(i).toString();
     imp.csvDelim = ImpImporter::DetectCsvDelimiter(line, imp.PossibleDelim);
   }
   if (engine == eeStreamReader) imp.zsr->rewind();
@@ -316,28 +327,27 @@ void ImpImporter::OpenFile(const QString& AFileName) {
   MaxSheetIndex = 0;
 }
 
-const QString& ImpImporter::RawLine(int ALineNumber) {
+ImpLineText ImpImporter::RawLine(int ALineNumber) {
   static const QString none;
   switch (Engine) {
     case eeFileRead:
-      return sl.at(ALineNumber);
+      return ImpLineText::of(sl, ALineNumber);
     case eeMemoryMap:
-      return mmt ? mmt->line(ALineNumber) : none;
+      return ImpLineText::of(mmt ? mmt->line(ALineNumber) : none);
     case eeStreamReader:
-      return StreamGetLine(ALineNumber);
+      return ImpLineText::of(StreamGetLine(ALineNumber));
     default:
-      return none;
+      return ImpLineText::of(none);
   }
 }
 
-const QString& ImpImporter::TextLine(int ALineNumber) {
-  const QString& raw = RawLine(ALineNumber);
+ImpLineText ImpImporter::SourceTextLine(int ALineNumber) {
+  const ImpLineText raw = RawLine(ALineNumber);
   if (Transformers.Count() == 0) {
     TransformerAction = itaNone;
     return raw;
   }
-  ApplyTransformers(raw, ALineNumber);
-  return InputCache->lastOut;
+  return ImpLineText::of(ApplyTransformers(raw, ALineNumber));
 }
 
 int ImpImporter::TextLineCount() {
@@ -375,15 +385,22 @@ const QString& ImpImporter::StreamGetLine(int ALineNumber) {
 }
 
 QString ImpImporter::ApplyTransformers(const QString& ALine, int ALineNumber) {
+  if (Transformers.Count() == 0) {
+    TransformerAction = itaNone;
+    return ALine;
+  }
+  return ApplyTransformers(ImpLineText::of(ALine), ALineNumber);
+}
+
+const QString& ImpImporter::ApplyTransformers(const ImpLineText& ALine, int ALineNumber) {
   TransformerAction = itaNone;
-  if (Transformers.Count() == 0) return ALine;
   ImpInputCache& cache = cacheOf(*this);
   // Header search and field filling read the same line again and again.
-  if (cache.haveLast && cache.lastHeadersFound == AllGlobalHeadersFound && cache.lastIn == ALine) {
+  if (cache.lastIn.holds(ALine) && cache.lastHeadersFound == AllGlobalHeadersFound) {
     TransformerAction = cache.lastAction;
     return cache.lastOut;
   }
-  QString line = ALine;
+  QString line = ALine.toString();
   int number = 0;
   for (const auto& t : Transformers) {
     ++number;
@@ -402,12 +419,11 @@ QString ImpImporter::ApplyTransformers(const QString& ALine, int ALineNumber) {
     else if (!t->AReplaceAll.isEmpty())
       line = t->AReplaceAll;
   }
-  cache.haveLast = true;
-  cache.lastIn = ALine;
+  cache.lastIn.hold(ALine);
   cache.lastHeadersFound = AllGlobalHeadersFound;
-  cache.lastOut = line;
+  cache.lastOut = std::move(line);
   cache.lastAction = TransformerAction;
-  return line;
+  return cache.lastOut;
 }
 
 QChar ImpImporter::DetectCsvDelimiter(const QString& ALine, const QString& ACandidates) {

@@ -1,8 +1,7 @@
 // Field filling: a zone's fields read from the current line, checked, transformed and stored,
 // with the on-fail actions of failed checks and the opening of records.
 
-#include <optional>
-#include <vector>
+#include <QVarLengthArray>
 
 #include "ImpConvert.h"
 #include "ImpImporter.h"
@@ -16,14 +15,20 @@ QString lineLabel(const ImpImporter& imp) {
   return QString::number(imp.currligne + 1);
 }
 
-bool hasHelpers(const TImpZoneField* f) {
-  return f->fHelpers && f->fHelpers->Count() > 0;
+// Whether one of the field's helpers runs at this moment: ApplyHelpers gives back the value
+// unchanged otherwise, so the call and its copies are left out.
+bool hasHelpersAt(const TImpZoneField* f, impHelpersWhen when) {
+  if (!f->fHelpers) return false;
+  for (const auto& h : *f->fHelpers)
+    if (h->fWhen == when) return true;
+  return false;
 }
 
 bool checkFails(const ImpImporter& imp, const TImpZoneField* f, const ImpValue& v) {
   const auto where = [f] { return fieldPlace(f, QStringLiteral("checkregex")); };
   switch (f->fCheckType) {
     case ctRegex:
+      if (v.isText()) return !checkPatternMatches(f->fCheckRegex, v.text(), where, imp.currligne);
       return !checkPatternMatches(f->fCheckRegex, ImpImporter::ValueToText(v), where,
                                   imp.currligne);
     case ctChange:
@@ -114,15 +119,21 @@ bool onFail(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue& v, boo
   return false;
 }
 
-// First pass of one field: the value it retains for this line, if any.
-std::optional<ImpValue> readField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f,
-                                  bool beforeHeaders) {
+// First pass of one field: whether it retains a value for this line, put into v.
+bool readField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, bool beforeHeaders,
+               ImpValue& v) {
   if (f->fStart <= 0) {
-    if (!f->forcedvalue.isEmptyOrNull()) return f->forcedvalue;
-    if (!f->defaultvalue.isEmptyOrNull()) return f->defaultvalue;
-    return std::nullopt;
+    if (!f->forcedvalue.isEmptyOrNull()) {
+      v = f->forcedvalue;
+      return true;
+    }
+    if (!f->defaultvalue.isEmptyOrNull()) {
+      v = f->defaultvalue;
+      return true;
+    }
+    return false;
   }
-  if (beforeHeaders && !f->FillBeforeHeadersFound) return std::nullopt;
+  if (beforeHeaders && !f->FillBeforeHeadersFound) return false;
 
   const bool subZoneOk = f->fSubZone != nullptr && f->fSubZone == imp.CurrentSubZone;
   if (subZoneOk) {
@@ -142,14 +153,14 @@ std::optional<ImpValue> readField(ImpImporter& imp, TImpZone* zone, TImpZoneFiel
                        f->fIsActiveRegex, content),
               true);
     }
-    if (!ok) return std::nullopt;
+    if (!ok) return false;
   }
 
-  ImpValue v = imp.ValueForZoneField(f);
-  if (hasHelpers(f)) v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
+  v = imp.ValueForZoneField(f);
+  if (hasHelpersAt(f, hwAfterRead)) v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
   if (!f->defaultvalue.isEmptyOrNull() && ImpImporter::ValueToText(v).isEmpty())
     v = f->defaultvalue;
-  if (!checkFails(imp, f, v)) return v;
+  if (!checkFails(imp, f, v)) return true;
 
   // The message shows the value that failed, not what the action made of it.
   const QString failedText = ImpImporter::ValueToText(v);
@@ -161,24 +172,28 @@ std::optional<ImpValue> readField(ImpImporter& imp, TImpZone* zone, TImpZoneFiel
     imp.Log(line, false);
     imp.status_lasterror = line;
   }
-  if (!retained) return std::nullopt;
-  return v;
+  return retained;
 }
 
-ImpValue convertReadAsString(TImpZoneField* f, const ImpValue& v) {
+// A field read as text takes its type's value when it is stored; a text field keeps its text.
+void convertReadAsString(TImpZoneField* f, ImpValue& v) {
+  const impFieldType type = f->fFieldDef->ftype;
+  if (type != iftInteger && type != iftFloat && type != iftBoolean && type != iftDate) return;
   const QString text = ImpImporter::ValueToText(v);
   try {
-    switch (f->fFieldDef->ftype) {
+    switch (type) {
       case iftInteger:
-        return TextToIntegerValue(text);
+        v = TextToIntegerValue(text);
+        break;
       case iftFloat:
-        return TextToFloatValue(text);
+        v = TextToFloatValue(text);
+        break;
       case iftBoolean:
-        return TextToBooleanValue(text);
-      case iftDate:
-        return TextToDateValue(text);
+        v = TextToBooleanValue(text);
+        break;
       default:
-        return v;
+        v = TextToDateValue(text);
+        break;
     }
   } catch (const std::exception& e) {
     impShowMessage(QStringLiteral("Exception %1, champ=%2, value=%3")
@@ -199,16 +214,17 @@ void openRecord(ImpImporter& imp, TImpZone* zone) {
   if (zone->OnOpenProg != nullptr) imp.RunZoneOpenScript(zone);
 }
 
-// Second pass of one retained value.
-void storeField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue v,
+// Second pass of one retained value, moved from v into the field unless it is nothing.
+void storeField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue& v,
                 bool beforeHeaders) {
   if (zone->IgnoreCurrentRec) {
     if (!f->fIsSticky) v = ImpValue::null();
   } else {
     if (f->fIsSticky && isNullish(v)) v = f->OldValue;
-    if (hasHelpers(f)) v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
+    if (hasHelpersAt(f, hwBeforePost))
+      v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
   }
-  if (f->ReadAsString && !isNullish(v)) v = convertReadAsString(f, v);
+  if (f->ReadAsString && !isNullish(v)) convertReadAsString(f, v);
   if (isNullish(v) || (v.isText() && v.text().isEmpty())) return;
 
   if (imp.LogsDebug())
@@ -270,15 +286,15 @@ void ImpImporter::FillZoneWithData(TImpZone* AZone, bool BeforeHeaders) {
     TImpZoneField* field;
     ImpValue value;
   };
-  std::vector<Retained> retained;
-  retained.reserve(static_cast<size_t>(AZone->fFields->Count()));
+  // On the stack for any zone of a usual size: a line allocates nothing to hold its values.
+  QVarLengthArray<Retained, 32> retained;
   for (const auto& fp : *AZone->fFields) {
     if (AbortTab || AbortFile) continue;
     TImpZoneField* f = fp.get();
-    if (std::optional<ImpValue> v = readField(*this, AZone, f, BeforeHeaders))
-      retained.push_back({f, std::move(*v)});
+    Retained& r = retained.emplace_back(Retained{f, ImpValue()});
+    if (!readField(*this, AZone, f, BeforeHeaders, r.value)) retained.removeLast();
   }
   if (AbortTab || AbortFile || retained.empty()) return;
   if (!AZone->isvalid && !BeforeHeaders) return;
-  for (Retained& r : retained) storeField(*this, AZone, r.field, std::move(r.value), BeforeHeaders);
+  for (Retained& r : retained) storeField(*this, AZone, r.field, r.value, BeforeHeaders);
 }

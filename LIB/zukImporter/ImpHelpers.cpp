@@ -187,7 +187,7 @@ QString notFoundMessage(int ligne, const TImpZone* zone, const QString& table, c
 }
 
 // The value back in the kind it came in with, for the kinds a field's type gives.
-ImpValue backToEntryKind(const ImpValue& v, ImpValueKind entry) {
+ImpValue backToEntryKind(ImpValue v, ImpValueKind entry) {
   if (v.kind() == entry) return v;
   switch (entry) {
     case ImpValueKind::Double:
@@ -297,7 +297,7 @@ ImpValue ImpImporter::ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen,
   ImpValue v = AValue;
   for (const auto& h : *AHelpers)
     if (h->fWhen == AWhen) v = applyHelper(*this, AZone, *h, std::move(v));
-  return backToEntryKind(v, AValue.kind());
+  return backToEntryKind(std::move(v), AValue.kind());
 }
 
 ImpValue ImpImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,

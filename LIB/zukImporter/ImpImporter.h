@@ -160,13 +160,24 @@ class ImpImporter final : public TImporter {
   // ALineNumber (from 0, -1 when unknown) only names the line in the message of a transformer
   // pattern that needs too much work.
   QString ApplyTransformers(const QString& ALine, int ALineNumber = -1);
+  // The same for a line of a source: a line given again (the same characters in the same place)
+  // gives its transformed text without the transformers running again. Valid until the next call.
+  const QString& ApplyTransformers(const ImpLineText& ALine, int ALineNumber = -1);
   const QString& StreamGetLine(int ALineNumber);
   // Raw line i of the open text file (the empty text past the last line) and the number of its
-  // lines; for the stream source counting rewinds the stream to its start.
-  const QString& RawLine(int ALineNumber);
+  // lines; for the stream source counting rewinds the stream to its start. The line is where its
+  // source holds it, never copied: valid until the next line is read or the file changes.
+  ImpLineText RawLine(int ALineNumber);
   // Line i as the cells see it: the raw line through the transformers (which set
-  // TransformerAction). Valid until the next line is read.
-  const QString& TextLine(int ALineNumber);
+  // TransformerAction). Valid until the next line is read. Every cell read asks for it: a file
+  // held whole without transformers, the usual case, is answered here without a call.
+  ImpLineText TextLine(int ALineNumber) {
+    if (Engine != eeFileRead || Transformers.Count() > 0) return SourceTextLine(ALineNumber);
+    TransformerAction = itaNone;
+    return ImpLineText::of(sl, ALineNumber);
+  }
+  // TextLine of the other sources, and of lines that go through transformers.
+  ImpLineText SourceTextLine(int ALineNumber);
   int TextLineCount();
   // Makes sheet AIndex of the open workbook the current one (rwsheet or dxsheet, by engine);
   // null when there is no such sheet. ImpSheet gives its name() and lastRow().
@@ -190,7 +201,7 @@ class ImpImporter final : public TImporter {
   // current line (valid until the next line is read), so a typed reader converts it without a
   // copy; false where only GetStringAtPos can give it (other file kinds, a debug log...).
   bool CsvCellView(int Start, QStringView& AView);
-  int CountCsvFields(const QString& ALine) const;
+  int CountCsvFields(QStringView ALine) const;
   // Lines already transformed and compiled patterns, so that a cell read again costs no work
   // (shared_ptr: the type stays private to the readers).
   std::shared_ptr<struct ImpInputCache> InputCache;

@@ -1,6 +1,7 @@
 #pragma once
 // What the readers keep between two reads of the same line: the last transformed line and the
-// compiled patterns. The results stay exactly those of reading afresh.
+// fields of the last line split. The results stay exactly those of reading afresh; a line is
+// known again by where its characters lie (ImpHeldLine), never by comparing them.
 #include <QHash>
 #include <QRegularExpression>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <QStringView>
 #include <vector>
 
+#include "ImpLineStore.h"
 #include "ImpRegexCache.h"
 #include "ImpTypes.h"
 
@@ -19,9 +21,8 @@ struct ImpInputCache {
   impEngine fileEngine = eeFileRead;
   QString fileName;  // of the open text file, for the limit messages
 
-  // Last call of ApplyTransformers: input, header state, output and action.
-  bool haveLast = false;
-  QString lastIn;
+  // Last call of ApplyTransformers: the raw line, header state, output and action.
+  ImpHeldLine lastIn;
   bool lastHeadersFound = false;
   QString lastOut;
   impTransformerActions lastAction = itaNone;
@@ -36,21 +37,24 @@ struct ImpInputCache {
     bool made = false;    // text holds the field
     QString text;
   };
-  QString splitLine;
+  ImpHeldLine splitLine;
   QChar splitDelim, splitQuote;
-  bool haveSplit = false;
   std::vector<Cut> cuts;
   qsizetype cutCount = 0;  // cuts in use; the vector keeps its storage from line to line
   QString fieldScratch;
   // icwq(line, n, delim, quote) through the split of the last line; valid until the next call.
   // A line of more fields than a line may hold raises EInputLimit with its number, row + 1.
-  const QString& field(const QString& line, int n, QChar delim, QChar quote, int row);
+  const QString& field(const ImpLineText& line, int n, QChar delim, QChar quote, int row);
+  const QString& field(const QString& line, int n, QChar delim, QChar quote, int row) {
+    return field(ImpLineText::of(line), n, delim, quote, row);
+  }
   // The same field as a view into the line, or false where only field() gives icwq's answer
-  // (short lines, the error sentinel). Valid until the next call.
-  bool fieldView(const QString& line, int n, QChar delim, QChar quote, int row, QStringView& out);
+  // (short lines, the error sentinel). Valid until the next call while the line is.
+  bool fieldView(const ImpLineText& line, int n, QChar delim, QChar quote, int row,
+                 QStringView& out);
 
  private:
-  void split(const QString& line, QChar delim, QChar quote, int row);
+  void split(const ImpLineText& line, QChar delim, QChar quote, int row);
 };
 
 // Replaces every match of re in text by repl, with the replacement syntax of the platform's

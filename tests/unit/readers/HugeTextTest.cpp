@@ -1,5 +1,5 @@
 // Text files of extreme shapes under the three line sources: very long lines, lines ended by
-// CR alone, and the time each source takes as the input grows.
+// CR alone, and the time each source (and the cells of a wide line) takes as the input grows.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -66,6 +66,29 @@ TEST(StreamReader, TimeGrowsLinearlyWithTheLengthOfALine) {
         openDelimited(imp, files[n], eeStreamReader);
         ASSERT_EQ(imp.TextLineCount(), kLines + 1);
         ASSERT_EQ(imp.StreamGetLine(0).size(), n);
+      },
+      files.n, 5);
+  EXPECT_LT(ratio, kLinearRatioLimit);
+}
+
+TEST(FileRead, TimeGrowsLinearlyWithTheCellsReadFromALine) {
+  // Every cell of one wide line read in turn, as header search and field filling read them: the
+  // line is cut once and each cell is a view of it, so a line four times wider takes four times
+  // as long. A cell that copied or cut the line again would take sixteen.
+  const SizedFiles files(20'000, [](long long fields) {
+    QByteArray line;
+    for (long long k = 0; k < fields; ++k) line += QByteArray::number(k % 1000) + ';';
+    return line + "end\n";
+  });
+  const double ratio = quadrupledTimeRatio(
+      [&files](long long n) {
+        ImpImporter imp;
+        openDelimited(imp, files[n], eeFileRead);
+        imp.currligne = 0;
+        for (int k = 1; k <= n; ++k) {
+          ASSERT_EQ(imp.GetIntegerAtPos(k, 0).intValue(), (k - 1) % 1000);
+          ASSERT_EQ(imp.GetStringAtPos(k, 0, 0, false).text(), QString::number((k - 1) % 1000));
+        }
       },
       files.n, 5);
   EXPECT_LT(ratio, kLinearRatioLimit);

@@ -28,6 +28,6 @@ inline QStringList allLines(ImpImporter& imp) {
   const int n = imp.TextLineCount();
   imp.zsr_lastlinenumber = -1;
   QStringList out;
-  for (int i = 0; i < n; ++i) out << imp.RawLine(i);
+  for (int i = 0; i < n; ++i) out << imp.RawLine(i).toString();
   return out;
 }

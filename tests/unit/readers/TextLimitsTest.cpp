@@ -1,10 +1,12 @@
 // Text files held whole in a compact store, and the limits on what one file and one line may
-// hold: lines read in parts, quoted breaks rewritten in place, refused files and lines, and the
-// memory that a large file takes.
+// hold: lines read in parts or decoded in chunks, lines known again only while the store is
+// unchanged, quoted breaks rewritten in place, refused files and lines, and the memory that a
+// large file takes.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include "ImpInputCache.h"
 #include "ImpLimits.h"
 #include "ImpLineStore.h"
 #include "ImpReaders.h"
@@ -46,6 +48,127 @@ TEST(LineStore, NullCharactersLeftOutStillLeaveTheirLine) {
   store.addLines(QString::fromLatin1("a\0b\n\0\n\0", 7), true);
   store.finish();
   EXPECT_EQ(store.toStringList(), (QStringList{"ab", "", ""}));
+}
+
+// What the store must hold for bytes decoded whole: the decoded text split at CR, LF and CR LF,
+// each line without its NULs when they are left out.
+QStringList expectedLines(const char* encoding, const QByteArray& bytes, bool removeNulls) {
+  QStringDecoder whole(encoding);
+  QStringList lines = splitWhole(whole(bytes));
+  if (removeNulls)
+    for (QString& line : lines) line.remove(QChar(0));
+  return lines;
+}
+
+TEST(LineStore, BytesDecodedInChunksSplitAsTheWholeText) {
+  // Every cut of the bytes into three chunks: a CR LF pair, a character of several bytes (or a
+  // surrogate pair) and a run of NULs fall across decoder chunks at some cut, and a store sized
+  // for the whole file or not sized at all must hold the same lines.
+  static constexpr char16_t kText[] = u"é€;\r\n\r\n\0a\0\rb\n\r😀\r";
+  const QString text = QString::fromUtf16(kText, std::size(kText) - 1);
+  const QString last = QString::fromUtf8("x\r\né;y");  // a last line without its break
+  const struct {
+    const char* encoding;
+    QString text;
+  } cases[] = {
+      {"UTF-8", text},
+      {"UTF-8", last},
+      {"UTF-16LE", text},
+      {"UTF-16BE", last},
+      {"windows-1252", QString(text).remove(QString::fromUtf8("😀"))},
+      {"windows-1252", last},
+  };
+  for (const auto& c : cases) {
+    QStringEncoder encode(c.encoding);
+    const QByteArray bytes = encode(c.text);
+    ASSERT_FALSE(encode.hasError()) << c.encoding;
+    for (bool removeNulls : {false, true}) {
+      SCOPED_TRACE(std::string(c.encoding) + (removeNulls ? " without NULs" : ""));
+      const QStringList expected = expectedLines(c.encoding, bytes, removeNulls);
+      for (qsizetype i = 0; i <= bytes.size(); ++i)
+        for (qsizetype j = i; j <= bytes.size(); ++j)
+          for (bool sized : {false, true}) {
+            ImpLineStore store;
+            if (sized) store.reserve(bytes.size() + 1);
+            QStringDecoder dec(c.encoding);
+            const QByteArrayView all(bytes);
+            for (const QByteArrayView chunk : {all.first(i), all.sliced(i, j - i), all.sliced(j)})
+              ASSERT_TRUE(store.addDecoded(dec, chunk, removeNulls, false));
+            store.finish();
+            ASSERT_EQ(store.toStringList(), expected) << "cuts " << i << ", " << j;
+            ASSERT_TRUE(store.view(store.size()).isNull());
+          }
+    }
+  }
+}
+
+TEST(LineStore, BytesNotOfTheEncodingAddNothingWhenStrict) {
+  ImpLineStore store;
+  QStringDecoder dec("UTF-8");
+  ASSERT_TRUE(store.addDecoded(dec, "a;b\nc", false, true));
+  EXPECT_FALSE(store.addDecoded(dec, "\xE9;d\n", false, true));
+  store.finish();
+  EXPECT_EQ(store.toStringList(), (QStringList{"a;b", "c"}));
+}
+
+// A cache keeps a line by where it lies and the store's stamp: after any change of the store a
+// line in the same place, of the same length, is another line and is split again.
+TEST(LineStore, ALineHeldBeforeAChangeIsNotTakenForTheLineAfterIt) {
+  const QString before = QStringLiteral("ab;c\nd;e\n");
+  const struct {
+    const char* change;
+    void (*apply)(ImpLineStore&);
+    QString field;  // field 1 of line 0 afterwards
+  } cases[] = {
+      {"read only",
+       [](ImpLineStore& s) {
+         (void)s.toStringList();
+         (void)s.longestLine();
+         ImpTextSink sink;
+         s.feedTo(sink);
+       },
+       "ab"},
+      {"loaded again with other text",
+       [](ImpLineStore& s) {
+         s.clear();
+         s.addLines(QStringLiteral("x;yz\nd;e\n"));
+         s.finish();
+       },
+       "x"},
+      {"a line added", [](ImpLineStore& s) { s.addLines(QStringLiteral("f\n")); }, "ab"},
+      {"reserved", [](ImpLineStore& s) { s.reserve(1 << 16); }, "ab"},
+      {"squeezed", [](ImpLineStore& s) { s.squeeze(); }, "ab"},
+      {"rewritten in place",
+       [](ImpLineStore& s) {
+         ImpLineStoreWriter writer(s);
+         ImpCsvReconciler<ImpLineStoreWriter> r(writer);
+         s.feedTo(r);
+       },
+       "ab"},
+      {"replaced by another store",
+       [](ImpLineStore& s) {
+         ImpLineStore other;
+         other.addLines(QStringLiteral("x;yz\nd;e\n"));
+         other.finish();
+         s = std::move(other);
+       },
+       "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    ImpLineStore store;
+    store.addLines(before);
+    store.finish();
+    ImpInputCache cache;
+    ASSERT_EQ(cache.field(ImpLineText::of(store, 0), 1, QLatin1Char(';'), QLatin1Char('"'), 0),
+              "ab");
+    ImpHeldLine held;
+    held.hold(ImpLineText::of(store, 0));
+    c.apply(store);
+    EXPECT_EQ(held.holds(ImpLineText::of(store, 0)), QLatin1String(c.change) == "read only");
+    EXPECT_EQ(cache.field(ImpLineText::of(store, 0), 1, QLatin1Char(';'), QLatin1Char('"'), 0),
+              c.field);
+  }
 }
 
 // Lines of a file with quotes, delimiters, NULs and every kind of break, drawn at random.

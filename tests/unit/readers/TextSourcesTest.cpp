@@ -100,7 +100,7 @@ TEST(TextSources, UnknownCodePageAndMissingFileRaise) {
   mapped.Engine = eeMemoryMap;
   mapped.OpenFile(files.path(QStringLiteral("missing.txt")));
   EXPECT_EQ(mapped.TextLineCount(), 0);
-  EXPECT_EQ(mapped.RawLine(0), QString());
+  EXPECT_EQ(mapped.RawLine(0).toString(), QString());
 }
 
 TEST(TextSources, EmptyFileHasNoLineAndNoStatus) {
@@ -111,7 +111,7 @@ TEST(TextSources, EmptyFileHasNoLineAndNoStatus) {
   EXPECT_EQ(imp.status_lastresult, prsOk);
   EXPECT_TRUE(imp.sl.isEmpty());
   EXPECT_EQ(imp.TextLineCount(), 0);
-  EXPECT_EQ(imp.RawLine(0), QString());
+  EXPECT_EQ(imp.RawLine(0).toString(), QString());
 }
 
 TEST(TextSources, NullCharacters) {
@@ -121,15 +121,16 @@ TEST(TextSources, NullCharacters) {
   fileRead.FileType = ftFix;
   fileRead.RemoveNulls = true;
   fileRead.OpenFile(path);
-  EXPECT_EQ(fileRead.RawLine(0), QStringLiteral("ab"));
+  EXPECT_EQ(fileRead.RawLine(0).toString(), QStringLiteral("ab"));
   ImpImporter mapped;
   mapped.FileType = ftFix;
   mapped.Engine = eeMemoryMap;
   mapped.RemoveNulls = true;
   mapped.OpenFile(path);
   EXPECT_EQ(mapped.TextLineCount(), 2);
-  EXPECT_EQ(mapped.RawLine(0), QStringLiteral("a"));  // a line ends at its first NUL byte
-  EXPECT_EQ(mapped.RawLine(1), QStringLiteral("c"));
+  // A line ends at its first NUL byte.
+  EXPECT_EQ(mapped.RawLine(0).toString(), QStringLiteral("a"));
+  EXPECT_EQ(mapped.RawLine(1).toString(), QStringLiteral("c"));
 }
 
 TEST(TextSources, MemoryMapSkipsTheUtf8MarkAndSplitsEveryLineEnd) {
@@ -141,7 +142,7 @@ TEST(TextSources, MemoryMapSkipsTheUtf8MarkAndSplitsEveryLineEnd) {
                            "\xEF\xBB\xBF"
                            "\xC3\xA9t\xC3\xA9\r\nb\rc\n\nd"));
   EXPECT_EQ(allLines(imp), (QStringList{QString::fromUtf8("été"), "b", "c", "", "d"}));
-  EXPECT_EQ(imp.RawLine(5), QString());
+  EXPECT_EQ(imp.RawLine(5).toString(), QString());
 }
 
 TEST(DetectCsvDelimiter, Candidates) {
@@ -190,6 +191,66 @@ TEST(DetectCsvDelimiter, NoneFoundLeavesEveryLineOneField) {
   imp.currligne = 1;
   EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("def"));
   EXPECT_EQ(imp.LastColumn(), 1);
+}
+
+TEST(TextSources, LinesAcrossTheReadersChunksAreReadWhole) {
+  // Files of a few megabytes that repeat one pattern of CR LF pairs, lone CRs, characters of
+  // several bytes and NULs. Whatever the size of the chunks the file is read in (up to the file's
+  // own), one of the shifts puts each byte of the pattern at the end of a chunk.
+  static constexpr char16_t kPattern[] = u"é\r\n€\0;x\r";
+  const QString pattern = QString::fromUtf16(kPattern, std::size(kPattern) - 1);
+  const struct {
+    const char* encoding;  // the filter's name
+    const char* codec;     // the decoder's
+    QByteArray mark;
+  } cases[] = {
+      {"UTF8", "UTF-8", "\xEF\xBB\xBF"},
+      {"UNICODE", "UTF-16LE", "\xFF\xFE"},
+      {"CP1252", "windows-1252", ""},
+  };
+  TempFiles files;
+  for (const auto& c : cases) {
+    QStringEncoder encode(c.codec);
+    const qsizetype patternBytes = QByteArray(encode(pattern)).size();
+    const qsizetype shifts = patternBytes / QByteArray(encode(QStringLiteral("p"))).size();
+    for (qsizetype shift = 0; shift < shifts; ++shift) {
+      SCOPED_TRACE(std::string(c.encoding) + " shifted by " + std::to_string(shift));
+      const QString text =
+          QString(shift, QLatin1Char('p')) + pattern.repeated((3 << 19) / patternBytes);
+      ImpImporter imp;
+      imp.FileType = ftFix;
+      imp.Encoding = QString::fromLatin1(c.encoding);
+      imp.RemoveNulls = true;
+      imp.OpenFile(files.write(QStringLiteral("c.txt"), c.mark + QByteArray(encode(text))));
+      QStringList expected;
+      impSplitLines(text, expected);
+      ASSERT_EQ(imp.sl.size(), expected.size());
+      for (qsizetype i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(imp.sl.at(i), expected[i].remove(QChar(0))) << "line " << i;
+    }
+  }
+}
+
+TEST(TextSources, AFileOpenedAfterAnotherIsCutAfreshWhereverItsLinesLie) {
+  // Files of the same shape and size, opened one after the other by one importer: the new lines
+  // are likely to lie where the old ones lay (a buffer of this size is given back to the system
+  // and asked again), at the same places and of the same lengths, and the cells read from them
+  // must still be theirs.
+  TempFiles files;
+  ImpImporter imp;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    const bool even = round % 2 == 0;
+    imp.ReconcileLines = round % 4 >= 2;
+    const QByteArray line = even ? "ab;c;1\n" : "a;bc;3\n";
+    openDelimited(imp, files.write(QStringLiteral("f.csv"), line.repeated(100'000)), eeFileRead);
+    // Line 0 is read first and last: the next file's first cell is of the line last cut.
+    for (const int row : {0, 99'999, 0}) {
+      imp.currligne = row;
+      EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), even ? "ab" : "a");
+      EXPECT_EQ(imp.GetIntegerAtPos(3, 0).intValue(), even ? 1 : 3);
+    }
+  }
 }
 
 TEST(Reconcile, CsvLines) {
