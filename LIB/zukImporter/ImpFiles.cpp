@@ -83,64 +83,62 @@ void plainLoad(QFile& f, ImpLineStore& out) {
   decodeLines(f, dec, head, false, false, out);
 }
 
-}  // namespace
-
-QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl,
-                        const ImpPatternPlace& where, int line) {
-  QString out;
-  qsizetype last = 0;
-  auto it = re.globalMatch(text);
-  while (it.hasNext()) {
-    const QRegularExpressionMatch m = it.next();
-    out += QStringView(text).mid(last, m.capturedStart() - last);
-    for (qsizetype i = 0; i < repl.size(); ++i) {
-      const QChar c = repl[i];
-      const bool lead = (c == QLatin1Char('$') || c == QLatin1Char('\\')) && i + 1 < repl.size();
-      if (!lead) {
+// One match of a transformer's find, as its replacement text gives it.
+void appendTransformerReplacement(QString& out, const QRegularExpressionMatch& m,
+                                  const QString& repl, int groupCount) {
+  for (qsizetype i = 0; i < repl.size(); ++i) {
+    const QChar c = repl[i];
+    const bool lead = (c == QLatin1Char('$') || c == QLatin1Char('\\')) && i + 1 < repl.size();
+    if (!lead) {
+      out += c;
+      continue;
+    }
+    const QChar n = repl[i + 1];
+    if (n.isDigit()) {
+      qsizetype j = i + 1;
+      int group = 0;
+      while (j < repl.size() && repl[j].isDigit() &&
+             group * 10 + repl[j].digitValue() <= groupCount) {
+        group = group * 10 + repl[j].digitValue();
+        ++j;
+      }
+      if (j == i + 1) {  // a group number the pattern does not have
         out += c;
         continue;
       }
-      const QChar n = repl[i + 1];
-      if (n.isDigit()) {
-        qsizetype j = i + 1;
-        int group = 0;
-        while (j < repl.size() && repl[j].isDigit() &&
-               group * 10 + repl[j].digitValue() <= re.captureCount()) {
-          group = group * 10 + repl[j].digitValue();
-          ++j;
-        }
-        if (j == i + 1) {  // a group number the pattern does not have
-          out += c;
-          continue;
-        }
-        out += m.captured(group);
-        i = j - 1;
-      } else if (n == QLatin1Char('&')) {
-        out += m.captured(0);
-        ++i;
-      } else if ((n == QLatin1Char('{') || n == QLatin1Char('<')) &&
-                 repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2) >
-                     0) {
-        const qsizetype end =
-            repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2);
-        const QString name = repl.mid(i + 2, end - i - 2);
-        bool isNumber = false;
-        const int g = name.toInt(&isNumber);
-        out += isNumber ? m.captured(g) : m.captured(name);
-        i = end;
-      } else if (n == c) {
-        out += c;  // "$$" and "\\" stand for the character itself
-        ++i;
-      } else {
-        out += c;
-      }
+      out += m.captured(group);
+      i = j - 1;
+    } else if (n == QLatin1Char('&')) {
+      out += m.captured(0);
+      ++i;
+    } else if ((n == QLatin1Char('{') || n == QLatin1Char('<')) &&
+               repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2) >
+                   0) {
+      const qsizetype end =
+          repl.indexOf(n == QLatin1Char('{') ? QLatin1Char('}') : QLatin1Char('>'), i + 2);
+      const QString name = repl.mid(i + 2, end - i - 2);
+      bool isNumber = false;
+      const int g = name.toInt(&isNumber);
+      out += isNumber ? m.captured(g) : m.captured(name);
+      i = end;
+    } else if (n == c) {
+      out += c;  // "$$" and "\\" stand for the character itself
+      ++i;
+    } else {
+      out += c;
     }
-    last = m.capturedEnd();
-    if (m.capturedLength() == 0 && last >= text.size()) return out;
   }
-  impRequireQtMatch(re, it.isValid(), text, where, line);
-  out += QStringView(text).mid(last);
-  return out;
+}
+
+}  // namespace
+
+QString impTransformerReplace(const QString& text, const QRegularExpression& re,
+                              const QString& repl, const ImpPatternPlace& where, int line) {
+  const int groupCount = re.captureCount();
+  return impReplaceMatches(re, text, where, line,
+                           [&](QString& out, const QRegularExpressionMatch& m) {
+                             appendTransformerReplacement(out, m, repl, groupCount);
+                           });
 }
 
 namespace {
@@ -415,7 +413,7 @@ const QString& ImpImporter::ApplyTransformers(const ImpLineText& ALine, int ALin
     if (t->Action != itaNone)
       TransformerAction = t->Action;
     else if (!t->AReplace.isEmpty())
-      line = impRegexReplace(line, re, t->AReplace, where, ALineNumber);
+      line = impTransformerReplace(line, re, t->AReplace, where, ALineNumber);
     else if (!t->AReplaceAll.isEmpty())
       line = t->AReplaceAll;
   }

@@ -191,8 +191,10 @@ void convertReadAsString(TImpZoneField* f, ImpValue& v) {
       case iftBoolean:
         v = TextToBooleanValue(text);
         break;
-      default:
+      case iftDate:
         v = TextToDateValue(text);
+        break;
+      default:
         break;
     }
   } catch (const std::exception& e) {

@@ -57,8 +57,9 @@ struct ImpInputCache {
   void split(const ImpLineText& line, QChar delim, QChar quote, int row);
 };
 
-// Replaces every match of re in text by repl, with the replacement syntax of the platform's
-// regular expressions: $1 or \1 (and ${name}) for a group, $& or \0 for the whole match. A match
-// that needs too much work raises EImpPatternLimit with `where` and line.
-QString impRegexReplace(const QString& text, const QRegularExpression& re, const QString& repl,
-                        const ImpPatternPlace& where, int line);
+// A transformer's replacement: every match of re in text by repl, where $1 or \1 (and ${name})
+// stand for a group and $& or \0 for the whole match (the helpers' impRegexReplace reads its
+// replacement by rules of its own). A match that needs too much work raises EImpPatternLimit
+// with `where` and line.
+QString impTransformerReplace(const QString& text, const QRegularExpression& re,
+                              const QString& repl, const ImpPatternPlace& where, int line);

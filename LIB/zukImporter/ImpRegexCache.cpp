@@ -288,23 +288,9 @@ void expand(QString& out, const QRegularExpressionMatch& m, const QString& subje
 
 QString impRegexReplace(const QRegularExpression& re, const QString& subject,
                         const QString& replacement, const ImpPatternPlace& where, int line) {
-  if (!re.isValid()) return subject;
-  QRegularExpressionMatchIterator it = re.globalMatch(subject);
-  if (!it.hasNext()) {
-    impRequireQtMatch(re, it.isValid(), subject, where, line);
-    return subject;
-  }
   const int groupCount = re.captureCount();
-  QString out;
-  qsizetype last = 0;
-  QRegularExpressionMatch m;
-  while (it.hasNext()) {
-    m = it.next();
-    out += QStringView(subject).mid(last, m.capturedStart(0) - last);
-    expand(out, m, subject, replacement, groupCount);
-    last = m.capturedEnd(0);
-  }
-  impRequireQtMatch(re, impQtGlobalMatchEnded(it, m, subject.size()), subject, where, line);
-  out += QStringView(subject).mid(last);
-  return out;
+  return impReplaceMatches(re, subject, where, line,
+                           [&](QString& out, const QRegularExpressionMatch& m) {
+                             expand(out, m, subject, replacement, groupCount);
+                           });
 }

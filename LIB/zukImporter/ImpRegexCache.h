@@ -94,6 +94,34 @@ inline bool impQtGlobalMatchEnded(const QRegularExpressionMatchIterator& it,
          (last.hasMatch() && last.capturedLength(0) == 0 && last.capturedEnd(0) == subjectSize);
 }
 
+// Every match of re in subject replaced by what expand(out, match) appends to out for it, the
+// text between the matches kept: the one loop of the replacements (helpers, transformers, the
+// scripts' ReplaceRegex), which differ only in how they expand a match. No match gives subject
+// itself; an invalid re too (callers report it). A match that needs too much work raises
+// EImpPatternLimit with `where` and line.
+template <typename Expand>
+QString impReplaceMatches(const QRegularExpression& re, const QString& subject,
+                          const ImpPatternPlace& where, int line, Expand&& expand) {
+  if (!re.isValid()) return subject;
+  QRegularExpressionMatchIterator it = re.globalMatch(subject);
+  if (!it.hasNext()) {
+    impRequireQtMatch(re, it.isValid(), subject, where, line);
+    return subject;
+  }
+  QString out;
+  qsizetype last = 0;
+  QRegularExpressionMatch m;
+  while (it.hasNext()) {
+    m = it.next();
+    out += QStringView(subject).mid(last, m.capturedStart(0) - last);
+    expand(out, m);
+    last = m.capturedEnd(0);
+  }
+  impRequireQtMatch(re, impQtGlobalMatchEnded(it, m, subject.size()), subject, where, line);
+  out += QStringView(subject).mid(last);
+  return out;
+}
+
 // The bounds of one test of one value, set on the reused match context: a pattern that reads a
 // line of 1,048,576 characters once takes about a million steps at a depth of a few; these allow
 // five times the steps, and as much backtracking depth as the JIT's largest stack holds, while

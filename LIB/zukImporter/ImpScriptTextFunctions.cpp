@@ -84,21 +84,11 @@ QString ReplaceRegex(const QString& str, const QString& expression, const QStrin
                      const QString& options) {
   const QString function = QStringLiteral("ReplaceRegex");
   const QRegularExpression re = pattern(expression, options, function).re;
-  QString out;
-  qsizetype last = 0;
-  auto it = re.globalMatch(str);
-  QRegularExpressionMatch m;
-  while (it.hasNext()) {
-    m = it.next();
-    out += QStringView(str).mid(last, m.capturedStart() - last);
-    out += expand(replacewith, m);
-    last = m.capturedEnd();
-    ps::checkTextSize(out.size());
-  }
   const auto where = [&] { return function; };
-  impRequireQtMatch(re, impQtGlobalMatchEnded(it, m, str.size()), str, where, -1);
-  out += QStringView(str).mid(last);
-  return out;
+  return impReplaceMatches(re, str, where, -1, [&](QString& out, const QRegularExpressionMatch& m) {
+    out += expand(replacewith, m);
+    ps::checkTextSize(out.size());
+  });
 }
 
 }  // namespace impscript

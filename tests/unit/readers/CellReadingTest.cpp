@@ -163,14 +163,15 @@ TEST(CellReading, TransformersRunOnEveryRawLine) {
 
 TEST(CellReading, ReplacementSyntax) {
   const QRegularExpression re(QStringLiteral("(a)(b)?"));
-  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("[$2$1]"), {}, -1),
+  EXPECT_EQ(impTransformerReplace(QStringLiteral("xaby"), re, QStringLiteral("[$2$1]"), {}, -1),
             QStringLiteral("x[ba]y"));
-  EXPECT_EQ(impRegexReplace(QStringLiteral("xaby"), re, QStringLiteral("\\1-$&-${2}"), {}, -1),
-            QStringLiteral("xa-ab-by"));
-  EXPECT_EQ(impRegexReplace(QStringLiteral("a a"), re, QStringLiteral("$$"), {}, -1),
+  EXPECT_EQ(
+      impTransformerReplace(QStringLiteral("xaby"), re, QStringLiteral("\\1-$&-${2}"), {}, -1),
+      QStringLiteral("xa-ab-by"));
+  EXPECT_EQ(impTransformerReplace(QStringLiteral("a a"), re, QStringLiteral("$$"), {}, -1),
             QStringLiteral("$ $"));
-  EXPECT_EQ(impRegexReplace(QStringLiteral("abc"), QRegularExpression(QStringLiteral("x*")),
-                            QStringLiteral("-"), {}, -1),
+  EXPECT_EQ(impTransformerReplace(QStringLiteral("abc"), QRegularExpression(QStringLiteral("x*")),
+                                  QStringLiteral("-"), {}, -1),
             QStringLiteral("-a-b-c-"));
 }
 
