@@ -320,13 +320,13 @@ TEST(TextLimits, ALineOfMoreFieldsThanTheLimitIsRefusedWithItsNumber) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Heap in use, in bytes (the sanitizers' allocator keeps no such count).
 size_t heapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
 TEST(TextLimits, A100MegabyteFileOfAnyShapeIsHeldInThreeTimesItsSizeOrRefused) {
   constexpr qsizetype kSize = 100 << 20;
   const struct {
