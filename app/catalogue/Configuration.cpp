@@ -7,6 +7,7 @@
 #include "widgets/ColumnFit.h"
 #include "widgets/EditTable.h"
 #include "widgets/NumberDelegate.h"
+#include "widgets/RecordFooter.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QComboBox>
@@ -74,6 +75,7 @@ TFConfiguration::TFConfiguration(QWidget* parent) : TFTemplate(parent) {
   qValeursSeconde->setCaption("iddiffuseur", QStringLiteral("Diffuseur"));
   qValeursSeconde->setCaption("dep", QStringLiteral("DEP"));
   qValeursSeconde->setCaption("drm", QStringLiteral("DRM"));
+  qValeursSeconde->setNoun({QStringLiteral("cette valeur à la seconde"), true, true});
   cxGrid1DBTableView1 = new QTableView(this);
   cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
   cxGrid1DBTableView1->setModel(qValeursSeconde);
@@ -96,6 +98,8 @@ TFConfiguration::TFConfiguration(QWidget* parent) : TFTemplate(parent) {
   bottom->addWidget(BCancel);
   bottom->addWidget(BSave);
   dxLayoutControl1->addWidget(cxGrid1DBTableView1, 1);
+  LStatus = makeGridStatus(this, qValeursSeconde);
+  dxLayoutControl1->addWidget(LStatus);
   dxLayoutControl1->addLayout(bottom);
 
   connect(BInsert, &QToolButton::clicked, this, &TFConfiguration::insertRow);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+class QLabel;
 class QPushButton;
 class QTableView;
 class QToolButton;
@@ -22,6 +23,7 @@ class TFConfiguration : public TFTemplate {
 
   EditTable* qValeursSeconde;
   QTableView* cxGrid1DBTableView1;
+  QLabel* LStatus;
   QToolButton* BInsert;
   QToolButton* BDelete;
   QToolButton* BPost;

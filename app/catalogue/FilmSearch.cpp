@@ -83,7 +83,10 @@ QString FilmSearch::statement(const FilmCriteria& c) {
              "\nGROUP BY f.idfilm, cf.codefilm, f.created, a.nom, f.titresacem, duree, "
              "documented, documentesacem, di.titreproduitdiffuseur, di.titrefilmdiffuseur, "
              "du.nom, di.periode\n"
-             "ORDER BY annonceur,titresacem");
+             // The broadcaster and the period, then what else tells two rows apart, so that one
+             // search always lists its rows in one order.
+             "ORDER BY annonceur,titresacem,nomdiffuseur,di.periode,f.idfilm,"
+             "di.titreproduitdiffuseur,di.titrefilmdiffuseur");
 }
 
 void FilmSearch::run(const FilmCriteria& c, RowsModel& model) {

@@ -270,7 +270,22 @@ void TFListeFilms::ClearAnnonceurClick() {
 
 void TFListeFilms::search() {
   WaitCursor wait;
-  search_.run(criteria(), *gFilms->model());
+  searched_ = criteria();
+  search_.run(searched_, *gFilms->model());
+}
+
+void TFListeFilms::readAgain() {
+  // The rows of the search the list shows, whatever the controls say since; a row is one film's
+  // for one broadcaster, period and pair of broadcaster titles.
+  try {
+    WaitCursor wait;
+    gFilms->reloadKeeping(
+        {QStringLiteral("idfilm"), QStringLiteral("periode"), QStringLiteral("nomdiffuseur"),
+         QStringLiteral("titreproduitdiffuseur"), QStringLiteral("titrefilmdiffuseur")},
+        [this] { search_.run(searched_, *gFilms->model()); });
+  } catch (const std::exception& e) {
+    ShowError(exceptionText(e));
+  }
 }
 
 void TFListeFilms::BSearchClick() {
@@ -288,7 +303,9 @@ void TFListeFilms::vFilmsDblClick() {
   const int row = gFilms->focusedRow();
   if (row < 0) return;
   const int id = gFilms->model()->value(row, QStringLiteral("idfilm")).toInt();
-  addScreen(new TFFicheFilm(nullptr, id, EPeriodeMin->value(), EPeriodeMax->value()));
+  auto* film = new TFFicheFilm(nullptr, id, EPeriodeMin->value(), EPeriodeMax->value());
+  connect(film, &TFFicheFilm::saved, this, &TFListeFilms::readAgain);
+  addScreen(film, this);
 }
 
 void TFListeFilms::Dfinircommedocument1Click() {
