@@ -198,7 +198,9 @@ void RecordWriter::exec(QSqlQuery& q, Op op) const {
     execOrThrow(q);
   } catch (const SqlRefusedError& e) {
     if (!isLockRefusal(e)) throw;
-    throw RecordBusyError(explainedSqlError(busyText(op == Op::Delete), e.message()), e.refusal());
+    // The wait is the write's own, bounded on purpose: the server's words ("canceling statement
+    // due to lock timeout", the tuple it was locking) add nothing the user can act on.
+    throw RecordBusyError(busyText(op == Op::Delete), e.refusal());
   }
 }
 

@@ -74,7 +74,7 @@ class RecordGoneError : public MessageError {
 };
 
 // Another user held the row longer than the bounded wait: the server's refusal (its SQLSTATE
-// kept), with our words first.
+// kept), told in our words alone.
 class RecordBusyError : public SqlRefusedError {
  public:
   using SqlRefusedError::SqlRefusedError;
