@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QString documentedCondition(FilmCriteria::Tri t, const QString& column) {
@@ -102,15 +104,19 @@ void FilmSearch::run(const FilmCriteria& c, RowsModel& model) {
   model.load(q);
 }
 
-void FilmSearch::markDocumented(const std::vector<int>& idFilms) {
+std::vector<int> FilmSearch::markDocumented(const std::vector<int>& idFilms) {
   refuseWritesDuringRun(db_);
   QSqlQuery q(db_);
   if (!q.prepare(QStringLiteral("UPDATE films SET documented=TRUE WHERE idfilm=:idfilm")))
     throwSqlError(q.lastError());
+  std::vector<int> gone;
   for (int id : idFilms) {
     q.bindValue(QStringLiteral(":idfilm"), id);
     if (!q.exec()) throwSqlError(q.lastError());
+    if (q.numRowsAffected() == 0 && std::find(gone.begin(), gone.end(), id) == gone.end())
+      gone.push_back(id);
   }
+  return gone;
 }
 
 std::vector<std::pair<int, QString>> FilmSearch::advertisers() {
