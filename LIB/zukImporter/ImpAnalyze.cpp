@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 
+#include "ImpConvert.h"
 #include "ImpImporter.h"
 #include "ImpRegexCache.h"
 #include "ImpRunUtil.h"
@@ -40,7 +41,7 @@ bool notEmptyCondition(const TImpZoneField* f) {
   const ImpValue& v = (f->fIsSticky && isNullish(f->Value)) ? f->OldValue : f->Value;
   switch (f->fFieldDef->ftype) {
     case iftString:
-      return !ImpImporter::ValueToText(v).isEmpty();
+      return !ValueToText(v).isEmpty();
     case iftInteger:
     case iftFloat:
       if (isNullish(v)) return false;
@@ -129,7 +130,7 @@ bool saveRegexesPass(const TImpZone* zone) {
     const TImpZoneField* field = f.get();
     const auto where = [field] { return fieldPlace(field, QStringLiteral("saveif")); };
     const ImpRegexEntry& saveIf = impRegexEntry(f->fSaveRegex, kSaveIfPatternOptions);
-    if (!saveIf.hasMatch(ImpImporter::ValueToText(f->Value), where, -1)) return false;
+    if (!saveIf.hasMatch(ValueToText(f->Value), where, -1)) return false;
   }
   return true;
 }

@@ -29,8 +29,7 @@ bool checkFails(const ImpImporter& imp, const TImpZoneField* f, const ImpValue& 
   switch (f->fCheckType) {
     case ctRegex:
       if (v.isText()) return !checkPatternMatches(f->fCheckRegex, v.text(), where, imp.currligne);
-      return !checkPatternMatches(f->fCheckRegex, ImpImporter::ValueToText(v), where,
-                                  imp.currligne);
+      return !checkPatternMatches(f->fCheckRegex, ValueToText(v), where, imp.currligne);
     case ctChange:
       return valuesEqual(v, f->OldValue);
     case ctNone:
@@ -70,7 +69,7 @@ void ignoreRecord(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, const QStr
 
 // Carries out a failed field's on-fail action; returns whether the value is still retained.
 bool onFail(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue& v, bool beforeHeaders) {
-  const QString text = ImpImporter::ValueToText(v);
+  const QString text = ValueToText(v);
   switch (f->fOnFail) {
     case faNull:
       v = ImpValue::null();
@@ -145,7 +144,7 @@ bool readField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, bool beforeHe
                                    f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get(),
                                    [f] { return fieldPlace(f, QStringLiteral("isactiveregex")); });
     if (imp.LogsDebug()) {
-      const QString content = ImpImporter::ValueToText(
+      const QString content = ValueToText(
           imp.GetStringAtPos(f->fIsActiveStart, f->fIsActiveLength, f->fIsActiveRowDelta, false));
       imp.Log(QStringLiteral("Field %1.%2 : %3, regex=%4, content=%5")
                   .arg(zone->fname, f->fFieldDef->fname,
@@ -158,12 +157,11 @@ bool readField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, bool beforeHe
 
   v = imp.ValueForZoneField(f);
   if (hasHelpersAt(f, hwAfterRead)) v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
-  if (!f->defaultvalue.isEmptyOrNull() && ImpImporter::ValueToText(v).isEmpty())
-    v = f->defaultvalue;
+  if (!f->defaultvalue.isEmptyOrNull() && ValueToText(v).isEmpty()) v = f->defaultvalue;
   if (!checkFails(imp, f, v)) return true;
 
   // The message shows the value that failed, not what the action made of it.
-  const QString failedText = ImpImporter::ValueToText(v);
+  const QString failedText = ValueToText(v);
   const bool retained = onFail(imp, zone, f, v, beforeHeaders);
   if (imp.OnLog && !f->fOnFailMessage.isEmpty()) {
     const QString msg = formatOneString(f->fOnFailMessage, failedText);
@@ -179,7 +177,7 @@ bool readField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, bool beforeHe
 void convertReadAsString(TImpZoneField* f, ImpValue& v) {
   const impFieldType type = f->fFieldDef->ftype;
   if (type != iftInteger && type != iftFloat && type != iftBoolean && type != iftDate) return;
-  const QString text = ImpImporter::ValueToText(v);
+  const QString text = ValueToText(v);
   try {
     switch (type) {
       case iftInteger:
@@ -230,8 +228,7 @@ void storeField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue& v,
   if (isNullish(v) || (v.isText() && v.text().isEmpty())) return;
 
   if (imp.LogsDebug())
-    imp.Log(QStringLiteral("%1.%2 : %3")
-                .arg(zone->fname, f->fFieldDef->fname, ImpImporter::ValueToText(v)),
+    imp.Log(QStringLiteral("%1.%2 : %3").arg(zone->fname, f->fFieldDef->fname, ValueToText(v)),
             true);
   const int maxLen = f->fFieldDef->fMaxLength;
   if (v.isText() && maxLen > 0 && v.text().size() > maxLen)

@@ -1,6 +1,7 @@
 // Header search and zone validity: where each zone and field sits on the sheet, which zones
-// can be read, and what a sheet without its headers lacked.
+// can be read (each zone's own test included), and what a sheet without its headers lacked.
 
+#include "ImpConvert.h"
 #include "ImpImporter.h"
 #include "ImpRunUtil.h"
 #include "Rodod32.h"
@@ -89,7 +90,7 @@ void searchFieldHeader(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, int& 
       return;
     }
     if (imp.LogsDebug()) {
-      const QString found = ImpImporter::ValueToText(imp.GetStringAtPos(c, f->fLength, 0, false));
+      const QString found = ValueToText(imp.GetStringAtPos(c, f->fLength, 0, false));
       imp.Log(QStringLiteral("  field %1.%2 header NOT found @%3 : expecting \"%4\", found \"%5\"")
                   .arg(zone->fname, f->fFieldDef->fname, QString::number(c), pattern, found),
               true);
@@ -266,4 +267,39 @@ void ImpImporter::DumpZones() {
     if (!missing.isEmpty()) missing = QStringLiteral(" (") + missing + QLatin1Char(')');
     if (z->isvalid) Log(QStringLiteral("  Zone \"%1\" valide%2").arg(z->fname, missing), false);
   }
+}
+
+void TImpZone::Validate() {
+  if (fLevel && fLevel->fname == QLatin1String("none")) {
+    isvalid = true;
+    return;
+  }
+  if (ZoneIsExcluded || (fImporter && (fImporter->AbortTab || fImporter->AbortFile))) {
+    isvalid = false;
+    return;
+  }
+  if (fStart <= 0 || (!fghregex.isEmpty() && !ghfound)) {
+    isvalid = false;
+    return;
+  }
+  bool allPlaced = true;
+  bool nonePlaced = true;
+  for (const auto& f : *fFields) {
+    if (f->fStart != 0) nonePlaced = false;
+    if (f->fExcludeZone && f->fStart > 0 && f->ghfound) {
+      isvalid = false;
+      ZoneIsExcluded = true;
+      if (fImporter && fImporter->OnLog) {
+        const QString field = f->fFieldDef ? f->fFieldDef->fname : QString();
+        fImporter->Log(QStringLiteral("Zone %1 : le champ %2 exclut la zone").arg(fname, field),
+                       false, 0);
+      }
+      return;
+    }
+    if (!f->Optional && (f->fStart < 0 || (f->fStart > 0 && !f->ghfound))) {
+      allPlaced = false;
+      break;
+    }
+  }
+  isvalid = allPlaced && !nonePlaced;
 }

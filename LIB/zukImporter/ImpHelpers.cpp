@@ -71,7 +71,7 @@ ImpValue textForRegex(const ImpValue& v) {
   switch (v.kind()) {
     case ImpValueKind::Double:
     case ImpValueKind::Currency:
-      return ImpValue::fromText(ImpImporter::ValueToText(v));
+      return ImpValue::fromText(ValueToText(v));
     case ImpValueKind::Int32:
       return ImpValue::fromText(QString::number(v.intValue()));
     case ImpValueKind::Boolean:
@@ -174,7 +174,7 @@ QString logLine(const ImpValue& v, const TImpHelper& h, const TImpZone* zone) {
       return line + (v.boolValue() ? QStringLiteral("True") : QStringLiteral("False"));
     case ImpValueKind::Double:
     case ImpValueKind::Currency:
-      return line + ImpImporter::ValueToText(v);
+      return line + ValueToText(v);
     default:
       return line + QStringLiteral(" UNKNOWN vartype ") + QString::number(impVarType(v));
   }

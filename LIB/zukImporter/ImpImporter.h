@@ -264,11 +264,6 @@ class ImpImporter final : public TImporter {
   void IgnoreZoneRecords(TImpZone* AZone);
   // end of scripts section
 
-  // --- Value conversion (ImpConvert.cpp) ---
-  static ImpValue TextToValue(impFieldType AType, const QString& AText);
-  static impFieldType ValueKind(const ImpValue& AValue);
-  static QString ValueToText(const ImpValue& AValue);
-
   // --- Logging: sends a line to the log callback when one is set ---
   void Log(const QString& AMessage, bool IsDebug = true, int AIndent = 0);
   // Whether a debug line would reach the callback: callers test it before formatting one.

@@ -430,7 +430,7 @@ TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
           for (int col = 0; col <= 7; ++col) {
             QString text;
             try {
-              text = ImpImporter::ValueToText(imp.GetStringAtPos(col, 0, 0, false));
+              text = ValueToText(imp.GetStringAtPos(col, 0, 0, false));
             } catch (const std::exception&) {
               EXPECT_ANY_THROW(imp.GetFloatAtPos(col, 0));  // the sentinel raises alike
               continue;

@@ -235,7 +235,7 @@ TEST(Run, TableZoneFillsItsTableAndReachesNoHost) {
   EXPECT_EQ(t.Rows[0][code].debugString(), "str:A");
   EXPECT_EQ(t.Rows[1][code].debugString(), "str:B");
   EXPECT_TRUE(t.Rows[1][prix].isNull());  // an empty cell sets no column
-  EXPECT_EQ(ImpImporter::ValueToText(t.Rows[2][prix]), "30");
+  EXPECT_EQ(ValueToText(t.Rows[2][prix]), "30");
 }
 
 TEST(Run, ChildZoneRecordsPostBeforeTheirParentAndAreClearedWithIt) {
