@@ -46,6 +46,10 @@ std::vector<GridColumn> filmColumns() {
   };
 }
 
+std::vector<FooterSum> filmFooterSums() {
+  return {{"depdrm", 2, {}}};
+}
+
 QString FilmSearch::statement(const FilmCriteria& c) {
   QString whereannonceur;
   if (singleAdvertiser(c))

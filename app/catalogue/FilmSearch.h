@@ -1,6 +1,7 @@
 #pragma once
 // The film list's search, marking and export, apart from its window: the search criteria become
 // one query whose conditions are fixed texts and whose values are bound parameters.
+#include "widgets/GridSummary.h"
 #include "widgets/RowsModel.h"
 
 #include <QSqlDatabase>
@@ -24,6 +25,8 @@ struct FilmCriteria {
 
 // The columns of the film grid, in order.
 std::vector<GridColumn> filmColumns();
+// The film grid's footer: the rights summed with two decimals.
+std::vector<FooterSum> filmFooterSums();
 
 class FilmSearch {
  public:

@@ -171,7 +171,7 @@ QWidget* TFListeFilms::buildFilmsTab() {
   auto* layout = new QVBoxLayout(tab);
   gFilms = new GridView(filmColumns(), true, tab);
   gFilms->setObjectName(QStringLiteral("gFilms"));
-  gFilms->setFooterSums({{"depdrm", 2, {}}});
+  gFilms->setFooterSums(filmFooterSums());
   gFilms->setStandardMenus(true);
   layout->addWidget(gFilms, 1);
 

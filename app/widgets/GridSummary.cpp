@@ -151,6 +151,11 @@ QString summaryText(const RowsModel& model, int column, SummaryKind kind,
   return {};
 }
 
+QString footerSumText(const RowsModel& model, const FooterSum& sum) {
+  return summaryText(model, model.fieldColumn(sum.field), SummaryKind::Sum,
+                     {sum.decimals, sum.suffix});
+}
+
 QStringList summaryState(const RowsModel& model, const std::vector<SummaryKind>& kinds) {
   QStringList out;
   for (size_t c = 0; c < kinds.size() && c < model.columns().size(); ++c)

@@ -22,13 +22,6 @@ class GridView : public QWidget {
   Q_OBJECT
 
  public:
-  // A summed column as the screen designs it: its decimals and its unit ("€").
-  struct FooterSum {
-    QString field;
-    int decimals;
-    QString suffix;
-  };
-
   GridView(std::vector<GridColumn> columns, bool multiSelect, QWidget* parent = nullptr);
 
   RowsModel* model() const { return model_; }

@@ -278,7 +278,11 @@ int films(QSqlDatabase db, const QStringList& args) {
   RowsModel model(filmColumns());
   FilmSearch(db).run(c, model);
   printRows(model);
-  printLine(QStringLiteral("{\"footer\":{\"depdrm\":%1}}").arg(jsonNumber(model.sum("depdrm"))));
+  // The footer as the screen writes it under its columns.
+  QStringList footer;
+  for (const FooterSum& sum : filmFooterSums())
+    footer << jsonString(sum.field) + QLatin1Char(':') + jsonString(footerSumText(model, sum));
+  printLine(QStringLiteral("{\"footer\":{%1}}").arg(footer.join(QLatin1Char(','))));
   if (exportFile && model.rowCount() > 0) {
     std::vector<int> order(size_t(model.rowCount()));
     for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);

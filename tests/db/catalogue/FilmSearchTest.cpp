@@ -64,7 +64,10 @@ TEST_F(FilmSearchTest, RightsAreDepPlusDrmTimesCoefficientDurationFiveAndBroadca
   QStringList sorted = order;
   std::stable_sort(sorted.begin(), sorted.end());
   EXPECT_EQ(order, sorted);
-  EXPECT_DOUBLE_EQ(model.sum("depdrm"), 180 + 1800 + 75 + 30 + 25);
+  // The footer under the list: 180 + 1800 + 75 + 30 + 25, the null rights adding nothing.
+  const std::vector<FooterSum> footer = filmFooterSums();
+  ASSERT_EQ(footer.size(), 1u);
+  EXPECT_EQ(footerSumText(model, footer[0]), QStringLiteral("2 110,00"));
 }
 
 TEST_F(FilmSearchTest, FiltersTable) {
