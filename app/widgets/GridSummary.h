@@ -28,8 +28,8 @@ struct SummaryFormat {
 
 // The summary of one column of the model, as its footer cell writes it; empty for None, for a
 // kind that does not apply, and when no row holds a value to compare or average.
-QString summaryText(const RowsModel& model, int column, SummaryKind kind,
-                    const SummaryFormat& format);
+QString columnSummaryText(const RowsModel& model, int column, SummaryKind kind,
+                          const SummaryFormat& format);
 
 // A summed column of a footer as a screen designs it: its field, its decimals and its unit ("€").
 struct FooterSum {
