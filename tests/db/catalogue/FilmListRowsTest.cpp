@@ -2,6 +2,7 @@
 // advertiser and the title, then the broadcaster and the period, then what tells the rest apart),
 // and the marking says which films another user deleted since the search.
 #include "ScreensFixture.h"
+#include "catalogue/FilmColumns.h"
 #include "catalogue/FilmSearch.h"
 #include "widgets/ScreenSupport.h"
 
@@ -16,16 +17,16 @@ class FilmListRows : public ScreensDb {
   QStringList listed() {
     FilmCriteria all;
     all.advertisers = FilmCriteria::Advertisers::All;
-    all.docSacem = FilmCriteria::Tri::Any;
+    all.docSacem = FilmCriteria::YesNoAny::Any;
     search.run(all, model);
     QStringList out;
     for (int r = 0; r < model.rowCount(); ++r)
       out << QStringLiteral("%1 %2 %3 %4 %5")
-                 .arg(model.value(r, "annonceur").toString(),
-                      model.value(r, "titresacem").toString(),
-                      model.value(r, "nomdiffuseur").toString())
-                 .arg(model.value(r, "periode").toInt())
-                 .arg(model.value(r, "idfilm").toInt());
+                 .arg(model.value(r, filmfield::annonceur).toString(),
+                      model.value(r, filmfield::titresacem).toString(),
+                      model.value(r, filmfield::nomdiffuseur).toString())
+                 .arg(model.value(r, filmfield::periode).toInt())
+                 .arg(model.value(r, filmfield::idfilm).toInt());
     return out;
   }
 };
