@@ -6,7 +6,11 @@
 #include "catalogue/FicheAnnonceur.h"
 #include "catalogue/FicheDiffuseur.h"
 #include "catalogue/FicheFilm.h"
+#include "catalogue/Fusionner.h"
+#include "catalogue/ListeDiffuseurs.h"
 #include "catalogue/ListeFilms.h"
+#include "imports/ListeImports.h"
+#include "imports/Unimport.h"
 #include "widgets/EditTable.h"
 #include "widgets/GridView.h"
 #include "widgets/RecordWrite.h"
@@ -17,8 +21,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QAction>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -194,6 +200,48 @@ TEST_F(RecordsTwoUsersGui, AConfigurationRowDeletedMeanwhileCannotBeEditedAndLea
                         "retirée de la liste."});
   EXPECT_EQ(m->rowCount(), rows - 1);
   EXPECT_FALSE(m->editing());
+}
+
+TEST_F(RecordsTwoUsersGui, AMergeOfBroadcastersAnotherUserMergedAwayIsToldAndTheListReadAgain) {
+  exec("INSERT INTO diffuseurs (iddiffuseur, nom) VALUES (10, 'Antenne A'), (11, 'Antenne B')");
+  auto* f = ShowUniqueForm<TFListeDiffuseurs>();
+  const auto rowOf = [f](int id) {
+    for (int r = 0; r < f->VDiffuseurs->model()->rowCount(); ++r)
+      if (f->VDiffuseurs->model()->value(r, "iddiffuseur").toInt() == id) return r;
+    return -1;
+  };
+  // Another user merges Antenne A into C8 while the list still shows it.
+  Diffuseurs(b()).merge(difC8, {difC8, 10});
+  f->runMergeDialog = [](TFMerge&) { return true; };
+  f->VDiffuseurs->selectRows({rowOf(11), rowOf(10)});
+  {
+    testsupport::MessageBoxShots shots(QStringLiteral("fusion-deja-faite"));
+    f->BMerge->click();
+    EXPECT_EQ(shots.texts,
+              QStringList{"Erreur: Le diffuseur n° 10 n'existe plus : un autre utilisateur l'a "
+                          "déjà fusionné ou supprimé. La fusion n'a rien changé ; la liste des "
+                          "diffuseurs est relue : sélectionnez de nouveau ceux à fusionner."});
+  }
+  EXPECT_EQ(rowOf(10), -1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM diffuseurs WHERE iddiffuseur=11"), "1");
+}
+
+TEST_F(RecordsTwoUsersGui, AnUnimportOfAnImportAnotherUserUndidIsToldAndTheListReadAgain) {
+  auto* f = ShowUniqueForm<TFListeImports>();
+  EditTable* m = f->qImports;
+  ASSERT_EQ(m->rowCount(), 3);
+  unimport(b(), impVs, {});
+  f->VImports->setCurrentIndex(m->index(m->rowOfKey(impVs), m->fieldIndex("nom")));
+  {
+    testsupport::MessageBoxShots shots(QStringLiteral("desimport-deja-fait"));
+    f->BUnimport->trigger();
+    ASSERT_EQ(shots.texts.size(), 2);
+    EXPECT_EQ(shots.texts[1],
+              "Erreur : L'import 3 n'existe plus : un autre utilisateur l'a déjà désimporté. "
+              "Rien n'a été supprimé ; la liste des imports est relue.");
+  }
+  EXPECT_EQ(m->rowCount(), 2);
+  EXPECT_EQ(m->rowOfKey(impVs), -1);
 }
 
 }  // namespace
