@@ -148,6 +148,17 @@ void filmGridElements(TFListeFilms* films, QWidget* root, std::vector<Element>& 
                  kTextPixels});
 }
 
+// Measures an element on its root's picture, prints the figures and keeps the failure.
+void measure(const QImage& picture, const QString& skin, const Element& e,
+             std::vector<std::string>& failures) {
+  const Legibility l = measureLegibility(picture, e.element, e.around, kLegible);
+  const std::string what = skin.toStdString() + " | " + e.name.toStdString() + " | " +
+                           QString::number(l.best, 'f', 1).toStdString() + ":1 | " +
+                           std::to_string(l.legiblePixels) + " px";
+  std::cout << what << std::endl;
+  if (l.legiblePixels < e.minPixels) failures.push_back(what);
+}
+
 // A title bar's part, in the window's coordinates, as the window lays its bar out.
 QRect titleBarRect(const QMdiSubWindow* sub, bool active, QStyle::SubControl part) {
   QStyleOptionTitleBar opt;
@@ -212,12 +223,7 @@ TEST_F(SkinsLegibility, EverySkinKeepsBoxesDisabledButtonsTextsAndSelectionsLegi
       const QImage picture = root->grab().toImage();
       for (const Element& e : elements) {
         if (e.root != root) continue;
-        const Legibility l = measureLegibility(picture, e.element, e.around, kLegible);
-        const std::string what = skin.toStdString() + " | " + e.name.toStdString() + " | " +
-                                 QString::number(l.best, 'f', 1).toStdString() + ":1 | " +
-                                 std::to_string(l.legiblePixels) + " px";
-        std::cout << what << std::endl;
-        if (l.legiblePixels < e.minPixels) failures.push_back(what);
+        measure(picture, skin, e, failures);
       }
     }
   };
@@ -340,14 +346,7 @@ TEST_F(SkinsLegibility, EverySkinKeepsTheTitleBarsOfActiveAndInactiveWindowsLegi
            {},
            kSymbolPixels},
       };
-      for (const Element& e : bar) {
-        const Legibility l = measureLegibility(picture, e.element, e.around, kLegible);
-        const std::string what = skin.name.toStdString() + " | " + e.name.toStdString() + " | " +
-                                 QString::number(l.best, 'f', 1).toStdString() + ":1 | " +
-                                 std::to_string(l.legiblePixels) + " px";
-        std::cout << what << std::endl;
-        if (l.legiblePixels < e.minPixels) failures.push_back(what);
-      }
+      for (const Element& e : bar) measure(picture, skin.name, e, failures);
     }
     testsupport::saveScreenshot(&area, "theme-" + skin.name + "-fenetres");
   }
