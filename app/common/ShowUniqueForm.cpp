@@ -22,6 +22,7 @@ QMdiSubWindow* subWindowOf(QWidget* w) {
 // may be any: once the screen's window has closed, the one it was opened from comes back.
 class BringBackOpener : public QObject {
  public:
+  // Lives as a child of `closing`, so while that window does.
   BringBackOpener(QMdiSubWindow* closing, QMdiSubWindow* opener, QMdiArea* area)
       : QObject(closing), closing_(closing), opener_(opener), area_(area) {
     closing->installEventFilter(this);
@@ -31,16 +32,17 @@ class BringBackOpener : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == closing_ && event->type() == QEvent::Close && opener_) {
       // The close may still be refused: what happened is known once it has been handled.
-      QTimer::singleShot(0, opener_.data(), [closing = closing_, opener = opener_, area = area_] {
-        if (!opener || !area || (closing && closing->isVisible())) return;
-        area->setActiveSubWindow(opener);
-      });
+      QTimer::singleShot(0, opener_.data(),
+                         [closing = QPointer<QWidget>(closing_), opener = opener_, area = area_] {
+                           if (!opener || !area || (closing && closing->isVisible())) return;
+                           area->setActiveSubWindow(opener);
+                         });
     }
     return false;
   }
 
  private:
-  QPointer<QMdiSubWindow> closing_;
+  QWidget* closing_;
   QPointer<QMdiSubWindow> opener_;
   QPointer<QMdiArea> area_;
 };
