@@ -29,6 +29,7 @@ class LookupDelegate : public NumberDelegate {
                         const QModelIndex& index) const override {
     if (index.column() != Model->lookupColumn())
       return NumberDelegate::createEditor(parent, option, index);
+    if (!beginEdit(index)) return nullptr;
     auto* combo = new QComboBox(parent);
     combo->addItem(QString(), QVariant());
     for (const auto& [id, name] : Model->lookup()) combo->addItem(name, id);

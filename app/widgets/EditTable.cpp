@@ -260,7 +260,12 @@ bool EditTable::setData(const QModelIndex& index, const QVariant& value, int rol
   Row& r = rows_[size_t(index.row())];
   if (r.state == Row::State::Deleted) return false;
   if (r.state == Row::State::Clean) {
-    if (keyColumn_ >= 0 && !refreshBeforeEdit(index.row())) return false;
+    // A change made without an editor (a box ticked) reads the row again now; one typed into an
+    // editor was made on what was read as it opened, and what changed since is for the post to
+    // tell.
+    const bool readAsEditorOpened =
+        editedKey_.isValid() && sameRecordValue(editedKey_, r.read[keyColumn_]);
+    if (keyColumn_ >= 0 && !readAsEditorOpened && !refreshBeforeEdit(index.row())) return false;
     if (sameRecordValue(r.values[column], v) && r.values[column].typeId() == v.typeId())
       return true;
     r.state = Row::State::Changed;
@@ -268,6 +273,15 @@ bool EditTable::setData(const QModelIndex& index, const QVariant& value, int rol
   r.values[column] = v;
   r.typed[column] = true;
   emit dataChanged(index, index);
+  return true;
+}
+
+bool EditTable::beginEdit(int row) {
+  editedKey_ = QVariant();
+  if (row < 0 || row >= rowCount() || keyColumn_ < 0) return false;
+  if (rows_[size_t(row)].state != Row::State::Clean) return true;
+  if (!refreshBeforeEdit(row)) return false;
+  editedKey_ = rows_[size_t(row)].read[keyColumn_];
   return true;
 }
 

@@ -76,6 +76,12 @@ class EditTable : public QAbstractTableModel {
   // they are refused, and then no row is added.
   bool appendRow(QString* error = nullptr);
 
+  // An editor opens on `row`: a row read from the base is read again first, so that the user edits
+  // what it holds now; false (the editor does not open) when the row is gone. Until the editor
+  // closes (endEdit), its change is made on what was read then.
+  bool beginEdit(int row);
+  void endEdit() { editedKey_ = QVariant(); }
+
   // The row that shows `key` (-1 for none).
   int rowOfKey(const QVariant& key) const;
   // Reads the row of `key` again (another window wrote it): it takes the base's values, except
@@ -137,6 +143,7 @@ class EditTable : public QAbstractTableModel {
   QSqlError error_;
   bool posting_ = false;
   RefusalExplainer explain_;
+  QVariant editedKey_;  // the row whose editor is open, read again as it opened
 };
 
 // Shows `fields` of the model in the view in that order and hides the others.

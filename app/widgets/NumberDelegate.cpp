@@ -51,8 +51,21 @@ int NumberDelegate::textSize(const QModelIndex& index) const {
   return model ? ::textSize(model->record().field(index.column())) : 0;
 }
 
+bool NumberDelegate::beginEdit(const QModelIndex& index) {
+  // The model is the view's; the editor about to open is for its row.
+  auto* table = const_cast<EditTable*>(qobject_cast<const EditTable*>(index.model()));
+  return !table || table->beginEdit(index.row());
+}
+
+void NumberDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  QStyledItemDelegate::destroyEditor(editor, index);
+  if (auto* table = const_cast<EditTable*>(qobject_cast<const EditTable*>(index.model())))
+    table->endEdit();
+}
+
 QWidget* NumberDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
+  if (!beginEdit(index)) return nullptr;
   const std::optional<NumberKind> kind = numberKind(index);
   if (!kind) {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);

@@ -185,6 +185,35 @@ TEST_F(RecordsTwoUsersGui, AConfigurationRowChangedMeanwhileShowsTheBaseAndKeeps
             "7.5/0.75");
 }
 
+TEST_F(RecordsTwoUsersGui, AConfigurationCellIsReadAgainAsItsEditorOpens) {
+  auto* f = ShowUniqueForm<TFConfiguration>();
+  EditTable* m = f->qValeursSeconde;
+  QTableView* v = f->cxGrid1DBTableView1;
+  const auto cell = [&](const char* field) {
+    return m->index(m->rowOfKey(1), m->fieldIndex(field));
+  };
+  // Changed by the other user after the window read it: the editor shows the base's value.
+  exec("UPDATE valeursseconde SET dep=3.25 WHERE idvaleurseconde=1");
+  v->setCurrentIndex(cell("dep"));
+  v->edit(cell("dep"));
+  auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  if (!editor) editor = v->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), "3,25");
+  // Changed again while the user types: the post tells it, rather than writing over it.
+  exec("UPDATE valeursseconde SET drm=0.9 WHERE idvaleurseconde=1");
+  editor->setText("4");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(m->data(cell("dep")).toDouble(), 4.0);
+  v->setCurrentIndex(m->index(m->rowOfKey(2), m->fieldIndex("dep")));
+  ASSERT_EQ(messages.messages.size(), 1u);
+  EXPECT_TRUE(messages.texts()[0].contains("« DRM » est maintenant 0,9 (au lieu de 0,2)"))
+      << messages.texts()[0].toStdString();
+  EXPECT_EQ(scalar("SELECT dep || '/' || drm FROM valeursseconde WHERE idvaleurseconde=1"),
+            "3.25/0.9");
+}
+
 TEST_F(RecordsTwoUsersGui, AConfigurationRowDeletedMeanwhileCannotBeEditedAndLeavesTheGrid) {
   auto* f = ShowUniqueForm<TFConfiguration>();
   EditTable* m = f->qValeursSeconde;
