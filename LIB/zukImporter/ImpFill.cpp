@@ -6,6 +6,7 @@
 #include "ImpConvert.h"
 #include "ImpImporter.h"
 #include "ImpRunUtil.h"
+#include "ImpTextCut.h"
 
 using namespace imprun;
 
@@ -235,7 +236,7 @@ void storeField(ImpImporter& imp, TImpZone* zone, TImpZoneField* f, ImpValue& v,
             true);
   const int maxLen = f->fFieldDef->fMaxLength;
   if (v.isText() && maxLen > 0 && v.text().size() > maxLen)
-    v = ImpValue::fromText(v.text().left(maxLen));
+    v = ImpValue::fromText(cutToWholeCharacters(v.text(), maxLen));
   f->Value = std::move(v);
   if (beforeHeaders || zone->isopen) return;
   openRecord(imp, zone);
