@@ -18,18 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-// The filters are looked up by their bare names in the working directory, as the program does.
-class InFiltersFolder {
- public:
-  InFiltersFolder() : previous_(QDir::currentPath()) {
-    QDir::setCurrent(sourceDir() + QStringLiteral("/filters"));
-  }
-  ~InFiltersFolder() { QDir::setCurrent(previous_); }
-
- private:
-  QString previous_;
-};
-
 QString sample(const QString& name) {
   return sourceDir() + QStringLiteral("/samples/") + name;
 }
