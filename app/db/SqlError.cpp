@@ -4,6 +4,7 @@
 #include "db/PgNative.h"
 
 #include <QSqlDatabase>
+#include <QStringList>
 
 #include <libpq-events.h>
 #include <libpq-fe.h>
@@ -104,6 +105,13 @@ QString databaseSays(const QString& serverText) {
   return QStringLiteral("La base de données signale une erreur : ") + serverText;
 }
 
+// libpq's own lines of a loss, without the tabs it indents its hints with.
+QString clientLines(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& l : lines) l = l.trimmed();
+  return lines.join(QLatin1Char('\n'));
+}
+
 QString lostConnectionText(const ConnectionLoss& loss, const QSqlError& error) {
   QString text = QStringLiteral("La connexion au serveur PostgreSQL a été perdue");
   const QString why = sqlStateExplanation(loss.sqlState);
@@ -124,9 +132,10 @@ QString lostConnectionText(const ConnectionLoss& loss, const QSqlError& error) {
   }
   // What was said when it was lost: the statement's own error may be Qt's alone ("Unable to
   // find table"), written as if the table were missing.
-  QString words = loss.serverText.isEmpty() ? sqlServerText(error) : loss.serverText;
-  if (!loss.reopened && !loss.reopenText.isEmpty() && loss.reopenText != words)
-    words += QLatin1Char('\n') + loss.reopenText;
+  QString words = loss.serverText.isEmpty() ? sqlServerText(error) : clientLines(loss.serverText);
+  const QString reopenWords = clientLines(loss.reopenText);
+  if (!loss.reopened && !reopenWords.isEmpty() && reopenWords != words)
+    words += QLatin1Char('\n') + reopenWords;
   return explainedSqlError(text, databaseSays(words));
 }
 

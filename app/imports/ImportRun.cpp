@@ -239,9 +239,13 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
     // Its message was shown where the record failed.
     outcome = cancelled(e.message().section(QLatin1Char('\n'), 0, 0));
   } catch (const SqlRefusedError& e) {
-    // The base's refusal says itself what happened and what to do.
+    // The base's refusal says itself what happened and what to do; the status line, what
+    // happened.
     view_.showMessage(e.message());
-    outcome = cancelled(e.message().section(QLatin1Char('\n'), 0, 0).trimmed());
+    QString what = e.message().section(QLatin1Char('\n'), 0, 0).trimmed();
+    const qsizetype stop = what.indexOf(QLatin1String(". "));
+    if (stop > 0) what.truncate(stop + 1);
+    outcome = cancelled(what);
   } catch (const std::exception& e) {
     const QString text = exceptionText(e);
     view_.showMessage(QStringLiteral("Exception: ") + text);
