@@ -1,0 +1,236 @@
+// The un-import of one statement on a large base, beside the deletes of the same rows alone:
+// the same un-import with the server's foreign-key checks switched off
+// (session_replication_role = replica), on an identical copy of the base. What the checks add
+// is what the un-import costs beyond removing its own rows.
+//
+//   bench_unimport [BROADCASTS [ADVERTISERS]]     (default 1000000 and 1000)
+//
+// The base: a first import of 20,000 advertisers, 100,000 films with a code each, 30
+// broadcasters with their labels and per-second values, and the broadcasts; then the statement
+// to undo: ADVERTISERS new advertisers with 3 films each, 2 new broadcasters, 10 broadcasts a
+// film. BROADCASTS counts both. Each run un-imports the statement from a fresh copy of the base,
+// both ways in turn (BENCH_RUNS pairs, default 5). The server is the test run's cluster when
+// VORNEL_PG_DIR names one, else a private cluster started (and stopped) with scripts/pg. Prints
+// "name: value unit" lines: each way's median and the median of the pairs' ratios.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "common/Messages.h"
+#include "db/Datamodule.h"
+#include "imports/Unimport.h"
+
+namespace {
+
+using bench::print;
+using bench::run;
+
+constexpr int kBaseAnnonceurs = 20000;
+constexpr int kBaseFilms = 100000;
+constexpr int kBaseDiffuseurs = 30;
+constexpr int kFilmsPerAnnonceur = 3;
+constexpr int kDiffusionsPerFilm = 10;
+constexpr int kStatement = 2;  // the import undone
+
+// The base and the statement, written by the server itself. The rows are consistent, so their
+// checks are left out while they are written.
+QStringList generator(int broadcasts, int advertisers) {
+  const int films = advertisers * kFilmsPerAnnonceur;
+  const int statementBroadcasts = films * kDiffusionsPerFilm;
+  const int diffuseurs = kBaseDiffuseurs + 2;
+  return {
+      QStringLiteral("SET session_replication_role = replica"),
+      QStringLiteral("INSERT INTO imports (idimport, nom) VALUES (1, 'base'), (2, 'relevé')"),
+      QStringLiteral("INSERT INTO annonceurs (idannonceur, idimport, nomoriginal, nom) SELECT i, "
+                     "CASE WHEN i <= %1 THEN 1 ELSE 2 END, 'Annonceur ' || i, 'Annonceur ' || i "
+                     "FROM generate_series(1, %2) i")
+          .arg(kBaseAnnonceurs)
+          .arg(kBaseAnnonceurs + advertisers),
+      QStringLiteral("INSERT INTO films (idfilm, idimport, idannonceur, titresacem, duree, "
+                     "documentesacem) SELECT i, 1, 1 + i % %1, 'Film ' || i, 30, false FROM "
+                     "generate_series(1, %2) i")
+          .arg(kBaseAnnonceurs)
+          .arg(kBaseFilms),
+      QStringLiteral("INSERT INTO films (idfilm, idimport, idannonceur, titresacem, duree, "
+                     "documentesacem) SELECT %1 + i, 2, %2 + 1 + (i - 1) / %3, 'Film ' || "
+                     "(%1 + i), 20, false FROM generate_series(1, %4) i")
+          .arg(kBaseFilms)
+          .arg(kBaseAnnonceurs)
+          .arg(kFilmsPerAnnonceur)
+          .arg(films),
+      QStringLiteral("INSERT INTO codesfilms (idimport, idfilm, codetype, code) SELECT idimport, "
+                     "idfilm, 'SACEM', 'SP' || idfilm FROM films"),
+      QStringLiteral("INSERT INTO diffuseurs (iddiffuseur, idimport, nom) SELECT i, CASE WHEN i "
+                     "<= %1 THEN 1 ELSE 2 END, 'Chaîne ' || i FROM generate_series(1, %2) i")
+          .arg(kBaseDiffuseurs)
+          .arg(diffuseurs),
+      QStringLiteral("INSERT INTO libellesdiffuseurs (iddiffuseur, libelle) SELECT iddiffuseur, "
+                     "nom FROM diffuseurs"),
+      QStringLiteral("INSERT INTO valeursseconde (idimport, iddiffuseur, periode, dep, drm) "
+                     "SELECT 1, d, p, 0.001 * d, 0.0005 * p FROM generate_series(1, %1) d, "
+                     "generate_series(629, 632) p")
+          .arg(kBaseDiffuseurs),
+      QStringLiteral("INSERT INTO diffusions (idimport, iddiffuseur, idannonceur, idfilm, periode, "
+                     "coeffhoraire, nbdiffusions, titreproduitdiffuseur, titrefilmdiffuseur, "
+                     "nomdiffuseur) SELECT 1, 1 + i % %1, 1 + f % %2, f, 629 + i % 4, 1, 1 + i % "
+                     "40, 'Produit', 'FILM ' || f, 'Chaîne' FROM generate_series(1, %3) i, "
+                     "LATERAL (SELECT 1 + (i::bigint * 7919) % %4 AS f) x")
+          .arg(kBaseDiffuseurs)
+          .arg(kBaseAnnonceurs)
+          .arg(std::max(0, broadcasts - statementBroadcasts))
+          .arg(kBaseFilms),
+      QStringLiteral("INSERT INTO diffusions (idimport, iddiffuseur, idannonceur, idfilm, periode, "
+                     "coeffhoraire, nbdiffusions, titreproduitdiffuseur, titrefilmdiffuseur, "
+                     "nomdiffuseur) SELECT 2, 1 + i % %1, %2 + 1 + (f - 1) / %3, %4 + f, 630, 1, "
+                     "1, 'Produit', 'FILM', 'Chaîne' FROM generate_series(0, %5 - 1) i, LATERAL "
+                     "(SELECT 1 + i / %6 AS f) x")
+          .arg(diffuseurs)
+          .arg(kBaseAnnonceurs)
+          .arg(kFilmsPerAnnonceur)
+          .arg(kBaseFilms)
+          .arg(statementBroadcasts)
+          .arg(kDiffusionsPerFilm),
+      QStringLiteral("SET session_replication_role = origin"),
+  };
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+bool execAll(QSqlDatabase& db, const QStringList& statements) {
+  for (const QString& sql : statements) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) {
+      std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+      return false;
+    }
+  }
+  return true;
+}
+
+QString scalar(QSqlDatabase& db, const QString& sql) {
+  QSqlQuery q(db);
+  return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
+}
+
+// What the base holds after an un-import: rows per table.
+QString rowCounts(QSqlDatabase& db) {
+  QStringList counts;
+  for (const char* t : {"imports", "annonceurs", "films", "codesfilms", "diffuseurs",
+                        "libellesdiffuseurs", "diffusions", "valeursseconde"})
+    counts << scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t)));
+  return counts.join(QLatin1Char(' '));
+}
+
+// A fresh copy of the base, un-imported once; the seconds it took, or a negative number.
+double unimportCopy(const bench::Server& server, const QString& base, const QString& copy,
+                    bool checks, QString& counts) {
+  if (!run(QStringLiteral("psql"),
+           server.psql() + QStringList{"-d", "postgres", "-c",
+                                       QStringLiteral("DROP DATABASE IF EXISTS %1").arg(copy), "-c",
+                                       QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY "
+                                                      "FILE_COPY")
+                                           .arg(copy, base)}))
+    return -1;
+  double seconds = -1;
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), copy);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(server.port().toInt());
+    db.setDatabaseName(copy);
+    db.setUserName(QStringLiteral("postgres"));
+    if (!db.open()) {
+      std::fprintf(stderr, "%s\n", qPrintable(db.lastError().text()));
+      return -1;
+    }
+    if (!checks && !execAll(db, {QStringLiteral("SET session_replication_role = replica")}))
+      return -1;
+    try {
+      QElapsedTimer t;
+      t.start();
+      unimport(db, kStatement, {});
+      seconds = t.nsecsElapsed() / 1e9;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+    }
+    counts = rowCounts(db);
+    db.close();
+  }
+  QSqlDatabase::removeDatabase(copy);
+  run(QStringLiteral("psql"),
+      server.psql() +
+          QStringList{"-d", "postgres", "-c", QStringLiteral("DROP DATABASE %1").arg(copy)});
+  return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int broadcasts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
+  const int advertisers = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+  const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
+                       ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
+                       : 5;
+  setMessageHook([](MessageKind, const QString& text) {
+    std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    return false;
+  });
+
+  QTemporaryDir tmp;
+  const bench::Server server(tmp);
+  const QString base = QStringLiteral("vornel_bench_unimport");
+  if (!server.started() || !server.freshDatabase(base)) return 1;
+  {
+    // The base as the program leaves it: its schema from a start, then the rows.
+    TDM dm;
+    DM = &dm;
+    dm.DataModuleCreate({"srv=127.0.0.1", "port=" + server.port(), "db=" + base});
+    DM = nullptr;
+    if (dm.terminateRequested()) return 1;
+    QSqlDatabase db = dm.PgConnection1();
+    if (!execAll(db, generator(broadcasts, advertisers)) ||
+        !execAll(db, {QStringLiteral("VACUUM ANALYZE")}))
+      return 1;
+    print("unimport_base_broadcasts", scalar(db, "SELECT count(*) FROM diffusions").toDouble(),
+          "rows");
+    print("unimport_statement_advertisers",
+          scalar(db, "SELECT count(*) FROM annonceurs WHERE idimport = 2").toDouble(), "rows");
+    print("unimport_statement_broadcasts",
+          scalar(db, "SELECT count(*) FROM diffusions WHERE idimport = 2").toDouble(), "rows");
+  }
+
+  std::vector<double> withChecks, alone, ratio;
+  for (int i = 0; i < runs; ++i) {
+    QString countsA, countsB;
+    const double a =
+        unimportCopy(server, base, QStringLiteral("vornel_bench_unimport_a"), true, countsA);
+    const double b =
+        unimportCopy(server, base, QStringLiteral("vornel_bench_unimport_b"), false, countsB);
+    if (a < 0 || b < 0) return 1;
+    if (countsA != countsB) {
+      std::fprintf(stderr, "the two ways left different rows: %s / %s\n", qPrintable(countsA),
+                   qPrintable(countsB));
+      return 1;
+    }
+    withChecks.push_back(a);
+    alone.push_back(b);
+    ratio.push_back(a / b);
+  }
+  print("unimport_runs", runs, "pairs");
+  print("unimport", median(withChecks), "s");
+  print("unimport_own_deletes", median(alone), "s");
+  print("unimport_vs_own_deletes", median(ratio), "x");
+  return 0;
+}
