@@ -83,15 +83,16 @@ QString TDM::schemaErrorText(const QSqlError& error, const QString& serverWords)
 QSqlError TDM::execSchemaStatement(const QString& sql) {
   QSqlDatabase db = PgConnection1();
   const QByteArray utf8 = sql.toUtf8();
-  return execWaiting(db, utf8.constData(), {},
-                     [this](bool starting) {
-                       if (starting)
-                         info(QStringLiteral("Mise à jour de %1 : un autre utilisateur de la "
-                                             "base s'en sert, attente de sa fin")
-                                  .arg(CurrentTable));
-                       return true;
-                     })
-      .error;
+  const QSqlError error = execWaiting(db, utf8.constData(), {}, [this](bool starting) {
+                            if (starting)
+                              info(QStringLiteral("Mise à jour de %1 : un autre utilisateur de la "
+                                                  "base s'en sert, attente de sa fin")
+                                       .arg(CurrentTable));
+                            return true;
+                          }).error;
+  // Whatever it changed is read again before the next test.
+  if (!error.isValid()) catalogueCurrent_ = false;
+  return error;
 }
 
 void TDM::exec(const QString& sql) {
@@ -111,23 +112,25 @@ bool TDM::TableExists(const QString& name) {
   return q.value(0).toLongLong() > 0;
 }
 
+const SchemaCatalogue& TDM::catalogue() {
+  if (!catalogueCurrent_) {
+    QSqlDatabase db = PgConnection1();
+    catalogue_.read(db, PgConnectSettings.Schema);
+    catalogueCurrent_ = true;
+  }
+  return catalogue_;
+}
+
+// The steps name their tables without a schema: all of them are in the configured one, whose
+// catalogue the steps read.
 bool TDM::CheckTable(const QString& name) {
   info(QStringLiteral("Mise à jour de ") + name);
   CurrentTable = name;
-  return TableExists(name);
+  return catalogue().hasTable(name);
 }
 
 bool TDM::ColumnExists(const QString& column) {
-  const auto [schema, table] = splitTableName(CurrentTable);
-  QSqlQuery q(PgConnection1());
-  q.prepare(QStringLiteral(
-      "SELECT COUNT(*) cnt FROM information_schema.columns WHERE table_schema ILIKE :schemaname "
-      "AND table_name ILIKE :tablename AND column_name ILIKE :columnname"));
-  q.bindValue(QStringLiteral(":schemaname"), schema);
-  q.bindValue(QStringLiteral(":tablename"), table);
-  q.bindValue(QStringLiteral(":columnname"), column);
-  if (!q.exec() || !q.next()) throw MessageError(sqlServerText(q.lastError()));
-  return q.value(0).toLongLong() > 0;
+  return catalogue().hasColumn(CurrentTable, column);
 }
 
 // Table, column and type are constants of this unit, never text from outside.
@@ -145,15 +148,7 @@ void TDM::AddColumn(const QString& column, const QString& type) {
 void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) {
   // Looked up in the table's own schema: an index of the same name in another schema (a second
   // copy of the tables) must not leave this one without it.
-  const auto [schema, table] = splitTableName(CurrentTable);
-  QSqlQuery q(PgConnection1());
-  q.prepare(QStringLiteral(
-      "select 'x' from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
-      "c.relkind='i' and c.relname ILIKE ? and n.nspname ILIKE ?"));
-  q.addBindValue(name);
-  q.addBindValue(schema);
-  if (!q.exec()) throw MessageError(sqlServerText(q.lastError()));
-  if (q.next()) return;
+  if (catalogue().hasIndex(name)) return;
   const QString sql = QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE ") : QString()) +
                       QStringLiteral("INDEX ") + name + QStringLiteral(" ON ") + CurrentTable +
                       QLatin1Char('(') + columns + QLatin1Char(')');

@@ -3,6 +3,7 @@
 // every start creates or completes under the owner role, the skin controller and the screens'
 // image list.
 #include "db/Periodes.h"
+#include "db/SchemaCatalogue.h"
 #include "db/zukPgConnect.h"
 #include "common/Skins.h"
 #include "common/zukGlyphs.h"
@@ -71,6 +72,11 @@ class TDM : public QObject {
   void AddColumn(const QString& column, const QString& type);
   void CreateIndex(const QString& name, const QString& columns, bool unique);
   void runSchemaSteps();
+  // The step after the designed ones: an index on every column that refers to another table.
+  void CreateReferenceIndexes();
+  // What the steps' tests answer from: read at the first test, and again after a statement of
+  // the steps changed the schema.
+  const SchemaCatalogue& catalogue();
   // One statement of the schema (DDL, the label seed), waiting at most kSchemaLockTimeout for a
   // table another user holds, and saying so in the splash; the error, invalid when it ran.
   QSqlError execSchemaStatement(const QString& sql);
@@ -91,6 +97,8 @@ class TDM : public QObject {
 
   PgConnect pgConnect_;
   QString CurrentTable;
+  SchemaCatalogue catalogue_;
+  bool catalogueCurrent_ = false;
   QStringList infoLines_;
   bool terminateRequested_ = false;
 };

@@ -153,4 +153,44 @@ void TDM::runSchemaSteps() {
   AddColumn(QStringLiteral("idimport"), QStringLiteral("INTEGER REFERENCES imports(idimport)"));
   AddColumn(QStringLiteral("coderubrique"), QStringLiteral("VARCHAR(20)"));
   CreateIndex(QStringLiteral("ix_vs_unique"), QStringLiteral("periode,iddiffuseur"), true);
+
+  CreateReferenceIndexes();
+}
+
+namespace {
+// Every column that refers to another table, but for the two the designed steps index.
+struct ReferenceIndex {
+  const char* table;
+  const char* column;
+};
+const ReferenceIndex kReferenceIndexes[] = {
+    {"Annonceurs", "idimport"},
+    {"Diffuseurs", "idimport"},
+    {"LibellesDiffuseurs", "iddiffuseur"},
+    {"CodesRubriquesDiffuseurs", "iddiffuseur"},
+    {"Films", "idimport"},
+    {"Films", "idannonceur"},
+    {"CodesFilms", "idimport"},
+    {"Diffusions", "idimport"},
+    {"Diffusions", "iddiffuseur"},
+    {"Diffusions", "idannonceur"},
+    {"ValeursSeconde", "idimport"},
+    {"ValeursSeconde", "iddiffuseur"},
+};
+}  // namespace
+
+// A row deleted from a table that others refer to (an un-import's advertisers, films,
+// broadcasters and import row, a merged broadcaster) has the server look for the rows that still
+// refer to it, once per deleted row: without an index each look reads the whole referring table,
+// and an un-import costs the product of the two. The splash shows no line of its own for this
+// step, so that every start shows the same lines.
+void TDM::CreateReferenceIndexes() {
+  for (const ReferenceIndex& r : kReferenceIndexes) {
+    CurrentTable = QLatin1String(r.table);
+    const QString column = QLatin1String(r.column);
+    // A base older than the column has nothing that refers through it.
+    if (!ColumnExists(column)) continue;
+    CreateIndex(QStringLiteral("ix_") + CurrentTable.toLower() + QLatin1Char('_') + column, column,
+                false);
+  }
 }

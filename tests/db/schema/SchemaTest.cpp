@@ -227,7 +227,8 @@ TEST(Schema, ASchemaOfItsOwnHoldsTheTablesAndTheirIndexes) {
   }
   EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'Ventes'"), "9");
   EXPECT_EQ(db.scalar("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'"), "0");
-  // The same database gets a second copy in public: its indexes too, although Ventes has them.
+  // The same database gets a second copy in public: its indexes too (the three designed ones and
+  // one on each referring column), although Ventes has them.
   Start start(db.args());
   EXPECT_TRUE(start.messages->messages.empty()) << start.messages->texts().join('\n').toStdString();
   for (const char* schema : {"Ventes", "public"})
@@ -235,7 +236,7 @@ TEST(Schema, ASchemaOfItsOwnHoldsTheTablesAndTheirIndexes) {
         db.scalar(QStringLiteral("SELECT count(*) FROM pg_indexes WHERE schemaname = '%1' AND "
                                  "indexname LIKE 'ix\\_%'")
                       .arg(schema)),
-        "3")
+        "15")
         << schema;
 }
 
