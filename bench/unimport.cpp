@@ -1,19 +1,22 @@
-// The un-import of one statement on a large base, beside the deletes of the same rows alone:
-// the same un-import with the server's foreign-key checks switched off
-// (session_replication_role = replica), on an identical copy of the base. What the checks add
-// is what the un-import costs beyond removing its own rows.
+// The un-import of one statement on a large base, beside the same un-import on a base that holds
+// the statement's rows alone (with the broadcasters they refer to): what the rest of the base adds
+// to undoing the statement, which the foreign keys' checks make grow with it when the referring
+// columns have no index. Beside both, the same deletes without the server's checks
+// (session_replication_role = replica) on the large base: what the checks themselves cost.
 //
 //   bench_unimport [BROADCASTS [ADVERTISERS]]     (default 1000000 and 1000)
 //
-// The base: a first import of 20,000 advertisers, 100,000 films with a code each, 30
-// broadcasters with their labels and per-second values, and the broadcasts; then the statement
-// to undo: ADVERTISERS new advertisers with 3 films each, 2 new broadcasters, 10 broadcasts a
-// film. BROADCASTS counts both. Each run un-imports the statement from a fresh copy of the base,
-// both ways in turn (BENCH_RUNS pairs, default 5). The server is the test run's cluster when
-// VORNEL_PG_DIR names one, else a private cluster started (and stopped) with scripts/pg. Prints
-// "name: value unit" lines: each way's median and the median of the pairs' ratios.
+// The large base: a first import of 20,000 advertisers, 100,000 films with a code each, 30
+// broadcasters with their labels and per-second values, and broadcasts; then the statement to
+// undo: ADVERTISERS new advertisers with 3 films each, 2 new broadcasters, 10 broadcasts a film
+// on the 32 broadcasters. BROADCASTS counts both imports' broadcasts. Each run un-imports the
+// statement from fresh copies of the bases, the three ways in turn (BENCH_RUNS runs, default 5).
+// The server is the test run's cluster when VORNEL_PG_DIR names one, else a private cluster
+// started (and stopped) with scripts/pg. Prints "name: value unit" lines: each way's median and
+// the median of the runs' ratios.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -39,25 +42,27 @@ constexpr int kFilmsPerAnnonceur = 3;
 constexpr int kDiffusionsPerFilm = 10;
 constexpr int kStatement = 2;  // the import undone
 
-// The base and the statement, written by the server itself. The rows are consistent, so their
-// checks are left out while they are written.
-QStringList generator(int broadcasts, int advertisers) {
+// The statement and, with `rest`, the rest of the large base, written by the server itself. The
+// rows are consistent, so their checks are left out while they are written.
+QStringList generator(int broadcasts, int advertisers, bool rest) {
   const int films = advertisers * kFilmsPerAnnonceur;
   const int statementBroadcasts = films * kDiffusionsPerFilm;
   const int diffuseurs = kBaseDiffuseurs + 2;
+  const int first = rest ? 1 : 0;  // the first import's rows, but for its broadcasters
   return {
       QStringLiteral("SET session_replication_role = replica"),
       QStringLiteral("INSERT INTO imports (idimport, nom) VALUES (1, 'base'), (2, 'relevé')"),
       QStringLiteral("INSERT INTO annonceurs (idannonceur, idimport, nomoriginal, nom) SELECT i, "
                      "CASE WHEN i <= %1 THEN 1 ELSE 2 END, 'Annonceur ' || i, 'Annonceur ' || i "
-                     "FROM generate_series(1, %2) i")
+                     "FROM generate_series(%2, %3) i")
           .arg(kBaseAnnonceurs)
+          .arg(rest ? 1 : kBaseAnnonceurs + 1)
           .arg(kBaseAnnonceurs + advertisers),
       QStringLiteral("INSERT INTO films (idfilm, idimport, idannonceur, titresacem, duree, "
                      "documentesacem) SELECT i, 1, 1 + i % %1, 'Film ' || i, 30, false FROM "
                      "generate_series(1, %2) i")
           .arg(kBaseAnnonceurs)
-          .arg(kBaseFilms),
+          .arg(kBaseFilms * first),
       QStringLiteral("INSERT INTO films (idfilm, idimport, idannonceur, titresacem, duree, "
                      "documentesacem) SELECT %1 + i, 2, %2 + 1 + (i - 1) / %3, 'Film ' || "
                      "(%1 + i), 20, false FROM generate_series(1, %4) i")
@@ -76,7 +81,7 @@ QStringList generator(int broadcasts, int advertisers) {
       QStringLiteral("INSERT INTO valeursseconde (idimport, iddiffuseur, periode, dep, drm) "
                      "SELECT 1, d, p, 0.001 * d, 0.0005 * p FROM generate_series(1, %1) d, "
                      "generate_series(629, 632) p")
-          .arg(kBaseDiffuseurs),
+          .arg(kBaseDiffuseurs * first),
       QStringLiteral("INSERT INTO diffusions (idimport, iddiffuseur, idannonceur, idfilm, periode, "
                      "coeffhoraire, nbdiffusions, titreproduitdiffuseur, titrefilmdiffuseur, "
                      "nomdiffuseur) SELECT 1, 1 + i % %1, 1 + f % %2, f, 629 + i % 4, 1, 1 + i % "
@@ -84,7 +89,7 @@ QStringList generator(int broadcasts, int advertisers) {
                      "LATERAL (SELECT 1 + (i::bigint * 7919) % %4 AS f) x")
           .arg(kBaseDiffuseurs)
           .arg(kBaseAnnonceurs)
-          .arg(std::max(0, broadcasts - statementBroadcasts))
+          .arg(std::max(0, broadcasts - statementBroadcasts) * first)
           .arg(kBaseFilms),
       QStringLiteral("INSERT INTO diffusions (idimport, iddiffuseur, idannonceur, idfilm, periode, "
                      "coeffhoraire, nbdiffusions, titreproduitdiffuseur, titrefilmdiffuseur, "
@@ -123,12 +128,18 @@ QString scalar(QSqlDatabase& db, const QString& sql) {
   return q.exec(sql) && q.next() ? q.value(0).toString() : QString();
 }
 
-// What the base holds after an un-import: rows per table.
+// What a base holds after an un-import: rows per table, and the statement's rows left.
 QString rowCounts(QSqlDatabase& db) {
   QStringList counts;
   for (const char* t : {"imports", "annonceurs", "films", "codesfilms", "diffuseurs",
                         "libellesdiffuseurs", "diffusions", "valeursseconde"})
-    counts << scalar(db, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(t)));
+    counts << scalar(db, QStringLiteral("SELECT count(*) || '/' || count(*) FILTER (WHERE "
+                                        "idimport = %1) FROM %2")
+                             .arg(kStatement)
+                             .arg(QLatin1String(t) == QLatin1String("libellesdiffuseurs")
+                                      ? QStringLiteral("libellesdiffuseurs JOIN diffuseurs "
+                                                       "USING (iddiffuseur)")
+                                      : QLatin1String(t)));
   return counts.join(QLatin1Char(' '));
 }
 
@@ -173,6 +184,18 @@ double unimportCopy(const bench::Server& server, const QString& base, const QStr
   return seconds;
 }
 
+// A base made as the program leaves one: its schema from a start, then the rows.
+bool makeBase(const bench::Server& server, const QString& name, const QStringList& rows) {
+  if (!server.freshDatabase(name)) return false;
+  TDM dm;
+  DM = &dm;
+  dm.DataModuleCreate({"srv=127.0.0.1", "port=" + server.port(), "db=" + name});
+  DM = nullptr;
+  if (dm.terminateRequested()) return false;
+  QSqlDatabase db = dm.PgConnection1();
+  return execAll(db, rows) && execAll(db, {QStringLiteral("VACUUM ANALYZE")});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,47 +213,53 @@ int main(int argc, char** argv) {
 
   QTemporaryDir tmp;
   const bench::Server server(tmp);
-  const QString base = QStringLiteral("vornel_bench_unimport");
-  if (!server.started() || !server.freshDatabase(base)) return 1;
+  const QString large = QStringLiteral("vornel_bench_unimport");
+  const QString alone = QStringLiteral("vornel_bench_unimport_alone");
+  if (!server.started() || !makeBase(server, large, generator(broadcasts, advertisers, true)) ||
+      !makeBase(server, alone, generator(broadcasts, advertisers, false)))
+    return 1;
   {
-    // The base as the program leaves it: its schema from a start, then the rows.
-    TDM dm;
-    DM = &dm;
-    dm.DataModuleCreate({"srv=127.0.0.1", "port=" + server.port(), "db=" + base});
-    DM = nullptr;
-    if (dm.terminateRequested()) return 1;
-    QSqlDatabase db = dm.PgConnection1();
-    if (!execAll(db, generator(broadcasts, advertisers)) ||
-        !execAll(db, {QStringLiteral("VACUUM ANALYZE")}))
-      return 1;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), large);
+    db.setHostName(QStringLiteral("127.0.0.1"));
+    db.setPort(server.port().toInt());
+    db.setDatabaseName(large);
+    db.setUserName(QStringLiteral("postgres"));
+    if (!db.open()) return 1;
     print("unimport_base_broadcasts", scalar(db, "SELECT count(*) FROM diffusions").toDouble(),
           "rows");
     print("unimport_statement_advertisers",
           scalar(db, "SELECT count(*) FROM annonceurs WHERE idimport = 2").toDouble(), "rows");
     print("unimport_statement_broadcasts",
           scalar(db, "SELECT count(*) FROM diffusions WHERE idimport = 2").toDouble(), "rows");
+    db.close();
   }
+  QSqlDatabase::removeDatabase(large);
 
-  std::vector<double> withChecks, alone, ratio;
+  std::vector<double> onLarge, onAlone, unchecked, vsAlone, vsUnchecked;
   for (int i = 0; i < runs; ++i) {
-    QString countsA, countsB;
-    const double a =
-        unimportCopy(server, base, QStringLiteral("vornel_bench_unimport_a"), true, countsA);
-    const double b =
-        unimportCopy(server, base, QStringLiteral("vornel_bench_unimport_b"), false, countsB);
-    if (a < 0 || b < 0) return 1;
-    if (countsA != countsB) {
-      std::fprintf(stderr, "the two ways left different rows: %s / %s\n", qPrintable(countsA),
-                   qPrintable(countsB));
+    QString countsLarge, countsAlone, countsUnchecked;
+    const double a = unimportCopy(server, large, large + "_a", true, countsLarge);
+    const double b = unimportCopy(server, alone, alone + "_b", true, countsAlone);
+    const double c = unimportCopy(server, large, large + "_c", false, countsUnchecked);
+    if (a < 0 || b < 0 || c < 0) return 1;
+    // The statement's rows are gone from both bases, and the checks changed nothing.
+    if (countsLarge != countsUnchecked || countsLarge.contains(QRegularExpression("/[1-9]")) ||
+        countsAlone.contains(QRegularExpression("/[1-9]"))) {
+      std::fprintf(stderr, "rows left: %s / %s / %s\n", qPrintable(countsLarge),
+                   qPrintable(countsAlone), qPrintable(countsUnchecked));
       return 1;
     }
-    withChecks.push_back(a);
-    alone.push_back(b);
-    ratio.push_back(a / b);
+    onLarge.push_back(a);
+    onAlone.push_back(b);
+    unchecked.push_back(c);
+    vsAlone.push_back(a / b);
+    vsUnchecked.push_back(a / c);
   }
-  print("unimport_runs", runs, "pairs");
-  print("unimport", median(withChecks), "s");
-  print("unimport_own_deletes", median(alone), "s");
-  print("unimport_vs_own_deletes", median(ratio), "x");
+  print("unimport_runs", runs, "runs");
+  print("unimport", median(onLarge), "s");
+  print("unimport_own_rows_alone", median(onAlone), "s");
+  print("unimport_vs_own_rows_alone", median(vsAlone), "x");
+  print("unimport_deletes_unchecked", median(unchecked), "s");
+  print("unimport_vs_deletes_unchecked", median(vsUnchecked), "x");
   return 0;
 }

@@ -39,14 +39,17 @@ ImageList::ImageList(QSize size, int count, QList<Entry> entries)
     : size_(size), count_(count), entries_(std::move(entries)) {}
 
 QIcon ImageList::icon(int index) const {
+  if (const auto known = icons_.constFind(index); known != icons_.constEnd()) return *known;
   useIconTheme();
+  QIcon found;
   for (const Entry& e : entries_) {
     if (e.index != index) continue;
-    QIcon themed = QIcon::fromTheme(QLatin1String(e.themeName));
-    if (!themed.isNull()) return themed;
-    return QApplication::style()->standardIcon(e.fallback);
+    found = QIcon::fromTheme(QLatin1String(e.themeName));
+    if (found.isNull()) found = QApplication::style()->standardIcon(e.fallback);
+    break;
   }
-  return QIcon();
+  icons_.insert(index, found);
+  return found;
 }
 
 namespace {
@@ -92,7 +95,9 @@ QPixmap programPicture(int side) {
 QIcon programIcon() {
   static const QIcon icon = [] {
     QIcon i;
-    for (int side : {16, 24, 32, 48, 64, 128, 256}) i.addPixmap(programPicture(side));
+    // Every window hands each size to the window system, converted anew: the sizes a title
+    // bar, a task bar and a window switcher show, and none larger.
+    for (int side : {16, 24, 32, 48, 64, 128}) i.addPixmap(programPicture(side));
     return i;
   }();
   return icon;

@@ -1,13 +1,16 @@
 #pragma once
 // Image lists of the program: pictures from the system's freely usable icon theme (Adwaita),
 // falling back to Qt's standard icons when the theme lacks one.
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QSize>
 #include <QString>
 #include <QStyle>
 
-// A list of images by index; an index the list has no picture for gives a null icon.
+// A list of images by index; an index the list has no picture for gives a null icon. Each
+// picture is looked up once and the same icon given to every window that asks, so that its
+// pixmaps are made once at each size rather than once per window.
 class ImageList {
  public:
   struct Entry {
@@ -24,6 +27,7 @@ class ImageList {
   QSize size_;
   int count_;
   QList<Entry> entries_;
+  mutable QHash<int, QIcon> icons_;
 };
 
 // The glyph module: images only. OK and Cancel are 0 and 1 of ilGeneral, the password glyph is 11

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -23,7 +24,9 @@ TFInfo::TFInfo(QWidget* parent)
 
   LProgName = new QLabel(this);
   LProgName->setObjectName(QStringLiteral("LProgName"));
-  QFont big(QStringLiteral("Arial"));
+  // The family every window already uses: a family the system lacks (Arial on Linux) is looked
+  // for through fontconfig's substitutes at each start.
+  QFont big = font();
   big.setPixelSize(40);
   big.setBold(true);
   LProgName->setFont(big);
@@ -36,6 +39,9 @@ TFInfo::TFInfo(QWidget* parent)
   m->setFrameShape(QFrame::NoFrame);
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m->setGeometry(189, 80, 407, 320);
+  // Drawn whole by the memo itself, so that a new line (which also repaints the scroll bar) does
+  // not have the background under it drawn again.
+  m->setAutoFillBackground(true);
 
   LCopyright = new QLabel(this);
   LCopyright->setObjectName(QStringLiteral("LCopyright"));
@@ -101,10 +107,10 @@ QStringList TFInfo::lines() const {
   return all;
 }
 
-void TFInfo::paintEvent(QPaintEvent*) {
+void TFInfo::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   QLinearGradient g(0, 0, 0, height());
   g.setColorAt(0, Qt::white);
   g.setColorAt(1, endColor_);
-  p.fillRect(rect(), g);
+  p.fillRect(event->rect(), g);
 }

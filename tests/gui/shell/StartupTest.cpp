@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "TestSupport.h"
 #include "db/Datamodule.h"
 #include "shell/Main.h"
 #include "shell/Startup.h"
@@ -13,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QStyleOptionTitleBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -83,6 +85,13 @@ TEST(Splash, ShowsTheConnectionAndSchemaLinesOfAStart) {
   EXPECT_EQ(splash.lines(), startLines());
   EXPECT_EQ(splash.LastInfo, "Mise à jour de ValeursSeconde");
   saveScreenshot(&splash, "splash_start_lines");
+  // Each line repainted only what it changed: what the screen holds after the lines is what the
+  // window draws whole.
+  QApplication::processEvents();
+  const QImage onScreen = splash.screen()->grabWindow(splash.winId()).toImage();
+  onScreen.save(testsupport::binaryDir() + "/screenshots/splash_start_lines_on_screen.png");
+  EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32),
+            splash.grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST(Startup, AStartOpensTheMainWindowAfterTheSplashIsGone) {
