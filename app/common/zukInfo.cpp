@@ -9,8 +9,24 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScrollBar>
 
 TFInfo* FInfo = nullptr;
+
+namespace {
+// The memo's scroll bar, repainted only when what it shows changes: each new line gives it a new
+// page step, which changes nothing of its picture while there is nothing to scroll.
+class MemoScrollBar : public QScrollBar {
+ public:
+  using QScrollBar::QScrollBar;
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    if (change == SliderStepsChange && minimum() == maximum()) return;
+    QScrollBar::sliderChange(change);
+  }
+};
+}  // namespace
 
 QString programNotice() {
   return QStringLiteral("Vornel — droits musicaux des films publicitaires");
@@ -37,6 +53,7 @@ TFInfo::TFInfo(QWidget* parent)
   m->setObjectName(QStringLiteral("m"));
   m->setReadOnly(true);
   m->setFrameShape(QFrame::NoFrame);
+  m->setVerticalScrollBar(new MemoScrollBar(Qt::Vertical, m));
   m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   m->setGeometry(189, 80, 407, 320);
   // Drawn whole by the memo itself, so that a new line (which also repaints the scroll bar) does
