@@ -154,7 +154,9 @@ QString sqlServerText(const QSqlError& error) {
   if (text.endsWith(code)) text.chop(code.size());
   text = text.trimmed();
   if (!text.isEmpty()) return text;
-  return withoutDriverName(error.driverText());
+  text = withoutDriverName(error.driverText());
+  // Qt refuses a statement on a connection it reads as closed without a word.
+  return text.isEmpty() ? QStringLiteral("la connexion au serveur n'est pas ouverte") : text;
 }
 
 QString sqlStateExplanation(const QString& sqlState) {

@@ -16,7 +16,7 @@ struct pg_result;
 
 // What the server (or libpq) said, as it said it: the driver's own words ("QPSQL: Unable to
 // create query") and the code it appends are dropped. An error that never reached the server
-// gives the driver's reason, in Qt's French.
+// gives the driver's reason, in Qt's French; Qt's silent refusal of a closed connection, ours.
 QString sqlServerText(const QSqlError& error);
 
 // The text a window shows for a database error: our French words, then the server's message.

@@ -2,7 +2,8 @@
 // nothing of it was kept and that it must be done again, "Reconnect !" is shown, the session's
 // settings are stored again, and the same action then runs. Each way of losing it (an
 // administrator's command, a restart of the server, a session idle too long) before each kind of
-// action (a search, a table as a screen opens it, an import, an un-import).
+// action (a search, a table as a screen opens it, a value typed in a table open since before, an
+// import, an un-import).
 #include "AppTestSupport.h"
 #include "PrivateServer.h"
 #include "RecordingView.h"
@@ -51,8 +52,14 @@ class Reconnect : public ::testing::Test {
   void SetUp() override {
     database = server->createDatabase(QStringLiteral("reconnect"));
     dm = server->startProgram(database);
+    openTable = std::make_unique<EditTable>(db(), QStringLiteral("valeursseconde"),
+                                            QStringLiteral("ORDER BY periode,iddiffuseur"));
+    ASSERT_TRUE(openTable->select());
   }
-  void TearDown() override { dm.reset(); }
+  void TearDown() override {
+    openTable.reset();
+    dm.reset();
+  }
 
   QSqlDatabase db() const { return dm->PgConnection1(); }
 
@@ -79,6 +86,19 @@ class Reconnect : public ::testing::Test {
                     QStringLiteral("ORDER BY periode,iddiffuseur"));
     return table.select() ? QString() : sqlErrorText(table.lastError());
   }
+  QString typeInOpenTable() {
+    // A window opened before the loss: a value typed and posted; one refused stays to be posted
+    // again.
+    if (!openTable->editing()) {
+      QString error;
+      if (!openTable->appendRow(&error)) return error;
+      const int row = openTable->rowCount() - 1;
+      openTable->setData(openTable->index(row, openTable->fieldIndex("periode")), 640 + row);
+      openTable->setData(openTable->index(row, openTable->fieldIndex("dep")), 0.5);
+    }
+    QString error;
+    return openTable->post(&error) ? QString() : error;
+  }
   QString importStatement() {
     const InFiltersFolder cwd;
     RecordingView view;
@@ -99,6 +119,7 @@ class Reconnect : public ::testing::Test {
   static PrivateServer* server;
   QString database;
   std::unique_ptr<TDM> dm;
+  std::unique_ptr<EditTable> openTable;  // "Configuration" open since the start
   int lastImport = 0;
 };
 PrivateServer* Reconnect::server = nullptr;
@@ -130,13 +151,17 @@ TEST_F(Reconnect, EachLossBeforeEachActionIsToldAndTheActionThenRuns) {
   const Action actions[] = {
       {"the film search", &Reconnect::search},
       {"the per-second values' table", &Reconnect::openValues},
+      {"a value typed in a table open since before", &Reconnect::typeInOpenTable},
       {"a statement's import", &Reconnect::importStatement},
       {"the un-import", &Reconnect::unimportLast},
   };
   for (const Loss& loss : losses) {
     for (const Action& action : actions) {
       SCOPED_TRACE(std::string(loss.name) + ", then " + action.name);
-      const QString before = server->exec("SELECT count(*) FROM diffusions", database);
+      const QString before = server->exec(
+          "SELECT (SELECT count(*) FROM diffusions) || ' ' || (SELECT count(*) FROM "
+          "valeursseconde)",
+          database);
       MessageRecorder rec;
       loss.lose(*this);
       const QString told = action.run(*this);
@@ -147,7 +172,10 @@ TEST_F(Reconnect, EachLossBeforeEachActionIsToldAndTheActionThenRuns) {
           << told.toStdString();
       EXPECT_FALSE(told.contains("Unable to find table")) << told.toStdString();
       EXPECT_EQ(rec.texts(), QStringList{"Reconnect !"});
-      EXPECT_EQ(server->exec("SELECT count(*) FROM diffusions", database), before);
+      EXPECT_EQ(server->exec("SELECT (SELECT count(*) FROM diffusions) || ' ' || (SELECT count(*) "
+                             "FROM valeursseconde)",
+                             database),
+                before);
       // The same action again runs, on the session opened again with its settings.
       EXPECT_EQ(action.run(*this), QString());
       EXPECT_EQ(first(db(),
