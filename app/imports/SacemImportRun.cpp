@@ -25,7 +25,25 @@ QSqlQuery execOrThrow(QSqlDatabase& db, const QString& sql, const QVariantList& 
 
 SacemImportRun::SacemImportRun(QSqlDatabase db, SacemImportView& view)
     : ImportRun(std::move(db), view, QStringLiteral("diffusions"), QString::fromLatin1(FilterName)),
-      sacemView_(view) {}
+      sacemView_(view) {
+  const auto queue = [this](const char* table, const char* label, QStringList columns) {
+    const int n = int(columns.size());
+    queues_.push_back(
+        {QString::fromLatin1(table), QString::fromUtf8(label), std::move(columns), PgCopyRows(n)});
+  };
+  // In the order of Table. The import row alone goes without a word of its own.
+  queue("imports", "", {"idimport", "fichier"});
+  queue("annonceurs", "annonceurs", {"idannonceur", "idimport", "nomoriginal", "nom"});
+  queue("diffuseurs", "diffuseurs", {"iddiffuseur", "idimport", "nom"});
+  // A new broadcaster is known by the label its statement wrote.
+  queue("libellesdiffuseurs", "libellés des diffuseurs", {"iddiffuseur", "libelle"});
+  queue("films", "films",
+        {"idfilm", "idimport", "idannonceur", "titresacem", "duree", "documentesacem"});
+  queue("codesfilms", "codes des films", {"idimport", "idfilm", "codetype", "code"});
+  queue("diffusions", "diffusions",
+        {"idimport", "iddiffuseur", "idannonceur", "idfilm", "periode", "coeffhoraire",
+         "nbdiffusions", "titreproduitdiffuseur", "titrefilmdiffuseur", "nomdiffuseur"});
+}
 
 std::vector<ImportFieldSpec> SacemImportRun::fieldSpecs() {
   // The captions are the statement's usual headings.
@@ -54,11 +72,7 @@ std::vector<ImportFieldSpec> SacemImportRun::fieldSpecs() {
 }
 
 void SacemImportRun::dropQueued() {
-  newAnnonceurs_.clear();
-  newDiffuseurs_.clear();
-  newFilms_.clear();
-  newCodes_.clear();
-  diffusions_.clear();
+  for (Queue& q : queues_) q.rows.clear();
   nbDiffusions = 0;
 }
 
@@ -108,15 +122,21 @@ void SacemImportRun::beginTransaction(const QString& fileName) {
   // Inside the transaction, once the catalogue is held: what is new is decided from the rows of
   // every run committed before this one.
   readCaches();
-  fichier_ = fileName;
   idimport_ = importKeys_.next(db_);
+  PgCopyRows& row = queued(tImports);
+  row.addInt(idimport_);
+  row.addText(fileName);
 }
 
 int SacemImportRun::annonceurFor(const QString& nom) {
   auto it = annonceurs_.constFind(nom);
   if (it != annonceurs_.constEnd()) return it.value();
   const int id = annonceurKeys_.next(db_);
-  newAnnonceurs_.push_back({id, nom});
+  PgCopyRows& row = queued(tAnnonceurs);
+  row.addInt(id);
+  row.addInt(idimport_);
+  row.addText(nom);
+  row.addText(nom);
   annonceurs_.insert(nom, id);
   return id;
 }
@@ -126,7 +146,13 @@ std::optional<int> SacemImportRun::diffuseurFor(const QString& nom) {
   // A statement line without a broadcaster name makes no nameless broadcaster.
   if (nom.isEmpty()) return std::nullopt;
   const int id = diffuseurKeys_.next(db_);
-  newDiffuseurs_.push_back({id, nom});
+  PgCopyRows& row = queued(tDiffuseurs);
+  row.addInt(id);
+  row.addInt(idimport_);
+  row.addText(nom);
+  PgCopyRows& label = queued(tLibelles);
+  label.addInt(id);
+  label.addText(nom);
   libelles_.add(nom, id);
   return id;
 }
@@ -135,7 +161,8 @@ void SacemImportRun::postRecord() {
   // Every conversion first, so that a record that fails adds nothing to the caches.
   const QString annonceur = valueAsText(Champs[chAnnonceur]);
   const QString code = valueAsText(Champs[chCodeFilmSacem]);
-  const bool newFilm = !DictCF.contains(code);
+  const auto known = DictCF.constFind(code);
+  const bool newFilm = known == DictCF.constEnd();
   QString titre;
   bool documente = false;
   int duree = 0;
@@ -144,115 +171,81 @@ void SacemImportRun::postRecord() {
     documente = valueAsBoolean(Champs[chDocumenteSacem]);
     duree = valueAsInteger(Champs[chDuree]);
   }
-  Diffusion d;
-  d.nomdiffuseur = valueAsText(Champs[chDiffuseur]);
-  d.periode = sacemView_.periode();
-  d.coeffhoraire = valueAsFloat(Champs[chCoeffHoraire]);
-  d.nbdiffusions = valueAsInteger(Champs[chNbDiffusions]);
-  d.titreproduitdiffuseur = valueAsText(Champs[chTitreProduitDiffuseur]);
-  if (!Champs[chTitreFilmDiffuseur].isNull())
-    d.titrefilmdiffuseur = valueAsText(Champs[chTitreFilmDiffuseur]);
+  const QString nomdiffuseur = valueAsText(Champs[chDiffuseur]);
+  const int periode = sacemView_.periode();
+  const double coeffhoraire = valueAsFloat(Champs[chCoeffHoraire]);
+  const int nbdiffusions = valueAsInteger(Champs[chNbDiffusions]);
+  const QString titreproduit = valueAsText(Champs[chTitreProduitDiffuseur]);
+  const bool sansTitreFilm = Champs[chTitreFilmDiffuseur].isNull();
+  const QString titrefilm = sansTitreFilm ? QString() : valueAsText(Champs[chTitreFilmDiffuseur]);
 
-  d.idannonceur = annonceurFor(annonceur);
+  const int idannonceur = annonceurFor(annonceur);
+  int idfilm = 0;
   if (newFilm) {
-    const int idfilm = filmKeys_.next(db_);
-    newFilms_.push_back({idfilm, d.idannonceur, titre, duree, documente});
-    newCodes_.push_back({idfilm, code});
+    idfilm = filmKeys_.next(db_);
+    PgCopyRows& film = queued(tFilms);
+    film.addInt(idfilm);
+    film.addInt(idimport_);
+    film.addInt(idannonceur);
+    film.addText(titre);
+    film.addInt(duree);
+    film.addBool(documente);
+    PgCopyRows& filmCode = queued(tCodes);
+    filmCode.addInt(idimport_);
+    filmCode.addInt(idfilm);
+    filmCode.addText(u"SACEM");
+    filmCode.addText(code);
     DictCF.insert(code, idfilm);
+  } else {
+    idfilm = known.value();
   }
-  d.idfilm = DictCF.value(code);
-  d.iddiffuseur = diffuseurFor(d.nomdiffuseur);
+  const std::optional<int> iddiffuseur = diffuseurFor(nomdiffuseur);
   ++nbDiffusions;
-  diffusions_.push_back(std::move(d));
-}
-
-std::vector<SacemImportRun::TransferTable> SacemImportRun::transferTables() {
-  // Parents before the rows that refer to them; every row carries the import's id.
-  return {
-      {"imports",
-       {"idimport", "fichier"},
-       [this](PgCopyRows& rows) {
-         rows.addInt(idimport_);
-         rows.addText(fichier_);
-       }},
-      {"annonceurs",
-       {"idannonceur", "idimport", "nomoriginal", "nom"},
-       [this](PgCopyRows& rows) {
-         for (const NewAnnonceur& a : newAnnonceurs_) {
-           rows.addInt(a.id);
-           rows.addInt(idimport_);
-           rows.addText(a.nom);
-           rows.addText(a.nom);
-         }
-       }},
-      {"diffuseurs",
-       {"iddiffuseur", "idimport", "nom"},
-       [this](PgCopyRows& rows) {
-         for (const NewDiffuseur& d : newDiffuseurs_) {
-           rows.addInt(d.id);
-           rows.addInt(idimport_);
-           rows.addText(d.nom);
-         }
-       }},
-      // A new broadcaster is known by the label its statement wrote.
-      {"libellesdiffuseurs",
-       {"iddiffuseur", "libelle"},
-       [this](PgCopyRows& rows) {
-         for (const NewDiffuseur& d : newDiffuseurs_) {
-           rows.addInt(d.id);
-           rows.addText(d.nom);
-         }
-       }},
-      {"films",
-       {"idfilm", "idimport", "idannonceur", "titresacem", "duree", "documentesacem"},
-       [this](PgCopyRows& rows) {
-         for (const NewFilm& f : newFilms_) {
-           rows.addInt(f.id);
-           rows.addInt(idimport_);
-           rows.addInt(f.idannonceur);
-           rows.addText(f.titresacem);
-           rows.addInt(f.duree);
-           rows.addBool(f.documentesacem);
-         }
-       }},
-      {"codesfilms",
-       {"idimport", "idfilm", "codetype", "code"},
-       [this](PgCopyRows& rows) {
-         for (const NewCode& c : newCodes_) {
-           rows.addInt(idimport_);
-           rows.addInt(c.idfilm);
-           rows.addText(QStringLiteral("SACEM"));
-           rows.addText(c.code);
-         }
-       }},
-      {"diffusions",
-       {"idimport", "iddiffuseur", "idannonceur", "idfilm", "periode", "coeffhoraire",
-        "nbdiffusions", "titreproduitdiffuseur", "titrefilmdiffuseur", "nomdiffuseur"},
-       [this](PgCopyRows& rows) {
-         for (const Diffusion& d : diffusions_) {
-           rows.addInt(idimport_);
-           rows.addOptionalInt(d.iddiffuseur);
-           rows.addInt(d.idannonceur);
-           rows.addInt(d.idfilm);
-           rows.addInt(d.periode);
-           rows.addDouble(d.coeffhoraire);
-           rows.addInt(d.nbdiffusions);
-           rows.addText(d.titreproduitdiffuseur);
-           rows.addOptionalText(d.titrefilmdiffuseur);
-           rows.addText(d.nomdiffuseur);
-         }
-       }},
-  };
+  PgCopyRows& d = queued(tDiffusions);
+  d.addInt(idimport_);
+  d.addOptionalInt(iddiffuseur);
+  d.addInt(idannonceur);
+  d.addInt(idfilm);
+  d.addInt(periode);
+  d.addDouble(coeffhoraire);
+  d.addInt(nbdiffusions);
+  d.addText(titreproduit);
+  if (sansTitreFilm)
+    d.addNull();
+  else
+    d.addText(titrefilm);
+  d.addText(nomdiffuseur);
 }
 
 void SacemImportRun::transfer() {
-  for (const TransferTable& t : transferTables()) {
-    const QString table = QString::fromLatin1(t.table);
-    if (onTransferStep) onTransferStep(table);
+  // The bar and the counter leave the sheet's lines for the rows written, then come back to them.
+  const int sheetMaximum = sacemView_.progressMaximum();
+  const int sheetLine = lineCounter_;
+  const auto backToSheet = qScopeGuard([&] {
+    sacemView_.setProgressMaximum(sheetMaximum);
+    lineCounter_ = sheetLine;
+  });
+  int total = 0;
+  for (const Queue& q : queues_) total += q.rows.rowCount();
+  int sent = 0;
+  for (Queue& q : queues_) {
+    if (onTransferStep) onTransferStep(q.table);
     whileWriting();
-    PgCopyRows rows(int(t.columns.size()));
-    t.addRows(rows);
-    pgCopyIn(db_, table, t.columns, rows, [this] { whileWriting(); });
+    const int rows = q.rows.rowCount();
+    if (rows == 0) continue;
+    const int before = sent;
+    lineCounter_ = before;
+    sacemView_.setProgressMaximum(total);
+    if (!q.label.isEmpty()) status(QStringLiteral("Transfert des données : ") + q.label);
+    pgCopyIn(db_, q.table, q.columns, q.rows,
+             {[&](int rowsSent) {
+                lineCounter_ = before + rowsSent;
+                // All sent: the server checks them, with no measure of its own: the bar is busy.
+                if (rowsSent == rows) sacemView_.setProgressMaximum(0);
+                whileWriting();
+              },
+              [this] { whileWriting(); }});
+    sent = before + rows;
   }
 }
 

@@ -60,41 +60,15 @@ class SacemImportRun : public ImportRun {
   std::function<void(const QString& table)> onTransferStep;
 
  private:
-  struct NewAnnonceur {
-    int id;
-    QString nom;
-  };
-  struct NewDiffuseur {
-    int id;
-    QString nom;
-  };
-  struct NewFilm {
-    int id;
-    int idannonceur;
-    QString titresacem;
-    int duree;
-    bool documentesacem;
-  };
-  struct NewCode {
-    int idfilm;
-    QString code;
-  };
-  struct Diffusion {
-    int idannonceur;
-    int idfilm;
-    std::optional<int> iddiffuseur;
-    int periode;
-    double coeffhoraire;
-    int nbdiffusions;
-    QString nomdiffuseur;
-    QString titreproduitdiffuseur;
-    std::optional<QString> titrefilmdiffuseur;
-  };
-  // One table of the transfer: its columns, and the rows the run queued for it, in their order.
-  struct TransferTable {
-    const char* table;
+  // The tables the run writes, in the order it writes them: parents before the rows that refer to
+  // them.
+  enum Table { tImports, tAnnonceurs, tDiffuseurs, tLibelles, tFilms, tCodes, tDiffusions };
+  // One table's rows as the run queues them, as the text they are sent as.
+  struct Queue {
+    QString table;
+    QString label;  // what the status line calls its rows while they are written
     QStringList columns;
-    std::function<void(PgCopyRows& rows)> addRows;
+    PgCopyRows rows;
   };
 
   bool prepare(const QString& fileName) override;
@@ -103,23 +77,20 @@ class SacemImportRun : public ImportRun {
   void write() override;
   void ended(const ImportOutcome& outcome) override;
   void dropQueued();
-  std::vector<TransferTable> transferTables();
+  PgCopyRows& queued(Table t) { return queues_[t].rows; }
+  // The bar and the counter follow the rows as they go out.
+  void sendQueue(Queue& q, int& sent);
   int annonceurFor(const QString& nom);
   std::optional<int> diffuseurFor(const QString& nom);
 
   SacemImportView& sacemView_;
   int idimport_ = 0;
-  QString fichier_;
   int lineCounter_ = 0;
   QDateTime startTime_;
 
   QHash<QString, int> annonceurs_;  // nomoriginal -> idannonceur, read and added
   DiffuseurLabels libelles_;        // read, and the broadcasters the run adds
-  std::vector<NewAnnonceur> newAnnonceurs_;
-  std::vector<NewDiffuseur> newDiffuseurs_;
-  std::vector<NewFilm> newFilms_;
-  std::vector<NewCode> newCodes_;
-  std::vector<Diffusion> diffusions_;
+  std::vector<Queue> queues_;       // by Table
   PgKeyPool importKeys_{QStringLiteral("imports"), QStringLiteral("idimport"), 1};
   PgKeyPool annonceurKeys_{QStringLiteral("annonceurs"), QStringLiteral("idannonceur")};
   PgKeyPool diffuseurKeys_{QStringLiteral("diffuseurs"), QStringLiteral("iddiffuseur")};

@@ -113,14 +113,18 @@ class ImportClose : public ImportWindows {
   static inline QString statement_;
 };
 
-// Once the bar passes `line`, `close` runs from the event loop, as the user's click arrives.
+// Once the run passes `line`, `close` runs from the event loop, as the user's click arrives. The
+// line is watched at each pass of the loop, not on the bar: a sheet read between two of the
+// bar's refreshes would never show the line.
 void closeWhenPast(TFImportDiffusionsSacem* form, int line, std::function<void()> close) {
-  auto done = std::make_shared<bool>(false);
-  QObject::connect(form->pb, &QProgressBar::valueChanged, form, [=](int v) {
-    if (*done || v < line) return;
-    *done = true;
-    QTimer::singleShot(0, form, close);
+  auto* watch = new QTimer(form);
+  watch->setInterval(0);
+  QObject::connect(watch, &QTimer::timeout, form, [=] {
+    if (!form->run().isRunning() || form->run().lineCounter() < line) return;
+    watch->stop();
+    close();
   });
+  watch->start();
 }
 
 }  // namespace
@@ -195,7 +199,7 @@ TEST_F(ImportClose, ClosingDuringTheWritesAsksAtOnceAndStopsThem) {
   flush();
   ASSERT_TRUE(seen.asked);
   EXPECT_TRUE(seen.runningWhenAsked);
-  EXPECT_EQ(seen.phaseWhenAsked, "Transfert des données");
+  EXPECT_EQ(seen.phaseWhenAsked, "Transfert des données : diffusions");
   // Asked while the server was still taking the broadcasts in, not once it was done with them.
   EXPECT_EQ(server, "active COPY");
   EXPECT_EQ(seen.boxes, QStringList{"Interruption utilisateur"});
