@@ -3,11 +3,18 @@
 #include <QChar>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <stdexcept>
+#include <zstd.h>
 
 namespace {
 
 // Longer than any integer or shortest double, sign and exponent included.
 constexpr qsizetype kNumberRoom = 32;
+
+// zstd's fastest usual level: a statement's text shrinks near fourfold, at a fifth of a second a
+// million broadcasts.
+constexpr int kPackLevel = 1;
 
 // UTF-8 of the text, with the four characters that COPY's text format gives a meaning escaped.
 // A lone surrogate becomes '?', as QString::toUtf8() makes it.
@@ -59,12 +66,71 @@ char* writeText(char* out, QStringView v) {
 
 }  // namespace
 
+// The compressor and decompressor, and the room they write into, kept from block to block.
+struct PgCopyRows::Codec {
+  Codec() : pack(ZSTD_createCCtx()), unpack(ZSTD_createDCtx()) {
+    if (!pack || !unpack) throw std::bad_alloc();
+  }
+  ~Codec() {
+    ZSTD_freeCCtx(pack);
+    ZSTD_freeDCtx(unpack);
+  }
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+  ZSTD_CCtx* pack;
+  ZSTD_DCtx* unpack;
+  std::unique_ptr<char[]> out;
+  qsizetype outRoom = 0;
+};
+
 PgCopyRows::PgCopyRows(int columns, qsizetype blockSize)
     : columns_(columns), blockSize_(std::max<qsizetype>(1, blockSize)) {}
+PgCopyRows::PgCopyRows(PgCopyRows&&) noexcept = default;
+PgCopyRows& PgCopyRows::operator=(PgCopyRows&&) noexcept = default;
+PgCopyRows::~PgCopyRows() = default;
+
+void PgCopyRows::pack(Block& b) {
+  if (!codec_) codec_ = std::make_unique<Codec>();
+  const qsizetype bound = static_cast<qsizetype>(ZSTD_compressBound(static_cast<size_t>(b.size)));
+  if (codec_->outRoom < bound) {
+    codec_->out = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bound));
+    codec_->outRoom = bound;
+  }
+  const size_t n = ZSTD_compressCCtx(codec_->pack, codec_->out.get(), static_cast<size_t>(bound),
+                                     b.data.get(), static_cast<size_t>(b.size), kPackLevel);
+  // A text that does not shrink is kept as it is.
+  if (ZSTD_isError(n) || static_cast<qsizetype>(n) >= b.size) return;
+  auto packed = std::make_unique_for_overwrite<char[]>(n);
+  std::memcpy(packed.get(), codec_->out.get(), n);
+  b.data = std::move(packed);
+  b.packed = static_cast<qsizetype>(n);
+  b.capacity = b.packed;
+}
+
+QByteArrayView PgCopyRows::textOf(const Block& b, std::unique_ptr<char[]>& scratch,
+                                  qsizetype& room) const {
+  if (b.packed == 0) return QByteArrayView(b.data.get(), b.size);
+  if (room < b.size) {
+    scratch = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(b.size));
+    room = b.size;
+  }
+  const size_t n = ZSTD_decompressDCtx(codec_->unpack, scratch.get(), static_cast<size_t>(b.size),
+                                       b.data.get(), static_cast<size_t>(b.packed));
+  if (ZSTD_isError(n) || static_cast<qsizetype>(n) != b.size)
+    throw std::runtime_error("COPY rows could not be unpacked");
+  return QByteArrayView(scratch.get(), b.size);
+}
+
+qsizetype PgCopyRows::heldBytes() const {
+  qsizetype held = 0;
+  for (const Block& b : blocks_) held += b.packed > 0 ? b.packed : b.size;
+  return held;
+}
 
 char* PgCopyRows::beginValue(qsizetype worst) {
   ++worst;  // the tab before it
   if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < worst) {
+    if (!blocks_.empty()) pack(blocks_.back());
     // A value is never cut: a text longer than a block gets a block of its own size.
     Block b;
     b.capacity = std::max(blockSize_, worst);
@@ -137,14 +203,18 @@ void PgCopyRows::clear() {
 QByteArray PgCopyRows::toByteArray() const {
   QByteArray all;
   all.reserve(bytes_);
-  for (const Block& b : blocks_) all.append(b.data.get(), b.size);
+  std::unique_ptr<char[]> scratch;
+  qsizetype room = 0;
+  for (const Block& b : blocks_) all.append(textOf(b, scratch, room));
   return all;
 }
 
 void PgCopyRows::drain(const std::function<void(QByteArrayView text, int rowsEnded)>& send) {
+  std::unique_ptr<char[]> scratch;
+  qsizetype room = 0;
   try {
     for (Block& b : blocks_) {
-      if (b.size > 0) send(QByteArrayView(b.data.get(), b.size), b.rowsEnded);
+      if (b.size > 0) send(textOf(b, scratch, room), b.rowsEnded);
       b = Block();
     }
   } catch (...) {

@@ -180,3 +180,33 @@ TEST(PgCopyRows, AFailedSendDropsEveryRowLeft) {
   rows.drain([&](QByteArrayView, int) { ++after; });
   EXPECT_EQ(after, 0);
 }
+
+TEST(PgCopyRows, FullBlocksWaitCompressedAndGoOutAsTheirText) {
+  // Broadcasts of a statement: names and titles come back line after line.
+  const auto broadcasts = [](qsizetype blockSize) {
+    PgCopyRows rows(6, blockSize);
+    for (int i = 0; i < 20000; ++i) {
+      rows.addInt(i % 40);
+      rows.addInt(100000 + i % 997);
+      rows.addDouble(i % 4 ? 1.5 : 0.8);
+      rows.addText(QStringLiteral("Produit %1").arg(i % 50));
+      rows.addText(QStringLiteral("FILM %1").arg(i % 5000));
+      rows.addText(QStringLiteral("Chaîne %1").arg(i % 40));
+    }
+    return rows;
+  };
+  // One block of the whole text is never full, so never packed: the text as written.
+  const QByteArray text = broadcasts(qsizetype(1) << 30).toByteArray();
+  PgCopyRows rows = broadcasts(16 * 1024);
+  EXPECT_EQ(rows.byteCount(), text.size());
+  EXPECT_LT(rows.heldBytes(), text.size() / 2);
+  EXPECT_EQ(rows.toByteArray(), text);
+  QByteArray sent;
+  int ended = 0;
+  rows.drain([&](QByteArrayView block, int n) {
+    sent += block.toByteArray();
+    ended += n;
+  });
+  EXPECT_EQ(sent, text);
+  EXPECT_EQ(ended, 20000);
+}
