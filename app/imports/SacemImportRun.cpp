@@ -26,23 +26,36 @@ QSqlQuery execOrThrow(QSqlDatabase& db, const QString& sql, const QVariantList& 
 SacemImportRun::SacemImportRun(QSqlDatabase db, SacemImportView& view)
     : ImportRun(std::move(db), view, QStringLiteral("diffusions"), QString::fromLatin1(FilterName)),
       sacemView_(view) {
-  const auto queue = [this](const char* table, const char* label, QStringList columns) {
-    const int n = int(columns.size());
-    queues_.push_back(
-        {QString::fromLatin1(table), QString::fromUtf8(label), std::move(columns), PgCopyRows(n)});
+  for (const WrittenTable& t : writtenTables())
+    queues_.push_back({&t, PgCopyRows(int(t.columns.size()))});
+}
+
+const std::vector<SacemImportRun::WrittenTable>& SacemImportRun::writtenTables() {
+  // In the order of Table.
+  static const std::vector<WrittenTable> tables = {
+      {QStringLiteral("imports"), QString(), {"idimport", "fichier"}},
+      {QStringLiteral("annonceurs"),
+       QStringLiteral("annonceurs"),
+       {"idannonceur", "idimport", "nomoriginal", "nom"}},
+      {QStringLiteral("diffuseurs"),
+       QStringLiteral("diffuseurs"),
+       {"iddiffuseur", "idimport", "nom"}},
+      // A new broadcaster is known by the label its statement wrote.
+      {QStringLiteral("libellesdiffuseurs"),
+       QStringLiteral("libellés des diffuseurs"),
+       {"iddiffuseur", "libelle"}},
+      {QStringLiteral("films"),
+       QStringLiteral("films"),
+       {"idfilm", "idimport", "idannonceur", "titresacem", "duree", "documentesacem"}},
+      {QStringLiteral("codesfilms"),
+       QStringLiteral("codes des films"),
+       {"idimport", "idfilm", "codetype", "code"}},
+      {QStringLiteral("diffusions"),
+       QStringLiteral("diffusions"),
+       {"idimport", "iddiffuseur", "idannonceur", "idfilm", "periode", "coeffhoraire",
+        "nbdiffusions", "titreproduitdiffuseur", "titrefilmdiffuseur", "nomdiffuseur"}},
   };
-  // In the order of Table. The import row alone goes without a word of its own.
-  queue("imports", "", {"idimport", "fichier"});
-  queue("annonceurs", "annonceurs", {"idannonceur", "idimport", "nomoriginal", "nom"});
-  queue("diffuseurs", "diffuseurs", {"iddiffuseur", "idimport", "nom"});
-  // A new broadcaster is known by the label its statement wrote.
-  queue("libellesdiffuseurs", "libellés des diffuseurs", {"iddiffuseur", "libelle"});
-  queue("films", "films",
-        {"idfilm", "idimport", "idannonceur", "titresacem", "duree", "documentesacem"});
-  queue("codesfilms", "codes des films", {"idimport", "idfilm", "codetype", "code"});
-  queue("diffusions", "diffusions",
-        {"idimport", "iddiffuseur", "idannonceur", "idfilm", "periode", "coeffhoraire",
-         "nbdiffusions", "titreproduitdiffuseur", "titrefilmdiffuseur", "nomdiffuseur"});
+  return tables;
 }
 
 std::vector<ImportFieldSpec> SacemImportRun::fieldSpecs() {
@@ -229,15 +242,16 @@ void SacemImportRun::transfer() {
   for (const Queue& q : queues_) total += q.rows.rowCount();
   int sent = 0;
   for (Queue& q : queues_) {
-    if (onTransferStep) onTransferStep(q.table);
+    const WrittenTable& t = *q.written;
+    if (onTransferStep) onTransferStep(t.table);
     whileWriting();
     const int rows = q.rows.rowCount();
     if (rows == 0) continue;
     const int before = sent;
     lineCounter_ = before;
     sacemView_.setProgressMaximum(total);
-    if (!q.label.isEmpty()) status(QStringLiteral("Transfert des données : ") + q.label);
-    pgCopyIn(db_, q.table, q.columns, q.rows,
+    if (!t.label.isEmpty()) status(QStringLiteral("Transfert des données : ") + t.label);
+    pgCopyIn(db_, t.table, t.columns, q.rows,
              {[&](int rowsSent) {
                 lineCounter_ = before + rowsSent;
                 // All sent: the server checks them, with no measure of its own: the bar is busy.

@@ -59,15 +59,21 @@ class SacemImportRun : public ImportRun {
   // Called before each table of the transfer is written (tests break the connection there).
   std::function<void(const QString& table)> onTransferStep;
 
+  // A table the run writes and the columns it gives, in the order of the writes: parents before
+  // the rows that refer to them.
+  struct WrittenTable {
+    QString table;
+    QString label;  // what the status line calls its rows while they go out; none for the import
+    QStringList columns;
+  };
+  static const std::vector<WrittenTable>& writtenTables();
+
  private:
-  // The tables the run writes, in the order it writes them: parents before the rows that refer to
-  // them.
+  // The tables of writtenTables(), by their place there.
   enum Table { tImports, tAnnonceurs, tDiffuseurs, tLibelles, tFilms, tCodes, tDiffusions };
   // One table's rows as the run queues them, as the text they are sent as.
   struct Queue {
-    QString table;
-    QString label;  // what the status line calls its rows while they are written
-    QStringList columns;
+    const WrittenTable* written;
     PgCopyRows rows;
   };
 
@@ -78,8 +84,6 @@ class SacemImportRun : public ImportRun {
   void ended(const ImportOutcome& outcome) override;
   void dropQueued();
   PgCopyRows& queued(Table t) { return queues_[t].rows; }
-  // The bar and the counter follow the rows as they go out.
-  void sendQueue(Queue& q, int& sent);
   int annonceurFor(const QString& nom);
   std::optional<int> diffuseurFor(const QString& nom);
 
