@@ -139,6 +139,22 @@ class Bench {
     print(qPrintable(QStringLiteral("%1_vs_alone").arg(QLatin1String(name))), median(ratios), "x");
   }
 
+  // What each runner takes for a statement of one line: its libraries and its own start, the
+  // part of its peak that no statement's size changes.
+  bool idlePeaks() {
+    const QString file = statement(QStringLiteral("une-ligne.csv"), 1);
+    const Measure engine = timed(
+        tool("importcheck"),
+        {"--host", host_, "--filter", filters_ + "/diffusionssacem.filter", file}, tmp_, false);
+    if (!freshBase()) return false;
+    const Measure app = appcheck({"sacem", file, "630"}, true);
+    appIdle_ = app.peakMiB;
+    engineIdle_ = engine.peakMiB;
+    print("idle_app_peak", appIdle_, "MiB");
+    print("idle_engine_peak", engineIdle_, "MiB");
+    return app.ok && engine.ok;
+  }
+
   // Point 2 at `lines`: the runner's import against \copy of its rows, and its peak against the
   // engine's. Returns the runner's median seconds.
   double whole(int lines, int pairs) {
@@ -174,6 +190,9 @@ class Bench {
     print(named("app_peak").constData(), median(appPeak), "MiB");
     print(named("engine_peak").constData(), median(enginePeak), "MiB");
     print(named("app_peak_vs_engine").constData(), median(peakRatios), "x");
+    // The same without what each runner takes for nothing.
+    print(named("app_added_vs_engine_added").constData(),
+          (median(appPeak) - appIdle_) / (median(enginePeak) - engineIdle_), "x");
     print(named("app_per_line").constData(), median(app) / lines * 1e6, "us");
     return median(app);
   }
@@ -221,6 +240,8 @@ class Bench {
   const QTemporaryDir& tmp_;
   QString filters_;
   QString host_;
+  double appIdle_ = 0;
+  double engineIdle_ = 0;
 };
 
 }  // namespace
@@ -260,6 +281,7 @@ int main(int argc, char** argv) {
             {"sacem", small1, "630", "--then", "sql", "ANALYZE", "--then", "sacem", small2, "630"},
             large, pairs);
 
+  if (!b.idlePeaks()) return 1;
   double first = 0, last = 0;
   for (int lines : sizes) {
     print("lines", lines, "lines");
