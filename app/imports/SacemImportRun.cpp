@@ -101,7 +101,7 @@ void SacemImportRun::readCaches() {
                             "WHERE nomoriginal IS NOT NULL ORDER BY nomoriginal, idannonceur"));
     while (q.next()) {
       const QString nom = q.value(1).toString();
-      if (!annonceurs_.contains(nom)) annonceurs_.insert(nom, q.value(0).toInt());
+      annonceurs_.emplace(nom, q.value(0).toInt());
     }
   }
 
@@ -121,7 +121,7 @@ void SacemImportRun::readCaches() {
       const QString code = q.value(1).toString();
       if (DictCF.contains(code))
         throw MessageError(QStringLiteral("Code film SACEM en double dans la base : %1").arg(code));
-      DictCF.insert(code, q.value(0).toInt());
+      DictCF.emplace(code, q.value(0).toInt());
     }
   }
 
@@ -142,15 +142,15 @@ void SacemImportRun::beginTransaction(const QString& fileName) {
 }
 
 int SacemImportRun::annonceurFor(const QString& nom) {
-  auto it = annonceurs_.constFind(nom);
-  if (it != annonceurs_.constEnd()) return it.value();
+  const auto it = annonceurs_.find(nom);
+  if (it != annonceurs_.end()) return it->second;
   const int id = annonceurKeys_.next(db_);
   PgCopyRows& row = queued(tAnnonceurs);
   row.addInt(id);
   row.addInt(idimport_);
   row.addText(nom);
   row.addText(nom);
-  annonceurs_.insert(nom, id);
+  annonceurs_.emplace(nom, id);
   return id;
 }
 
@@ -174,8 +174,8 @@ void SacemImportRun::postRecord() {
   // Every conversion first, so that a record that fails adds nothing to the caches.
   const QString annonceur = valueAsText(Champs[chAnnonceur]);
   const QString code = valueAsText(Champs[chCodeFilmSacem]);
-  const auto known = DictCF.constFind(code);
-  const bool newFilm = known == DictCF.constEnd();
+  const auto known = DictCF.find(code);
+  const bool newFilm = known == DictCF.end();
   QString titre;
   bool documente = false;
   int duree = 0;
@@ -208,9 +208,9 @@ void SacemImportRun::postRecord() {
     filmCode.addInt(idfilm);
     filmCode.addText(u"SACEM");
     filmCode.addText(code);
-    DictCF.insert(code, idfilm);
+    DictCF.emplace(code, idfilm);
   } else {
-    idfilm = known.value();
+    idfilm = known->second;
   }
   const std::optional<int> iddiffuseur = diffuseurFor(nomdiffuseur);
   ++nbDiffusions;

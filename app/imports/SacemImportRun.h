@@ -4,7 +4,6 @@
 // broadcast, and writes them all in one transaction.
 
 #include <QDateTime>
-#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -15,6 +14,7 @@
 #include "imports/DiffuseurLabels.h"
 #include "imports/ImportRun.h"
 #include "imports/PgBulk.h"
+#include "imports/TextMap.h"
 
 // A file that does not exist runs nothing; the caches are read once the transaction holds the
 // catalogue.
@@ -54,7 +54,7 @@ class SacemImportRun : public ImportRun {
 
   ImpValue Champs[chCount];
   int nbDiffusions = 0;
-  QHash<QString, int> DictCF;
+  TextMap<int> DictCF;
 
   // Called before each table of the transfer is written (tests break the connection there).
   std::function<void(const QString& table)> onTransferStep;
@@ -92,9 +92,9 @@ class SacemImportRun : public ImportRun {
   int lineCounter_ = 0;
   QDateTime startTime_;
 
-  QHash<QString, int> annonceurs_;  // nomoriginal -> idannonceur, read and added
-  DiffuseurLabels libelles_;        // read, and the broadcasters the run adds
-  std::vector<Queue> queues_;       // by Table
+  TextMap<int> annonceurs_;    // nomoriginal -> idannonceur, read and added
+  DiffuseurLabels libelles_;   // read, and the broadcasters the run adds
+  std::vector<Queue> queues_;  // by Table
   PgKeyPool importKeys_{QStringLiteral("imports"), QStringLiteral("idimport"), 1};
   PgKeyPool annonceurKeys_{QStringLiteral("annonceurs"), QStringLiteral("idannonceur")};
   PgKeyPool diffuseurKeys_{QStringLiteral("diffuseurs"), QStringLiteral("iddiffuseur")};
