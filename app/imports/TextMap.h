@@ -15,8 +15,9 @@ struct TextHash {
 
 struct TextEqual {
   bool operator()(QStringView a, QStringView b) const noexcept {
+    // An empty text may have no storage at all: memcmp must not see its null pointer.
     return a.size() == b.size() &&
-           std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+           (a.isEmpty() || std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0);
   }
 };
 
