@@ -4,7 +4,10 @@
 // columns have no index. Beside both, the same deletes without the server's checks
 // (session_replication_role = replica) on the large base: what the checks themselves cost.
 //
-//   bench_unimport [BROADCASTS [ADVERTISERS]]     (default 1000000 and 1000)
+//   bench_unimport [BROADCASTS [ADVERTISERS [old]]]     (default 1000000 and 1000)
+//
+// With "old", the bases are left as a program older than the index step on the referring
+// columns made them: only the three designed indexes (each check then reads its whole table).
 //
 // The large base: a first import of 20,000 advertisers, 100,000 films with a code each, 30
 // broadcasters with their labels and per-second values, and broadcasts; then the statement to
@@ -185,7 +188,7 @@ double unimportCopy(const bench::Server& server, const QString& base, const QStr
 }
 
 // A base made as the program leaves one: its schema from a start, then the rows.
-bool makeBase(const bench::Server& server, const QString& name, const QStringList& rows) {
+bool makeBase(const bench::Server& server, const QString& name, const QStringList& rows, bool old) {
   if (!server.freshDatabase(name)) return false;
   TDM dm;
   DM = &dm;
@@ -193,6 +196,16 @@ bool makeBase(const bench::Server& server, const QString& name, const QStringLis
   DM = nullptr;
   if (dm.terminateRequested()) return false;
   QSqlDatabase db = dm.PgConnection1();
+  if (old) {
+    QSqlQuery q(db);
+    QStringList drops;
+    q.exec(
+        QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = 'public' AND "
+                       "indexname LIKE 'ix\\_%' AND indexname NOT IN "
+                       "('ix_codesfilms_idfilm', 'ix_diffusions_idfilm', 'ix_vs_unique')"));
+    while (q.next()) drops << QStringLiteral("DROP INDEX ") + q.value(0).toString();
+    if (!execAll(db, drops)) return false;
+  }
   return execAll(db, rows) && execAll(db, {QStringLiteral("VACUUM ANALYZE")});
 }
 
@@ -203,6 +216,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int broadcasts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
   const int advertisers = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+  const bool old = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("old");
   const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
                        ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
                        : 5;
@@ -215,8 +229,9 @@ int main(int argc, char** argv) {
   const bench::Server server(tmp);
   const QString large = QStringLiteral("vornel_bench_unimport");
   const QString alone = QStringLiteral("vornel_bench_unimport_alone");
-  if (!server.started() || !makeBase(server, large, generator(broadcasts, advertisers, true)) ||
-      !makeBase(server, alone, generator(broadcasts, advertisers, false)))
+  if (!server.started() ||
+      !makeBase(server, large, generator(broadcasts, advertisers, true), old) ||
+      !makeBase(server, alone, generator(broadcasts, advertisers, false), old))
     return 1;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), large);
