@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace bench {
 
@@ -32,6 +34,20 @@ inline bool run(const QString& program, const QStringList& args, QString* out = 
   if (p.exitCode() != 0)
     std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), qPrintable(text));
   return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The middle of the figures (the mean of the two middle ones for an even count), 0 for none.
+inline double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// How many times a benchmark repeats its measure: BENCH_RUNS, else `byDefault`.
+inline int runs(int byDefault) {
+  return qEnvironmentVariableIsSet("BENCH_RUNS")
+             ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
+             : byDefault;
 }
 
 inline void print(const char* name, double value, const char* unit) {

@@ -105,9 +105,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int broadcasts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
   const int films = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
-  const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
-                       ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
-                       : 5;
+  const int runs = bench::runs(5);
   setMessageHook([](MessageKind, const QString& text) {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
     return false;

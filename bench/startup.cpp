@@ -31,6 +31,7 @@
 
 namespace {
 
+using bench::median;
 using bench::print;
 
 // The program as main.cpp starts it, with its own arguments after "--program", ended once its
@@ -51,12 +52,6 @@ int programMain(int argc, char** argv) {
   const int code = runVornel(app, arguments);
   // A start that showed a message is not the start being measured.
   return messages ? 1 : code;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // An X server of the benchmark's own, when none is given and Xvfb is installed.
@@ -120,9 +115,7 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], "--program") == 0) return programMain(argc, argv);
 
   QCoreApplication app(argc, argv);
-  const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
-                       ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
-                       : 11;
+  const int runs = bench::runs(11);
   QTemporaryDir tmp;
   const bench::Server server(tmp);
   const QString dbName = QStringLiteral("vornel_bench_startup");

@@ -33,15 +33,10 @@
 
 namespace {
 
+using bench::median;
 using bench::print;
 
 const QString kDatabase = QStringLiteral("vornel_bench_transfer");
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // A child's wall time and peak memory as the kernel counts them (/usr/bin/time), and what it
 // printed unless told to throw that away.

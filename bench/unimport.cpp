@@ -35,6 +35,7 @@
 
 namespace {
 
+using bench::median;
 using bench::print;
 using bench::run;
 
@@ -107,12 +108,6 @@ QStringList generator(int broadcasts, int advertisers, bool rest) {
           .arg(kDiffusionsPerFilm),
       QStringLiteral("SET session_replication_role = origin"),
   };
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 bool execAll(QSqlDatabase& db, const QStringList& statements) {
@@ -217,9 +212,7 @@ int main(int argc, char** argv) {
   const int broadcasts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
   const int advertisers = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
   const bool old = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("old");
-  const int runs = qEnvironmentVariableIsSet("BENCH_RUNS")
-                       ? std::max(1, qEnvironmentVariableIntValue("BENCH_RUNS"))
-                       : 5;
+  const int runs = bench::runs(5);
   setMessageHook([](MessageKind, const QString& text) {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
     return false;
