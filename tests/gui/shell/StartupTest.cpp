@@ -15,6 +15,7 @@
 #include <QStyleOptionTitleBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -68,6 +69,23 @@ TEST(Splash, EachMessageBecomesOneLine) {
   EXPECT_FALSE(info.Label1->isVisibleTo(&info));
 }
 
+// What the screen holds of the window, against the window drawn whole.
+void expectShownAsDrawnWhole(QWidget* window, const QString& name) {
+  QApplication::processEvents();
+  const QImage onScreen = window->screen()->grabWindow(window->winId()).toImage();
+  onScreen.save(testsupport::binaryDir() + "/screenshots/" + name + "_on_screen.png");
+  EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32),
+            window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+}
+
+TEST(Splash, MoreLinesThanItHoldsScrollAndShowAsDrawnWhole) {
+  TFInfo info;
+  info.show();
+  for (int i = 1; i <= 40; ++i) info.NewInfo(QStringLiteral("Ligne %1").arg(i));
+  EXPECT_GT(info.m->verticalScrollBar()->maximum(), 0);
+  expectShownAsDrawnWhole(&info, "splash_forty_lines");
+}
+
 TEST(Splash, ShowsTheConnectionAndSchemaLinesOfAStart) {
   testsupport::ScratchDatabase db;
   MessageRecorder rec;
@@ -87,11 +105,7 @@ TEST(Splash, ShowsTheConnectionAndSchemaLinesOfAStart) {
   saveScreenshot(&splash, "splash_start_lines");
   // Each line repainted only what it changed: what the screen holds after the lines is what the
   // window draws whole.
-  QApplication::processEvents();
-  const QImage onScreen = splash.screen()->grabWindow(splash.winId()).toImage();
-  onScreen.save(testsupport::binaryDir() + "/screenshots/splash_start_lines_on_screen.png");
-  EXPECT_EQ(onScreen.convertToFormat(QImage::Format_RGB32),
-            splash.grab().toImage().convertToFormat(QImage::Format_RGB32));
+  expectShownAsDrawnWhole(&splash, "splash_start_lines");
 }
 
 TEST(Startup, AStartOpensTheMainWindowAfterTheSplashIsGone) {
