@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
     window.push_back(b);
     ratio.push_back(a / b);
   }
-  std::printf("display: %s\n", qPrintable(display.description()));
+  std::fprintf(stderr, "startup measured on %s\n", qPrintable(display.description()));
   print("startup_runs", runs, "pairs");
   print("startup_program", median(program), "s");
   print("startup_bare_window", median(window), "s");
