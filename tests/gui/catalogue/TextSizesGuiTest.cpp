@@ -169,7 +169,11 @@ TEST_F(TextSizes, GridCellEditorsStopAtTheirColumnsSize) {
          f->lgTabs->setCurrentIndex(1);
          return static_cast<QAbstractItemView*>(f->GLibelles);
        },
-       [](QAbstractItemView* v) { return v->model()->index(0, 0); }, [](QAbstractItemView*) {},
+       [](QAbstractItemView* v) {
+         auto* m = static_cast<EditTable*>(v->model());
+         return m->index(0, m->fieldIndex("libelle"));
+       },
+       leaveRow,
        "SELECT libelle FROM libellesdiffuseurs WHERE iddiffuseur = 1 ORDER BY idlibellediffuseur "
        "LIMIT 1"},
   };
