@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ImpOle2.h"
+#include "ImpOoxmlCrypt.h"
 #include "ImpBytes.h"
 #include "ImpReaders.h"
 #include "ImpXlsCrypt.h"
@@ -160,8 +161,8 @@ class RecordReader {
 
 class XlsReader {
  public:
-  XlsReader(const QByteArray& data, ImpWorkbook& book) : book_(book) {
-    workbookStream(ImpOle2File(data));
+  XlsReader(const ImpOle2File& ole, ImpWorkbook& book) : book_(book) {
+    workbookStream(ole);
     if (!impDecryptXlsStream(stream_)) needsPassword();
     p_ = reinterpret_cast<const uchar*>(stream_.constData());
     n_ = static_cast<size_t>(stream_.size());
@@ -276,10 +277,6 @@ void XlsReader::workbookStream(const ImpOle2File& ole) {
     bookStream_ = true;
     return;
   }
-  // Excel keeps a password-protected .xlsx in a compound file of these two streams.
-  if (ole.hasStream(QStringLiteral("EncryptedPackage")) ||
-      ole.hasStream(QStringLiteral("EncryptionInfo")))
-    needsPassword();
   throw EReadError(QStringLiteral("Not an Excel workbook: no Workbook stream"));
 }
 
@@ -534,7 +531,11 @@ void XlsReader::putStringResult(const Rec& r, size_t& next, ImpSheet* sheet) {
 }  // namespace
 
 std::unique_ptr<ImpWorkbook> ImpWorkbook::loadXls(const QByteArray& data) {
+  const ImpOle2File ole(data);
+  // Excel keeps an encrypted .xlsx in a compound file.
+  QByteArray package;
+  if (impDecryptPackage(ole, package)) return loadZip(package);
   auto book = std::make_unique<ImpWorkbook>();
-  XlsReader(data, *book).run();
+  XlsReader(ole, *book).run();
   return book;
 }

@@ -29,6 +29,11 @@ const FormatCase kFormats[] = {
     // password, which opens it without asking.
     {"lo_protected.xls", true, false},
     {"lo.ods", true, false},
+    // lo.xlsx encrypted with Excel's default password, which opens it without asking: by
+    // LibreOffice (standard encryption 3.2), and as Excel writes it (agile, standard 4.2).
+    {"lo_encrypted_standard.xlsx", true, false},
+    {"encrypted_agile.xlsx", true, false},
+    {"encrypted_standard42.xlsx", true, false},
     {"openpyxl.xlsx", false, false},
     {"openpyxl1904.xlsx", false, true},
     {"xlwt.xls", false, false},
