@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "ImpBytes.h"
@@ -89,7 +90,7 @@ struct MdCtxFree {
 };
 
 // H0 = H(salt + password), then H(i) = H(i as 4 bytes + H(i - 1)) for i from 0 to spins - 1.
-QByteArray iteratedHash(const EVP_MD* md, const QByteArray& salt, uint32_t spins) {
+QByteArray computeIteratedHash(const EVP_MD* md, const QByteArray& salt, uint32_t spins) {
   QByteArray h = digest(md, salt + impcrypt::utf16le(impcrypt::defaultPassword()));
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
   if (h.isEmpty() || !ctx) return QByteArray();
@@ -105,6 +106,23 @@ QByteArray iteratedHash(const EVP_MD* md, const QByteArray& salt, uint32_t spins
       return QByteArray();
   }
   return QByteArray(reinterpret_cast<const char*>(buf + 4), static_cast<qsizetype>(len));
+}
+
+// The derivation costs tens of milliseconds by design: the last one is kept, so that a package
+// opened again (the same file read twice in a run, or by both engines) does not pay it again.
+QByteArray iteratedHash(const EVP_MD* md, const QByteArray& salt, uint32_t spins) {
+  static std::mutex lock;
+  static const EVP_MD* lastMd = nullptr;
+  static QByteArray lastSalt, lastHash;
+  static uint32_t lastSpins = 0;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (md != lastMd || spins != lastSpins || salt != lastSalt) {
+    lastHash = computeIteratedHash(md, salt, spins);
+    lastMd = md;
+    lastSpins = spins;
+    lastSalt = salt;
+  }
+  return lastHash;
 }
 
 // The size the EncryptedPackage stream gives its package, checked against what it holds.
