@@ -8,6 +8,7 @@
 
 #include "ImpOle2.h"
 #include "ImpOoxmlCrypt.h"
+#include "ImpBiffTexts.h"
 #include "ImpBytes.h"
 #include "ImpReaders.h"
 #include "ImpXlsCrypt.h"
@@ -54,29 +55,6 @@ QString exceptionText(int code) {
     default:
       return QStringLiteral("#ERR!");
   }
-}
-
-// The code page of the byte strings: every BIFF8 file says 1200 (its texts are UTF-16 anyway);
-// 0x8000 is Excel for the Mac's Mac Roman, 0x8001 the Windows ANSI of the oldest versions.
-int codepageOf(uint16_t id) {
-  switch (id) {
-    case 1200:
-    case 0x8001:
-      return 1252;
-    case 0x8000:
-      return 10000;
-    default:
-      return id;
-  }
-}
-
-// ICU knows most Windows code pages as "cp<n>", the Macintosh ones (10000 and up) and a few
-// others only as "windows-<n>".
-QStringDecoder decoderFor(int codepage) {
-  if (codepage == 65001) return QStringDecoder(QStringDecoder::Utf8);
-  QStringDecoder dec(QByteArray("cp") + QByteArray::number(codepage));
-  if (!dec.isValid()) dec = QStringDecoder(QByteArray("windows-") + QByteArray::number(codepage));
-  return dec;
 }
 
 [[noreturn]] void needsPassword() {
@@ -187,7 +165,9 @@ class XlsReader {
   }
   // The record at 'at' with its CONTINUE records; 'after' gets the offset past them.
   RecordReader continued(const Rec& r, size_t& after) const;
-  QString byteString(const uchar* p, size_t n) const;
+  QString byteString(const uchar* p, size_t n, int xf = -1) const {
+    return texts_.decode(p, n, xf);
+  }
   QString shortString(const Rec& r, size_t offset) const;
   void workbookStream(const ImpOle2File& ole);
   void readBof();
@@ -219,10 +199,9 @@ class XlsReader {
   bool pendingString_ = false;
   ImpCell pending_;
   int pendingRow_ = 0;
-  int depth_ = 0;  // charts and other sub-streams nested inside the sheet
-  int codepage_ = 1252;
-  // Made once for the code page: a BIFF5 file decodes every text of its cells through it.
-  mutable std::optional<QStringDecoder> decoder_;
+  int depth_ = 0;       // charts and other sub-streams nested inside the sheet
+  ImpBiffTexts texts_;  // of BIFF5: its byte strings' code pages
+  int pendingXf_ = 0;
   std::vector<uint32_t> sst_;
   std::vector<uint32_t> xfFormats_;
   QHash<int, QString> formats_;
@@ -244,14 +223,6 @@ RecordReader XlsReader::continued(const Rec& r, size_t& after) const {
     after = c.next;
   }
   return rr;
-}
-
-QString XlsReader::byteString(const uchar* p, size_t n) const {
-  const QByteArray bytes(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
-  if (!decoder_) decoder_ = decoderFor(codepage_);
-  if (!decoder_->isValid()) return QString::fromLatin1(bytes);
-  decoder_->resetState();
-  return decoder_->decode(bytes);
 }
 
 // A sheet or format name at 'offset': BIFF8 unicode with an 8-bit length, BIFF5 bytes.
@@ -323,16 +294,19 @@ void XlsReader::readGlobals() {
         if (r.len >= 2) book_.setDate1904(u16(r.data) == 1);
         break;
       case 0x0042:
-        if (r.len >= 2) {
-          codepage_ = codepageOf(u16(r.data));
-          decoder_.reset();
-        }
+        if (r.len >= 2) texts_.setCodepage(u16(r.data));
+        break;
+      case 0x0031:  // FONT
+        if (r.len >= 13) texts_.addFont(r.data[12]);
         break;
       case 0x041E:  // FORMAT
         readFormat(r);
         break;
       case 0x00E0:  // XF: the format is taken when all formats are known
-        if (r.len >= 4) xfIds_.push_back(u16(r.data + 2));
+        if (r.len >= 4) {
+          xfIds_.push_back(u16(r.data + 2));
+          texts_.addXf(u16(r.data));
+        }
         break;
       case 0x0085:  // BOUNDSHEET
         if (r.len >= 7 && r.data[5] == 0) sheets_.push_back({u32(r.data), shortString(r, 6)});
@@ -468,7 +442,7 @@ void XlsReader::putLabel(const Rec& r, size_t& next, ImpSheet* sheet) {
     rr.skip(6);
     c.str = book_.addString(rr.unicodeString(true));
   } else {
-    c.str = book_.addString(byteString(d + 8, std::min<size_t>(r.len - 8, u16(d + 6))));
+    c.str = book_.addString(byteString(d + 8, std::min<size_t>(r.len - 8, u16(d + 6)), u16(d + 4)));
   }
   put(sheet, d, c);
 }
@@ -502,6 +476,7 @@ void XlsReader::putFormula(const Rec& r, ImpSheet* sheet) {
     pending_.col = u16(d + 2);
     pending_.style = formatOfXf(u16(d + 4));
     pendingRow_ = u16(d);
+    pendingXf_ = u16(d + 4);
     pendingString_ = true;
     return;
   } else if (d[6] == 1) {
@@ -522,8 +497,8 @@ void XlsReader::putStringResult(const Rec& r, size_t& next, ImpSheet* sheet) {
   if (biff8_)
     pending_.str = book_.addString(rr.unicodeString(true));
   else if (r.len >= 2)  // the length is cut to the record, as for LABEL
-    pending_.str =
-        book_.addString(byteString(r.data + 2, std::min<size_t>(r.len - 2, u16(r.data))));
+    pending_.str = book_.addString(
+        byteString(r.data + 2, std::min<size_t>(r.len - 2, u16(r.data)), pendingXf_));
   sheet->addCell(pendingRow_, pending_);
   pendingString_ = false;
 }

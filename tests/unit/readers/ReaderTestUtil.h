@@ -31,6 +31,17 @@ struct GeneratedPart {
 QByteArray zipOf(const std::vector<std::pair<const char*, QByteArray>>& parts,
                  const std::vector<GeneratedPart>& generated, bool stored = false);
 
+// LibreOffice's CSV of the first sheet of each file (LibreOffice.cpp), read through the import
+// filter `infilter`; an empty text for a file it did not open. soffice answers 0 even when it
+// could not load a file: the CSV's presence is the verdict. What soffice printed, or why it did
+// not start, goes to `output`.
+QStringList libreOfficeCsv(const QStringList& files, const QString& infilter,
+                           const QTemporaryDir& dir, QString* output);
+
+class ImpSheet;
+// A sheet as LibreOffice writes it in that CSV: texts quoted, other cells as they show.
+QString sheetAsCsv(const ImpSheet& sheet);
+
 // Readable failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';

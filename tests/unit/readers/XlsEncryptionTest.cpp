@@ -270,27 +270,6 @@ TEST(XlsEncryption, AnotherPasswordIsRefused) {
   }
 }
 
-// LibreOffice's text of the first sheet of each file, in order; an empty text for a file it did
-// not open. soffice answers 0 even when it could not load a file: the csv's presence is the
-// verdict.
-// What soffice printed, or why it did not start, goes to `output`.
-QStringList libreOfficeTexts(const QStringList& files, const QTemporaryDir& dir, QString* output) {
-  const QString out = dir.filePath(QStringLiteral("csv"));
-  testsupport::runProgram(
-      QStringLiteral("soffice"),
-      QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                  "--infilter=MS Excel 97", "--convert-to",
-                  "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", out} +
-          files,
-      output);
-  QStringList texts;
-  for (const QString& f : files) {
-    QFile csv(QDir(out).filePath(QFileInfo(f).completeBaseName() + ".csv"));
-    texts << (csv.open(QIODevice::ReadOnly) ? QString::fromUtf8(csv.readAll()) : QString());
-  }
-  return texts;
-}
-
 // The files this test encrypts are read by another reader as Excel's own: LibreOffice shows the
 // plain workbook's cells for those of the default password and does not open one that needs
 // another password.
@@ -310,8 +289,8 @@ TEST(XlsEncryption, LibreOfficeReadsTheEncryptedFilesAlike) {
       files.write(QStringLiteral("refused.xls"),
                   compound(kWorkbook, xorEncrypted(lo, QStringLiteral("secret"), false)));
   QString soffice;
-  const QStringList texts =
-      libreOfficeTexts(encryptedFiles + plainFiles + QStringList{refused}, dir, &soffice);
+  const QStringList texts = libreOfficeCsv(encryptedFiles + plainFiles + QStringList{refused},
+                                           QStringLiteral("MS Excel 97"), dir, &soffice);
   SCOPED_TRACE(soffice.toStdString());
   const qsizetype n = names.size();
   for (qsizetype i = 0; i < n; ++i) {

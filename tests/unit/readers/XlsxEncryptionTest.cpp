@@ -127,25 +127,15 @@ TEST(XlsxEncryption, LibreOfficeReadsTheEncryptedFilesAlike) {
   for (const char* f : kOpened) files << fixture(f);
   files << fixture("lo_encrypted_standard_password.xlsx")
         << fixture("encrypted_agile_password.xlsx") << fixture("lo.xlsx");
-  const QString out = dir.filePath(QStringLiteral("csv"));
   QString soffice;
-  testsupport::runProgram(
-      QStringLiteral("soffice"),
-      QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                  "--infilter=Calc MS Excel 2007 XML", "--convert-to",
-                  "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", out} +
-          files,
-      &soffice);
+  const QStringList csv =
+      libreOfficeCsv(files, QStringLiteral("Calc MS Excel 2007 XML"), dir, &soffice);
   SCOPED_TRACE(soffice.toStdString());
-  auto csv = [&out](const QString& file) {
-    QFile f(QDir(out).filePath(QFileInfo(file).completeBaseName() + ".csv"));
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-  };
-  const QString plain = csv(files.back());
+  const QString plain = csv.back();
   ASSERT_FALSE(plain.isEmpty());
-  for (const char* f : kOpened) EXPECT_EQ(csv(fixture(f)), plain) << f;
-  EXPECT_TRUE(csv(files[3]).isEmpty());
-  EXPECT_TRUE(csv(files[4]).isEmpty());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(csv[i], plain) << kOpened[i];
+  EXPECT_TRUE(csv[3].isEmpty());
+  EXPECT_TRUE(csv[4].isEmpty());
 }
 
 }  // namespace
