@@ -94,3 +94,24 @@ QString ImpBiffTexts::decode(const uchar* p, size_t n, int xf) const {
   dec.resetState();
   return dec.decode(bytes);
 }
+
+QString impBiffErrorText(int code) {
+  switch (code) {
+    case 0x00:
+      return QStringLiteral("#NULL!");
+    case 0x07:
+      return QStringLiteral("#DIV/0!");
+    case 0x0F:
+      return QStringLiteral("#VALUE!");
+    case 0x17:
+      return QStringLiteral("#REF!");
+    case 0x1D:
+      return QStringLiteral("#NAME?");
+    case 0x24:
+      return QStringLiteral("#NUM!");
+    case 0x2A:
+      return QStringLiteral("#N/A");
+    default:
+      return QStringLiteral("#ERR!");
+  }
+}

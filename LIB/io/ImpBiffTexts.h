@@ -28,3 +28,6 @@ class ImpBiffTexts {
   std::vector<uint16_t> xfFonts_;
   mutable std::map<int, QStringDecoder> decoders_;
 };
+
+// The text of a BIFF error code (#DIV/0! ...), "#ERR!" for an unknown one.
+QString impBiffErrorText(int code);

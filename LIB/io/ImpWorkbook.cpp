@@ -1,5 +1,6 @@
 // The in-memory workbook model shared by the three workbook readers.
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 #include "ImpCellTexts.h"
@@ -7,6 +8,7 @@
 #include "ImpNumFmt.h"
 #include "ImpPackageKind.h"
 #include "ImpReaders.h"
+#include "ImpXlsOldReader.h"
 #include "ImpZip.h"
 
 namespace {
@@ -256,10 +258,12 @@ std::unique_ptr<ImpWorkbook> ImpWorkbook::load(const QString& fileName) {
     f.close();
     return impLoadPackage(ImpZip(fileName));
   }
-  if (!head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+  const bool old = impIsOldExcelFile(head);
+  if (!old && !head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
     throw EReadError(QStringLiteral("Not a workbook: %1").arg(fileName));
   // A compound file is read whole; one above 1 GiB is no statement.
   if (f.size() > (qint64(1) << 30))
     throw EReadError(QStringLiteral("File too large: %1").arg(fileName));
+  if (old) return impLoadOldWorksheet(f.readAll(), QFileInfo(fileName).completeBaseName());
   return loadXls(f.readAll());
 }

@@ -15,47 +15,10 @@
 
 namespace {
 
+using impbytes::f64;
+using impbytes::rkValue;
 using impbytes::u16;
 using impbytes::u32;
-double f64(const uchar* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-double rkValue(uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-  } else {
-    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&v, &bits, sizeof v);
-  }
-  return rk & 1 ? v / 100 : v;
-}
-
-QString exceptionText(int code) {
-  switch (code) {
-    case 0x00:
-      return QStringLiteral("#NULL!");
-    case 0x07:
-      return QStringLiteral("#DIV/0!");
-    case 0x0F:
-      return QStringLiteral("#VALUE!");
-    case 0x17:
-      return QStringLiteral("#REF!");
-    case 0x1D:
-      return QStringLiteral("#NAME?");
-    case 0x24:
-      return QStringLiteral("#NUM!");
-    case 0x2A:
-      return QStringLiteral("#N/A");
-    default:
-      return QStringLiteral("#ERR!");
-  }
-}
 
 [[noreturn]] void needsPassword() {
   throw EReadError(QStringLiteral("Encrypted Excel workbook: save it without a password"));
@@ -453,7 +416,7 @@ void XlsReader::putBoolErr(const Rec& r, ImpSheet* sheet) {
   ImpCell c;
   if (d[7]) {
     c.kind = ImpCellKind::Error;
-    c.str = book_.addString(exceptionText(d[6]));
+    c.str = book_.addString(impBiffErrorText(d[6]));
   } else {
     c.kind = ImpCellKind::Boolean;
     c.num = d[6] ? 1 : 0;
@@ -484,7 +447,7 @@ void XlsReader::putFormula(const Rec& r, ImpSheet* sheet) {
     c.num = d[8] ? 1 : 0;
   } else if (d[6] == 2) {
     c.result = ImpCellKind::Error;
-    c.str = book_.addString(exceptionText(d[8]));
+    c.str = book_.addString(impBiffErrorText(d[8]));
   } else {
     c.result = ImpCellKind::String;  // the empty text
   }

@@ -231,6 +231,8 @@ TEST(RefusedWorkbooks, TheReasonIsSaid) {
        "Encrypted OpenDocument workbook: save it without a password"},
       {"Excel with a password", fixtureBytes(QStringLiteral("lo_encrypted_standard_password.xlsx")),
        "Encrypted Excel workbook: save it without a password"},
+      {"Excel binary workbook", fixtureBytes(QStringLiteral("excel_binary.xlsb")),
+       "classeur binaire Excel (.xlsb) : enregistrez-le en .xlsx depuis Excel"},
       {"CRC failure", crc,
        "Damaged part content.xml in zip archive: CRC check failed (the part's data does not "
        "match its checksum)"},
