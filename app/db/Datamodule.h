@@ -33,6 +33,9 @@ class TDM : public QObject {
   // Sets the defaults, reads the arguments (without the program's name), prepares TLS, connects,
   // then creates or completes the schema under the owner role.
   void DataModuleCreate(const QStringList& arguments);
+  // A tool's start: the same connection, opened from a libpq connection string in place of the
+  // command line; no schema step. False with the reason when it cannot be opened.
+  bool ConnectWith(const QString& conninfo, QString& errorText);
 
   // Steps 6 to 8 of the start on the open connection: the owner role, every missing table,
   // column and index, the login role again. False when the owner role is refused (the program
@@ -62,6 +65,8 @@ class TDM : public QObject {
   void exec(const QString& sql);
   bool setRole(const QString& role, QString& errorText);
   void info(const QString& line);
+  // Steps 1 and 2 of the start: the settings' defaults, the connection named.
+  void initConnection();
 
   PgConnect pgConnect_;
   QString CurrentTable;

@@ -7,7 +7,7 @@
 #include "common/Messages.h"
 #include "common/zukInfo.h"
 
-void TDM::DataModuleCreate(const QStringList& arguments) {
+void TDM::initConnection() {
   ConnectionSettings& s = PgConnectSettings;
   s = ConnectionSettings{};
   s.Server = QStringLiteral("localhost");
@@ -17,6 +17,16 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
   s.Password.clear();  // libpq's own sources supply it unless "pwd=" does
   s.Schema = QStringLiteral("public");
   pgConnect_.InitPgConnect(connectionName(), QStringLiteral("Vornel ") + AppVersion);
+}
+
+bool TDM::ConnectWith(const QString& conninfo, QString& errorText) {
+  initConnection();
+  return pgConnect_.UseConnInfo(conninfo, errorText) && pgConnect_.ConnectDatabase(errorText);
+}
+
+void TDM::DataModuleCreate(const QStringList& arguments) {
+  ConnectionSettings& s = PgConnectSettings;
+  initConnection();
   pgConnect_.ParseCommandLine(arguments);
   pgConnect_.SetupSSL();
 
@@ -30,8 +40,6 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
     return;
   }
   info(QStringLiteral("Connexion établie"));
-  // Refusals the screens explain are told apart by the fields the server gives with them.
-  watchSqlRefusals(PgConnection1());
   CreateSchema();
 }
 

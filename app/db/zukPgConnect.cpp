@@ -204,6 +204,46 @@ void PgConnect::ParseCommandLine(const QStringList& arguments) {
   db.setPort(s.Port);
 }
 
+bool PgConnect::UseConnInfo(const QString& conninfo, QString& errorText) {
+  char* parseError = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
+  if (!options) {
+    errorText = parseError ? QString::fromUtf8(parseError).trimmed()
+                           : QStringLiteral("chaîne de connexion illisible");
+    PQfreemem(parseError);
+    return false;
+  }
+  ConnectionSettings& s = PgConnectSettings;
+  QSqlDatabase db = connection();
+  extraOptions_.clear();
+  // A keyword left out stays libpq's to choose (its environment, its defaults).
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val) continue;
+    const QLatin1String key(o->keyword);
+    const QString value = QString::fromUtf8(o->val);
+    if (key == QLatin1String("host") || key == QLatin1String("hostaddr")) {
+      s.Server = value;
+      db.setHostName(value);
+    } else if (key == QLatin1String("port")) {
+      s.Port = StrToIntZero(value);
+      db.setPort(s.Port);
+    } else if (key == QLatin1String("dbname")) {
+      s.Database = value;
+      db.setDatabaseName(value);
+    } else if (key == QLatin1String("user")) {
+      s.User = value;
+      db.setUserName(value);
+    } else if (key == QLatin1String("password")) {
+      s.Password = value;
+      db.setPassword(value);
+    } else {
+      extraOptions_ << key + QLatin1Char('=') + conninfoValue(value);
+    }
+  }
+  PQconninfoFree(options);
+  return true;
+}
+
 void PgConnect::checkKeyFileMode(const QString& keyFile) const {
   struct stat st {};
   if (::stat(QFile::encodeName(keyFile).constData(), &st) != 0) return;
@@ -327,9 +367,11 @@ QString PgConnect::connectOptions() const {
   };
   if (!applicationName_.isEmpty()) add("application_name", applicationName_);
   add("connect_timeout", QStringLiteral("15"));
+  // A tool's own keywords come last: libpq takes the last value of a keyword given twice.
+  const auto withExtra = [&] { return (options + extraOptions_).join(QLatin1Char(';')); };
   if (!useTls_) {
     add("sslmode", sslModeKeyword(smDisable));
-    return options.join(QLatin1Char(';'));
+    return withExtra();
   }
   add("sslmode", sslModeKeyword(connSslMode_));
   if (!storage_.cacert.isEmpty()) add("sslrootcert", storage_.cacert);
@@ -344,7 +386,7 @@ QString PgConnect::connectOptions() const {
         ca.path() + QLatin1Char('/') + ca.completeBaseName() + QStringLiteral(".crl");
     if (QFileInfo::exists(crl) && !crl.contains(QLatin1Char(';'))) add("sslcrl", crl);
   }
-  return options.join(QLatin1Char(';'));
+  return withExtra();
 }
 
 bool PgConnect::ConnectDatabase(QString& errorText) {
@@ -362,6 +404,8 @@ bool PgConnect::ConnectDatabase(QString& errorText) {
     errorText = sqlServerText(db.lastError());
     return false;
   }
+  // Refusals the screens explain are told apart by the fields the server gives with them.
+  watchSqlRefusals(db);
   try {
     AfterConnect();
     Connecting = false;

@@ -73,9 +73,14 @@ class PgConnect {
   void InitPgConnect(const QString& connectionName, const QString& applicationName);
   // Reads the arguments (without the program's own name) into PgConnectSettings and applies them.
   void ParseCommandLine(const QStringList& arguments);
+  // A tool's way to the same connection: a libpq connection string in place of the command line.
+  // Its host, port, database, user and password become the settings, every other keyword goes to
+  // libpq as it stands. False with the reason when libpq cannot read it.
+  bool UseConnInfo(const QString& conninfo, QString& errorText);
   // Prepares TLS from SslPrefix, RootCA and SslMode; never raises, its errors become messages.
   void SetupSSL();
-  // Opens the connection; on failure false with the error's message in errorText.
+  // Opens the connection, watched for the refusals the screens explain (watchSqlRefusals); on
+  // failure false with the error's message in errorText.
   bool ConnectDatabase(QString& errorText);
   // Runs after every successful opening: stores "myvars.owner" and "myvars.schema".
   void AfterConnect();
@@ -99,6 +104,8 @@ class PgConnect {
 
   QString connectionName_;
   QString applicationName_;
+  // Keywords of a tool's connection string that are not settings, already quoted for libpq.
+  QStringList extraOptions_;
   CertStorage storage_;
   int connSslMode_ = smDisable;
   bool useTls_ = false;

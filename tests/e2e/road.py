@@ -5,6 +5,8 @@
                                            export, un-import of both
     road.py APPCHECK merge                 the merge of three broadcasters, and a refused one
     road.py APPCHECK persecond             the per-second file's refusals and its broadcasters
+    road.py APPCHECK session               several commands on one connection, opened by the
+                                           program's own start-up
 
 Every expected figure is computed here from the sample's own cells (openpyxl, csv) with the
 rights formula (dep + drm) x coeffhoraire x duree x 5 x nbdiffusions; the export is read back by
@@ -67,8 +69,9 @@ class AppCheck:
         self.program = program
         self.server = server
 
-    def __call__(self, *args, status=0):
-        p = subprocess.run([self.program, '--db', self.server.conninfo, '--filters', FILTERS]
+    def __call__(self, *args, status=0, db=True):
+        connection = ['--db', self.server.conninfo] if db else []
+        p = subprocess.run([self.program] + connection + ['--filters', FILTERS]
                            + [str(a) for a in args], capture_output=True, text=True)
         check(p.returncode == status, 'appcheck %s: exit %d\n%s%s' % (
             ' '.join(map(str, args)), p.returncode, p.stdout[-3000:], p.stderr[-3000:]))
@@ -188,7 +191,9 @@ def road(app, server, fmt):
 
     # The per-second values still refer to the statement's broadcasters: refused whole.
     out = app('unimport', 1)
-    check(pick(out, 'messagebox')[-1].startswith('Erreur : '), out)
+    # Told apart by the constraint the server names: the connection is watched as the program's.
+    check(pick(out, 'messagebox')[-1].startswith(
+        "Erreur : l'import 2 utilise encore des diffuseurs de cet import"), out)
     check(server.rows() == imported, 'a refused un-import changed the database')
     for n in (2, 1):
         out = app('unimport', n)
@@ -210,7 +215,9 @@ def merge(app, server):
     vs = app('vs', os.path.join(SAMPLES, 'valeurs-seconde-630.csv'))[-1]['idimport']
     before = server.rows()
     out = app('merge', ids['M6'], ids['W9'])
-    check(pick(out, 'messagebox')[-1].startswith('Erreur: ') and not pick(out, 'row'), out)
+    check(pick(out, 'messagebox')[-1].startswith('Erreur: le diffuseur « W9 » (n° %s) a encore '
+                                                 'des valeurs à la seconde' % ids['W9'])
+          and not pick(out, 'row'), out)
     check(server.rows() == before, 'a refused merge changed the database')
     app('unimport', vs)
 
@@ -282,6 +289,32 @@ def persecond(app, server):
           == ['144'], 'values given a broadcaster')
 
 
+def session(app, server):
+    server_args = ['srv=127.0.0.1', 'port=' + server.port, 'db=' + server.dbname]
+    with tempfile.TemporaryDirectory() as tmp:
+        flag = os.path.join(tmp, 'flag')
+        out = app('start', *server_args, '--then', 'sql', 'SELECT pg_backend_pid()',
+                  '--then', 'sql', 'SELECT * FROM absente', '--then', 'touch', flag,
+                  '--then', 'waitfile', flag, '--then', 'sleep', '0.1',
+                  '--then', 'sql', "SELECT current_setting('myvars.owner') UNION ALL "
+                  "SELECT application_name FROM pg_stat_activity WHERE pid = pg_backend_pid() "
+                  "UNION ALL SELECT NULL",
+                  '--then', 'sql', 'SELECT pg_backend_pid()', status=1, db=False)
+    splash = pick(out, 'splash')
+    check(splash[0] == 'Connexion établie' and len(splash) == 12, splash)
+    check(pick(out, 'tls') == ['false'] and out.index({'tls': 'false'}) == 12, out)
+    rows = pick(out, 'sqlrow')
+    # A command that fails leaves the next ones to run, on the same session.
+    check(len(pick(out, 'error')) == 1 and 'absente' in pick(out, 'error')[0], out)
+    check(rows[1:4] == ['postgres', 'Vornel 1.011', None] and rows[0] == rows[4], rows)
+    check(len(server.query("SELECT table_name FROM information_schema.tables WHERE "
+                           "table_schema = 'public'")) == 9, 'the start made no schema')
+    # The start makes the connection: never beside --db, and only first.
+    app('start', *server_args, status=2)
+    app('sql', 'SELECT 1', '--then', 'start', *server_args, status=2, db=False)
+    app('sql', 'SELECT 1', '--then', status=2)
+
+
 def main():
     program, case = sys.argv[1], sys.argv[2]
     name = 'e2e_' + '_'.join(sys.argv[2:])
@@ -293,6 +326,8 @@ def main():
         merge(app, server)
     elif case == 'persecond':
         persecond(app, server)
+    elif case == 'session':
+        session(app, server)
     else:
         sys.exit('unknown case ' + case)
     server.psql('postgres', 'DROP DATABASE "%s" WITH (FORCE)' % name)

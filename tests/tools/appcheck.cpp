@@ -1,27 +1,25 @@
 // appcheck: the application without its windows. It drives the run and logic classes the screens
 // use (the two imports, the un-import, the broadcaster merge, the film search and its export)
-// against a real database and prints what the user would see, one JSON object a line.
+// against a real database and prints what the user would see, one JSON object a line. The frame
+// (options, several commands on one connection, the session's own commands) is AppCheckRunner.
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QFileInfo>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
-#include <libpq-fe.h>
 
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "AppCheckRunner.h"
 #include "ImpException.h"
 #include "JsonLines.h"
 #include "catalogue/Diffuseurs.h"
 #include "catalogue/FilmSearch.h"
 #include "db/Datamodule.h"
-#include "db/PgNative.h"
+#include "db/zukPgConnect.h"
 #include "export/FilmsExport.h"
 #include "imports/EngineBridge.h"
 #include "imports/SacemImportRun.h"
@@ -32,30 +30,16 @@
 
 namespace {
 
+using appcheck::absoluteFirst;
+using appcheck::kExitError;
+using appcheck::say;
+using appcheck::Session;
+using appcheck::toInt;
+using appcheck::UsageError;
 using jsonlines::jsonNumber;
 using jsonlines::jsonString;
 using jsonlines::printLine;
 using jsonlines::writeLine;
-
-constexpr int kExitError = 1;
-constexpr int kExitUsage = 2;
-
-const char* const kUsage =
-    "usage: appcheck --db CONNINFO [--filters DIR] COMMAND [ARGS...]\n"
-    "  schema\n"
-    "  sacem FILE PERIOD\n"
-    "  vs FILE\n"
-    "  unimport IDIMPORT\n"
-    "  merge KEEP ID...\n"
-    "  films [--from P] [--to P] [--advertiser observed|all|ID] [--code TEXT]\n"
-    "        [--documented any|yes|no] [--docsacem any|yes|no] [--export FILE]\n";
-
-// A command's arguments do not fit it.
-struct UsageError {};
-
-void say(const char* key, const QString& text) {
-  printLine(QStringLiteral("{\"%1\":%2}").arg(QLatin1String(key), jsonString(text)));
-}
 
 QString jsonValue(const QVariant& v) {
   if (v.isNull() || !v.isValid()) return QStringLiteral("null");
@@ -96,13 +80,6 @@ void printRows(const RowsModel& model) {
   std::fflush(stdout);
 }
 
-int toInt(const QString& text) {
-  bool ok = false;
-  const int n = text.toInt(&ok);
-  if (!ok) throw UsageError{};
-  return n;
-}
-
 // What the import windows show, printed instead.
 class PrintingView : public SacemImportView {
  public:
@@ -122,52 +99,6 @@ class PrintingView : public SacemImportView {
   int periode_;
   int maximum_ = 0;
 };
-
-// The connection of the program (TDM's), opened from a libpq connection string: its host, port,
-// database, user and password as Qt's settings, every other keyword as a connect option.
-bool openConnection(const QString& conninfo, QString* error) {
-  char* parseError = nullptr;
-  PQconninfoOption* options = PQconninfoParse(conninfo.toUtf8().constData(), &parseError);
-  if (!options) {
-    *error = parseError ? QString::fromUtf8(parseError) : QStringLiteral("CONNINFO illisible");
-    PQfreemem(parseError);
-    return false;
-  }
-  QSqlDatabase db = QSqlDatabase::database(TDM::connectionName(), false);
-  QStringList extra;
-  for (PQconninfoOption* o = options; o->keyword; ++o) {
-    if (!o->val) continue;
-    const QString key = QString::fromUtf8(o->keyword);
-    const QString val = QString::fromUtf8(o->val);
-    if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
-      db.setHostName(val);
-    else if (key == QLatin1String("port"))
-      db.setPort(val.toInt());
-    else if (key == QLatin1String("dbname"))
-      db.setDatabaseName(val);
-    else if (key == QLatin1String("user"))
-      db.setUserName(val);
-    else if (key == QLatin1String("password"))
-      db.setPassword(val);
-    else
-      extra << key + QLatin1Char('=') + conninfoValue(val);
-  }
-  PQconninfoFree(options);
-  db.setConnectOptions(extra.join(QLatin1Char(';')));
-  if (!db.open()) {
-    *error = db.lastError().text();
-    return false;
-  }
-  // The schema steps switch to the owner role and back: here both are the user who connected.
-  QSqlQuery q(db);
-  if (!q.exec(QStringLiteral("SELECT current_user")) || !q.next()) {
-    *error = q.lastError().text();
-    return false;
-  }
-  PgConnectSettings.User = PgConnectSettings.Owner = q.value(0).toString();
-  PgConnectSettings.Schema = QStringLiteral("public");
-  return true;
-}
 
 int schema(TDM& dm, const QStringList& args) {
   if (!args.isEmpty()) throw UsageError{};
@@ -289,76 +220,43 @@ int films(QSqlDatabase db, const QStringList& args) {
   return 0;
 }
 
-// Paths of the command's files, taken before the current folder becomes the filters' one.
-QStringList absoluteFiles(const QString& command, QStringList args) {
-  const bool firstIsFile = command == QLatin1String("sacem") || command == QLatin1String("vs");
-  if (firstIsFile && !args.isEmpty()) args[0] = QFileInfo(args[0]).absoluteFilePath();
+// The path after --export, made absolute.
+QStringList absoluteExport(QStringList args) {
   const qsizetype e = args.indexOf(QStringLiteral("--export"));
-  if (command == QLatin1String("films") && e >= 0 && e + 1 < args.size())
-    args[e + 1] = QFileInfo(args[e + 1]).absoluteFilePath();
+  if (e >= 0 && e + 1 < args.size()) args[e + 1] = QFileInfo(args[e + 1]).absoluteFilePath();
   return args;
 }
 
-int runCommand(TDM& dm, const QString& command, const QStringList& args) {
-  QSqlDatabase db = dm.PgConnection1();
-  if (command == QLatin1String("schema")) return schema(dm, args);
-  if (command == QLatin1String("sacem")) return sacem(db, args);
-  if (command == QLatin1String("vs")) return valeursSeconde(db, args);
-  if (command == QLatin1String("unimport")) return unimportCommand(db, args);
-  if (command == QLatin1String("merge")) return merge(db, args);
-  if (command == QLatin1String("films")) return films(db, args);
-  throw UsageError{};
+// The application's commands, one entry each; the session's own follow them.
+std::vector<appcheck::Command> commandTable() {
+  std::vector<appcheck::Command> table = {
+      {"schema", "", "the start-up schema steps, as after connecting",
+       [](Session& s, const QStringList& a) { return schema(s.dm, a); }},
+      {"sacem", "FILE PERIOD", "the SACEM statement import of FILE for PERIOD",
+       [](Session& s, const QStringList& a) { return sacem(s.db(), a); }, absoluteFirst},
+      {"vs", "FILE", "the per-second values import of FILE",
+       [](Session& s, const QStringList& a) { return valeursSeconde(s.db(), a); }, absoluteFirst},
+      {"unimport", "IDIMPORT", "the un-import of the import list, its question answered yes",
+       [](Session& s, const QStringList& a) { return unimportCommand(s.db(), a); }},
+      {"merge", "KEEP ID...", "the broadcaster merge of KEEP and the IDs, keeping KEEP",
+       [](Session& s, const QStringList& a) { return merge(s.db(), a); }},
+      {"films",
+       "[--from P] [--to P] [--advertiser observed|all|ID] [--code TEXT]\n"
+       "[--documented any|yes|no] [--docsacem any|yes|no] [--export FILE]",
+       "the film search with the screen's defaults, and its Excel 97 export",
+       [](Session& s, const QStringList& a) { return films(s.db(), a); }, absoluteExport},
+  };
+  for (const appcheck::Command& c : appcheck::sessionCommands()) table.push_back(c);
+  return table;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // As the program does: a "pwd=" of the start's arguments is not left readable in ps.
+  const QStringList passwords = hidePasswordArguments(argc, argv);
   QApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
-  QString conninfo;
-  QString filters = QDir::currentPath();
-  while (args.size() >= 2 && args[0].startsWith(QLatin1String("--"))) {
-    if (args[0] == QLatin1String("--db"))
-      conninfo = args[1];
-    else if (args[0] == QLatin1String("--filters"))
-      filters = QFileInfo(args[1]).absoluteFilePath();
-    else
-      break;
-    args = args.mid(2);
-  }
-  if (conninfo.isEmpty() || args.isEmpty()) {
-    std::fputs(kUsage, stderr);
-    return kExitUsage;
-  }
-  const QString command = args.takeFirst();
-  args = absoluteFiles(command, args);
-  setMessageHook([](MessageKind, const QString& text) {
-    say("messagebox", text);
-    return true;
-  });
-  setImpMessageBoxHook([](const QString& text) { say("messagebox", text); });
-
-  int status = 0;
-  {
-    TDM dm;
-    DM = &dm;
-    QString error;
-    if (!openConnection(conninfo, &error)) {
-      say("error", error);
-      return kExitError;
-    }
-    QDir::setCurrent(filters);
-    try {
-      status = runCommand(dm, command, args);
-    } catch (const UsageError&) {
-      std::fputs(kUsage, stderr);
-      status = kExitUsage;
-    } catch (const std::exception& e) {
-      say("error", exceptionText(e));
-      status = kExitError;
-    }
-    DM = nullptr;
-  }
-  return status;
+  return appcheck::runAppCheck(withHiddenPasswords(app.arguments().mid(1), passwords),
+                               commandTable());
 }

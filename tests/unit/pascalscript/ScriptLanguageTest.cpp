@@ -18,7 +18,7 @@ QString readText(const QString& path) {
 
 TEST(ScriptLanguage, ProgramsPrintWhatFreePascalPrints) {
   scripttest::useReferenceSettings();
-  QDir dir(testsupport::sourceDir() + QStringLiteral("/tests/unit/script/lang"));
+  QDir dir(testsupport::sourceDir() + QStringLiteral("/tests/unit/pascalscript/lang"));
   const QStringList cases = dir.entryList({QStringLiteral("*.pas")}, QDir::Files, QDir::Name);
   ASSERT_FALSE(cases.isEmpty());
   for (const QString& name : cases) {

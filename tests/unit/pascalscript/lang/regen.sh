@@ -1,7 +1,7 @@
 #!/bin/sh
 # Regenerates NAME.out for every NAME.pas of this folder with Free Pascal, the reference for
 # the script language: each case is wrapped in a program that declares Print and the units.
-# Usage: tests/unit/script/lang/regen.sh   (needs fpc: Debian package fp-compiler)
+# Usage: tests/unit/pascalscript/lang/regen.sh   (needs fpc: Debian package fp-compiler)
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
