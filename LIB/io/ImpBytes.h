@@ -1,5 +1,6 @@
 #pragma once
 // Little-endian numbers read from the bytes of a compound file and of its BIFF records.
+#include <QtEndian>
 #include <QtGlobal>
 #include <cstdint>
 #include <cstring>
@@ -7,16 +8,15 @@
 namespace impbytes {
 
 inline uint16_t u16(const uchar* p) {
-  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+  return qFromLittleEndian<quint16>(p);
 }
 
 inline uint32_t u32(const uchar* p) {
-  return u16(p) | (static_cast<uint32_t>(u16(p + 2)) << 16);
+  return qFromLittleEndian<quint32>(p);
 }
 
 inline double f64(const uchar* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+  const uint64_t bits = qFromLittleEndian<quint64>(p);
   double d;
   std::memcpy(&d, &bits, sizeof d);
   return d;

@@ -82,19 +82,55 @@ class ImpSheet {
   // A number as a day count from 1899-12-30, whatever date system the workbook uses.
   double dateSerial(const ImpCell& c) const;
 
-  // Building, by the readers only. Rows and columns must come in increasing order within a row.
-  void addCell(int row, const ImpCell& c);
+  // Building, by the readers only. Cells come row by row, left to right, as every writer
+  // stores them: such a cell is appended to the last row at once; any other is put in its place,
+  // the later of two at one place winning.
+  void addCell(int row, const ImpCell& c) { *newCell(row, c.col) = c; }
+  // The same for a cell the reader fills where it stands: an empty cell at that place (a row
+  // below 0 gives a cell that no row holds).
+  ImpCell* newCell(int row, uint32_t col) {
+    if (!rows_.empty()) {
+      Row& last = rows_.back();
+      if (last.index == row && last.count < last.capacity && col > last.cells[last.count - 1].col) {
+        chargeCell();
+        ImpCell* c = new (last.cells + last.count++) ImpCell();
+        c->col = col;
+        ++cells_;
+        if (static_cast<int>(col) > lastCol_) lastCol_ = static_cast<int>(col);
+        return c;
+      }
+    }
+    return newCellInPlace(row, col);
+  }
   size_t cellCount() const { return cells_; }
 
  private:
+  // A row's cells, in order of column, in a span of the sheet's cell blocks.
   struct Row {
     int index = 0;
-    std::vector<ImpCell> cells;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    ImpCell* cells = nullptr;
   };
+  // Room for n cells: from the current block, else from a new one. The cells of a sheet come in
+  // blocks that grow to some thousands of cells, so that a row costs no allocation of its own.
+  ImpCell* allocateCells(uint32_t n);
+  // Makes room in the row for one more cell.
+  void growRow(Row& r);
   const Row* findRow(int row) const;
+  ImpCell* newCellInPlace(int row, uint32_t col);
+  void chargeCell();
   const ImpWorkbook* book_;
   QString name_;
   std::vector<Row> rows_;
+  struct FreeCells {
+    void operator()(ImpCell* p) const { ::operator delete(p); }
+  };
+  std::vector<std::unique_ptr<ImpCell, FreeCells>> blocks_;
+  ImpCell* blockNext_ = nullptr;
+  ImpCell* blockEnd_ = nullptr;
+  uint32_t nextBlock_ = 256;
+  ImpCell outside_;  // the cell of a row below 0, which no row holds
   // Slot of the row found last: the engine reads every cell of its current line in turn. Only a
   // hint, checked before use, so rows added since cannot mislead it.
   mutable size_t lastFound_ = 0;
@@ -129,12 +165,14 @@ class ImpWorkbook {
   ImpSheet* addSheet(const QString& name);
   void setDate1904(bool on) { date1904_ = on; }
   // Counts cells against the limit that keeps a hostile file from exhausting memory.
-  void chargeCell();
+  void chargeCell() {
+    if (++cells_ > maxCells_) tooManyCells();
+  }
 
   // At most this many cells in one workbook (a hostile file must not exhaust memory); the fuzz
   // targets lower it.
-  static size_t maxCells();
-  static void setMaxCells(size_t n);
+  static size_t maxCells() { return maxCells_; }
+  static void setMaxCells(size_t n) { maxCells_ = n; }
 
  private:
   struct PoolSlot {
@@ -155,7 +193,13 @@ class ImpWorkbook {
   std::vector<std::unique_ptr<ImpSheet>> sheets_;
   bool date1904_ = false;
   size_t cells_ = 0;
+  [[noreturn]] static void tooManyCells();
+  static inline size_t maxCells_ = 16'000'000;
 };
+
+inline void ImpSheet::chargeCell() {
+  const_cast<ImpWorkbook*>(book_)->chargeCell();
+}
 
 // Code of a built-in number format id (the empty text for an unknown id).
 QString impBuiltinFormatCode(int id);

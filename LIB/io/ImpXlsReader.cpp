@@ -137,7 +137,7 @@ class XlsReader {
   void readGlobals();
   void readFormat(const Rec& r);
   void readSheet(size_t offset, ImpSheet* sheet);
-  void sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet);
+  bool sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet);
   void cellRecord(const Rec& r, size_t& next, ImpSheet* sheet);
   void putMulBlank(const Rec& r, ImpSheet* sheet);
   void putMulRk(const Rec& r, ImpSheet* sheet);
@@ -150,6 +150,13 @@ class XlsReader {
     c.col = u16(d + 2);
     c.style = formatOfXf(u16(d + 4));
     sheet->addCell(u16(d), c);
+  }
+  // The cell of a record's row, column and format, filled in place.
+  ImpCell* cellOf(ImpSheet* sheet, const uchar* d, ImpCellKind kind) {
+    ImpCell* c = sheet->newCell(u16(d), u16(d + 2));
+    c->kind = kind;
+    c->style = formatOfXf(u16(d + 4));
+    return c;
   }
 
   ImpWorkbook& book_;
@@ -218,7 +225,7 @@ void XlsReader::workbookStream(const ImpOle2File& ole) {
 // (BIFF5) or 0x0600 (BIFF8); a writer that puts another number there is taken at the word of
 // its stream's name.
 void XlsReader::readBof() {
-  Rec r;
+  Rec r{};
   if (!record(0, r) || (r.type & 0xFF) != 0x09 || r.len < 4)
     throw EReadError(QStringLiteral("Not an Excel workbook: no BOF record"));
   if (r.type != 0x0809)
@@ -242,7 +249,7 @@ void XlsReader::readFormat(const Rec& r) {
 
 void XlsReader::readGlobals() {
   readBof();
-  Rec r;
+  Rec r{};
   record(0, r);
   size_t at = r.next;
   while (record(at, r)) {
@@ -291,7 +298,7 @@ void XlsReader::readGlobals() {
 }
 
 void XlsReader::readSheet(size_t offset, ImpSheet* sheet) {
-  Rec r;
+  Rec r{};
   if (!record(offset, r) || (r.type & 0xFF) != 0x09)
     damaged(QStringLiteral("sheet without BOF record"));
   size_t at = r.next;
@@ -300,17 +307,21 @@ void XlsReader::readSheet(size_t offset, ImpSheet* sheet) {
   while (record(at, r)) {
     size_t next = r.next;
     if (r.type == 0x000A && depth_ == 0) break;  // the sheet's own EOF
-    sheetRecord(r, next, sheet);
+    // Most records of a sheet are its cells, read at once outside sub-streams while no formula
+    // waits for its text; any other goes through the sheet's other records first.
+    bool cell = depth_ == 0 && r.len >= 6;
+    if (pendingString_ || !cell) cell = sheetRecord(r, next, sheet);
+    if (cell) cellRecord(r, next, sheet);
     at = next;
   }
   if (pendingString_) sheet->addCell(pendingRow_, pending_);
 }
 
 // One record of a sheet's stream: sub-streams are passed over, cells are read.
-void XlsReader::sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
-  const bool continuesFormula =
-      r.type == 0x0207 || r.type == 0x04BC || r.type == 0x0221 || r.type == 0x0236;
-  if (pendingString_ && depth_ == 0 && !continuesFormula) {
+// True when the record is still to be read as a cell.
+bool XlsReader::sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
+  if (pendingString_ && depth_ == 0 && r.type != 0x0207 && r.type != 0x04BC && r.type != 0x0221 &&
+      r.type != 0x0236) {
     sheet->addCell(pendingRow_, pending_);  // a text result whose STRING record is missing
     pendingString_ = false;
   }
@@ -322,9 +333,10 @@ void XlsReader::sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
     // inside a sub-stream: nothing of ours
   } else if (r.type == 0x0207) {
     if (pendingString_) putStringResult(r, next, sheet);
-  } else if (r.len >= 6) {
-    cellRecord(r, next, sheet);
+  } else {
+    return r.len >= 6;
   }
+  return false;
 }
 
 void XlsReader::cellRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
@@ -332,31 +344,25 @@ void XlsReader::cellRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
   ImpCell c;
   switch (r.type) {
     case 0x0201:  // BLANK
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::Blank);
       break;
     case 0x00BE:
       putMulBlank(r, sheet);
       break;
     case 0x0203:  // NUMBER
       if (r.len < 14) break;
-      c.kind = ImpCellKind::Number;
-      c.num = f64(d + 6);
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::Number)->num = f64(d + 6);
       break;
     case 0x027E:  // RK
       if (r.len < 10) break;
-      c.kind = ImpCellKind::Number;
-      c.num = rkValue(u32(d + 6));
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::Number)->num = rkValue(u32(d + 6));
       break;
     case 0x00BD:
       putMulRk(r, sheet);
       break;
     case 0x00FD:  // LABELSST
       if (r.len < 10) break;
-      c.kind = ImpCellKind::String;
-      c.str = u32(d + 6) < sst_.size() ? sst_[u32(d + 6)] : 0;
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::String)->str = u32(d + 6) < sst_.size() ? sst_[u32(d + 6)] : 0;
       break;
     case 0x0204:  // LABEL
     case 0x00D6:  // RSTRING
