@@ -92,9 +92,9 @@ std::pair<double, double> bestOfBoth(int runs, const std::function<bool()>& firs
 
 // The statement as psql receives it: the bench's own numbers in place of the parameters.
 QString literalStatement(const FilmCriteria& c) {
-  QString sql = FilmSearch::statement(c);
-  sql.replace(QStringLiteral(":periodemin"), QString::number(c.periodeMin));
-  sql.replace(QStringLiteral(":periodemax"), QString::number(c.periodeMax));
+  const FilmSearch::Query search = FilmSearch::query(c);
+  QString sql = search.statement;
+  for (const auto& [name, value] : search.values) sql.replace(name, QString::number(value.toInt()));
   return sql;
 }
 
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   c.periodeMin = kPeriodeMin;
   c.periodeMax = kPeriodeMax;
   c.advertisers = FilmCriteria::Advertisers::All;
-  c.docSacem = FilmCriteria::Tri::Any;
+  c.docSacem = FilmCriteria::YesNoAny::Any;
   FilmSearch search(db);
   RowsModel model(filmColumns());
   const QStringList psql =

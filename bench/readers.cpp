@@ -292,17 +292,21 @@ void textRuns(const QTemporaryDir& dir) {
   for (impEngine engine : {eeFileRead, eeMemoryMap, eeStreamReader}) {
     t.restart();
     ImpImporter imp;
-    imp.FileType = ftCSV;
-    imp.Engine = engine;
-    imp.csvDelim = QLatin1Char(';');
-    imp.strsep = QLatin1Char('"');
-    imp.OpenFile(csv);
-    const int n = imp.TextLineCount();
-    imp.zsr_lastlinenumber = -1;
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftCSV;
+      r.Engine = engine;
+      r.csvDelim = QLatin1Char(';');
+      r.strsep = QLatin1Char('"');
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(csv);
+    const int n = imp.input().TextLineCount();
     long total = 0;
     for (int i = 0; i < n; ++i) {
       imp.currligne = i;
-      for (int c = 1; c <= 6; ++c) total += imp.GetStringAtPos(c, 0, 0, false).text().size();
+      for (int c = 1; c <= 6; ++c)
+        total += imp.input().GetStringAtPos(c, 0, 0, false).text().size();
     }
     benchmark::DoNotOptimize(total);
     const char* name = engine == eeFileRead    ? "csv_1m_all_cells_eeFileRead"
@@ -321,13 +325,17 @@ void BM_CsvCell(benchmark::State& state) {
   f.write("film 1;30;SACEM;12.5;2024-01-15;TF1;a;b;c;d;e;f;g;h;i;j\r\n");
   f.close();
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.strsep = QLatin1Char('"');
-  imp.OpenFile(path);
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    r.strsep = QLatin1Char('"');
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(path);
   imp.currligne = 0;
   const int col = static_cast<int>(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(imp.GetStringAtPos(col, 0, 0, false));
+  for (auto _ : state) benchmark::DoNotOptimize(imp.input().GetStringAtPos(col, 0, 0, false));
 }
 BENCHMARK(BM_CsvCell)->Arg(1)->Arg(16);
 

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "ImpDate.h"
-#include "ImpImporter.h"
 #include "ImpNames.h"
 #include "ImpNumberText.h"
 #include "ImpTypes.h"
@@ -102,9 +101,9 @@ std::pair<QString, QString> SplitDottedName(const QString& AText) {
   return {AText.left(dot), AText.mid(dot + 1)};
 }
 
-// ---------------------------------------------------------------- the importer's conversions
+// ---------------------------------------------------------------- values of filters and cells
 
-ImpValue ImpImporter::TextToValue(impFieldType AType, const QString& AText) {
+ImpValue TextToValue(impFieldType AType, const QString& AText) {
   if (IsNullText(AText)) return ImpValue::null();
   switch (AType) {
     case iftString:
@@ -128,7 +127,7 @@ ImpValue ImpImporter::TextToValue(impFieldType AType, const QString& AText) {
   return ImpValue();
 }
 
-impFieldType ImpImporter::ValueKind(const ImpValue& AValue) {
+impFieldType ValueKind(const ImpValue& AValue) {
   switch (AValue.kind()) {
     case ImpValueKind::Text:
       return iftString;
@@ -194,7 +193,7 @@ QString generalFloatText(double d) {
 
 }  // namespace
 
-QString ImpImporter::ValueToText(const ImpValue& AValue) {
+QString ValueToText(const ImpValue& AValue) {
   switch (ValueKind(AValue)) {
     case iftString:
       return AValue.text();

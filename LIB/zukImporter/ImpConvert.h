@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ImpNumberText.h"
+#include "ImpTypes.h"
 #include "ImpValue.h"
 
 int ColumnLettersToIndex(const QString& AText);
@@ -28,6 +29,15 @@ inline ImpValue TextToBooleanValue(const QString& AText) {
   return TextToBooleanValue(QStringView(AText));
 }
 std::pair<QString, QString> SplitDottedName(const QString& AText);
+
+// The value a text of a filter gives for a type: "null" (any case) is Null; EConvertError for a
+// text the type cannot read.
+ImpValue TextToValue(impFieldType AType, const QString& AText);
+// The type a value is of; iftNull for Null and the unassigned value.
+impFieldType ValueKind(const ImpValue& AValue);
+// A value as the checks, conditions and messages read it: numbers in the general format with the
+// regional decimal separator, Booleans "true" or "false", dates "yyyy-mm-dd".
+QString ValueToText(const ImpValue& AValue);
 // The "null" test: letters A to Z made small, compared exactly with "null".
 bool IsNullText(QStringView AText);
 inline bool IsNullText(const QString& AText) {

@@ -224,6 +224,8 @@ class TImpZone {
   void Reset(impResetEvent ire);
   void CloneFrom(const TImpZone* source, bool withHelpers);
   void CloseRecord(bool abandon);
+  // Whether the zone can be read on the current sheet; it reads its importer's abort flags, so it
+  // is defined with the zone-validity pass of the run.
   void Validate();
 
   QString fname;

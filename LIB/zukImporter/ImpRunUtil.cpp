@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ImpImporter.h"
+#include "ImpConvert.h"
 #include "ImpRegexCache.h"
 #include "ImpTypes.h"
 
@@ -25,7 +25,7 @@ bool valuesEqual(const ImpValue& a, const ImpValue& b) {
       return a.currencyRaw() == b.currencyRaw();
     return a.asDouble() == b.asDouble();
   }
-  return ImpImporter::ValueToText(a) == ImpImporter::ValueToText(b);
+  return ValueToText(a) == ValueToText(b);
 }
 
 QString formatOneString(const QString& format, const QString& arg) {

@@ -12,11 +12,6 @@
 #include "ImpValue.h"
 #include "ImpException.h"
 
-class ImpSheet;
-
-// Index of the last row of a sheet that holds data (the spreadsheet-component engines), or -1.
-int dxGetLastRowIndex(const ImpSheet& sheet);
-
 namespace imprun {
 
 // Zones of the level "none" are not records of the host (sheet switches, tables, type none).

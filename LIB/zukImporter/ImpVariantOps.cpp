@@ -6,7 +6,6 @@
 
 #include "ImpConvert.h"
 #include "ImpDate.h"
-#include "ImpImporter.h"
 #include "ImpModel.h"
 
 namespace {
@@ -116,7 +115,7 @@ QString impVariantText(const ImpValue& v) {
       return QString::number(v.intValue());
     case ImpValueKind::Double:
     case ImpValueKind::Currency:
-      return ImpImporter::ValueToText(v);
+      return ValueToText(v);
     case ImpValueKind::Boolean:
       return v.boolValue() ? QStringLiteral("True") : QStringLiteral("False");
     case ImpValueKind::DateTime:

@@ -1,9 +1,9 @@
-// Zones and zone fields: finding a field, the per-file and per-sheet reset, cloning, closing a
-// record and the validity test.
+// Zones and zone fields: finding a field, the per-file and per-sheet reset, cloning and closing a
+// record. The validity test reads the run's abort flags: it is defined with the zone-validity pass
+// (ImpHeaders.cpp).
 
 #include <QRegularExpression>
 
-#include "ImpImporter.h"
 #include "ImpModel.h"
 #include "ImpNames.h"
 
@@ -179,39 +179,4 @@ void TImpZone::CloseRecord(bool abandon) {
     f->OldValue = std::move(f->Value);
     f->Value = ImpValue::null();
   }
-}
-
-void TImpZone::Validate() {
-  if (fLevel && fLevel->fname == QLatin1String("none")) {
-    isvalid = true;
-    return;
-  }
-  if (ZoneIsExcluded || (fImporter && (fImporter->AbortTab || fImporter->AbortFile))) {
-    isvalid = false;
-    return;
-  }
-  if (fStart <= 0 || (!fghregex.isEmpty() && !ghfound)) {
-    isvalid = false;
-    return;
-  }
-  bool allPlaced = true;
-  bool nonePlaced = true;
-  for (const auto& f : *fFields) {
-    if (f->fStart != 0) nonePlaced = false;
-    if (f->fExcludeZone && f->fStart > 0 && f->ghfound) {
-      isvalid = false;
-      ZoneIsExcluded = true;
-      if (fImporter && fImporter->OnLog) {
-        const QString field = f->fFieldDef ? f->fFieldDef->fname : QString();
-        fImporter->Log(QStringLiteral("Zone %1 : le champ %2 exclut la zone").arg(fname, field),
-                       false, 0);
-      }
-      return;
-    }
-    if (!f->Optional && (f->fStart < 0 || (f->fStart > 0 && !f->ghfound))) {
-      allPlaced = false;
-      break;
-    }
-  }
-  isvalid = allPlaced && !nonePlaced;
 }

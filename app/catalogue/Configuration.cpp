@@ -1,6 +1,6 @@
 #include "catalogue/Configuration.h"
 
-#include "catalogue/ConfigurationRefusal.h"
+#include "catalogue/ValeurSecondeBlocker.h"
 #include "db/SqlError.h"
 #include "common/Messages.h"
 #include "common/PropsStore.h"

@@ -1,6 +1,6 @@
 #include "catalogue/Diffuseurs.h"
 
-#include "catalogue/MergeRefusal.h"
+#include "catalogue/MergeBlocker.h"
 #include "db/CatalogueLock.h"
 #include "db/SqlError.h"
 

@@ -8,93 +8,75 @@
 
 namespace {
 
-QString documentedCondition(FilmCriteria::Tri t, const QString& column) {
+QString documentedCondition(FilmCriteria::YesNoAny t, const QString& column) {
   switch (t) {
-    case FilmCriteria::Tri::Yes:
+    case FilmCriteria::YesNoAny::Yes:
       return QStringLiteral("AND ") + column;
-    case FilmCriteria::Tri::No:
+    case FilmCriteria::YesNoAny::No:
       return QStringLiteral("AND NOT ") + column;
-    case FilmCriteria::Tri::Any:
+    case FilmCriteria::YesNoAny::Any:
       break;
   }
   return {};
 }
 
-bool singleAdvertiser(const FilmCriteria& c) {
-  return c.advertisers == FilmCriteria::Advertisers::Single && c.idAnnonceur.has_value();
-}
-
 }  // namespace
 
-std::vector<GridColumn> filmColumns() {
-  using K = GridColumn;
-  return {
-      {"vFilmsidfilm", "idfilm", "Id", K::Number, 60},
-      {"vFilmsperiode", "periode", "Période", K::Number, 40},
-      {"vFilmsannonceur", "annonceur", "Annonceur", K::Text, 0},
-      {"vFilmstitresacem", "titresacem", "Titre SACEM", K::Text, 0},
-      {"vFilmsduree", "duree", "Durée", K::Number, 40},
-      {"vFilmsdocumented", "documented", "", K::Boolean, 0},
-      {"vFilmsdocumentesacem", "documentesacem", "", K::Boolean, 0},
-      {"vFilmsdepdrm", "depdrm", "Droits", K::Amount, 100},
-      {"vFilmstitreproduitdiffuseur", "titreproduitdiffuseur", "Titre produit diffuseur", K::Text,
-       0},
-      {"vFilmstitrefilmdiffuseur", "titrefilmdiffuseur", "Titre film diffuseur", K::Text, 0},
-      {"vFilmsnomdiffuseur", "nomdiffuseur", "Diffuseur", K::Text, 80},
-      {"vFilmscodefilm", "codefilm", "CFCV", K::Text, 0},
-      {"vFilmscreated", "created", "Créé", K::DateTime, 120},
-  };
-}
-
-QString FilmSearch::statement(const FilmCriteria& c) {
+FilmSearch::Query FilmSearch::query(const FilmCriteria& c) {
+  Query out;
+  out.values = {{QStringLiteral(":periodemin"), c.periodeMin},
+                {QStringLiteral(":periodemax"), c.periodeMax}};
   QString whereannonceur;
-  if (singleAdvertiser(c))
+  if (c.advertisers == FilmCriteria::Advertisers::Single && c.idAnnonceur) {
     whereannonceur = QStringLiteral("AND f.idannonceur=:idannonceur");
-  else if (c.advertisers == FilmCriteria::Advertisers::Observed)
+    out.values.emplace_back(QStringLiteral(":idannonceur"), *c.idAnnonceur);
+  } else if (c.advertisers == FilmCriteria::Advertisers::Observed) {
     whereannonceur = QStringLiteral("AND a.observe");
-  const QString wherecodefilm =
-      c.codeFilm.isEmpty()
-          ? QString()
-          : QStringLiteral(
-                "AND f.idfilm IN (SELECT cfx.idfilm FROM codesfilms cfx WHERE cfx.code=:codefilm)");
-  return QStringLiteral(
-             "WITH sacemcodes AS (SELECT idfilm, STRING_AGG(code,', ')::VARCHAR(200) AS codefilm "
-             "FROM codesfilms WHERE codetype='SACEM' GROUP BY idfilm)\n"
-             // The creation time travels as text: a local date-time built for every row costs a
-             // look at the system's time zone each, a third of the search on a long list.
-             "SELECT f.idfilm, to_char(f.created, 'YYYY-MM-DD\"T\"HH24:MI:SS') AS created, "
-             "a.nom AS annonceur, f.titresacem, duree, documented, documentesacem,\n"
-             "di.titreproduitdiffuseur,di.titrefilmdiffuseur, cf.codefilm,\n"
-             "SUM(vs.dep*di.coeffhoraire*f.duree*5*di.nbdiffusions+vs.drm*di.coeffhoraire*f.duree*"
-             "5*di.nbdiffusions) AS depdrm,\n"
-             "du.nom AS nomdiffuseur, di.periode\n"
-             "FROM films f\n"
-             "LEFT JOIN sacemcodes cf USING (idfilm)\n"
-             "JOIN annonceurs a USING (idannonceur)\n"
-             "LEFT JOIN diffusions di USING(idfilm)\n"
-             "LEFT JOIN diffuseurs du USING (iddiffuseur)\n"
-             "LEFT JOIN valeursseconde vs ON vs.periode=di.periode AND "
-             "vs.iddiffuseur=di.iddiffuseur\n"
-             "WHERE di.periode BETWEEN :periodemin AND :periodemax\n") +
-         whereannonceur + QLatin1Char('\n') + documentedCondition(c.docSacem, "f.documentesacem") +
-         QLatin1Char('\n') + documentedCondition(c.documente, "f.documented") + QLatin1Char('\n') +
-         wherecodefilm +
-         QStringLiteral(
-             "\nGROUP BY f.idfilm, cf.codefilm, f.created, a.nom, f.titresacem, duree, "
-             "documented, documentesacem, di.titreproduitdiffuseur, di.titrefilmdiffuseur, "
-             "du.nom, di.periode\n"
-             "ORDER BY annonceur,titresacem");
+  }
+  QString wherecodefilm;
+  if (!c.codeFilm.isEmpty()) {
+    wherecodefilm = QStringLiteral(
+        "AND f.idfilm IN (SELECT cfx.idfilm FROM codesfilms cfx WHERE cfx.code=:codefilm)");
+    out.values.emplace_back(QStringLiteral(":codefilm"), c.codeFilm);
+  }
+  out.statement =
+      QStringLiteral(
+          "WITH sacemcodes AS (SELECT idfilm, STRING_AGG(code,', ')::VARCHAR(200) AS codefilm "
+          "FROM codesfilms WHERE codetype='SACEM' GROUP BY idfilm)\n"
+          // The creation time travels as text: a local date-time built for every row costs a
+          // look at the system's time zone each, a third of the search on a long list.
+          "SELECT f.idfilm, to_char(f.created, 'YYYY-MM-DD\"T\"HH24:MI:SS') AS created, "
+          "a.nom AS annonceur, f.titresacem, duree, documented, documentesacem,\n"
+          "di.titreproduitdiffuseur,di.titrefilmdiffuseur, cf.codefilm,\n"
+          "SUM(vs.dep*di.coeffhoraire*f.duree*5*di.nbdiffusions+vs.drm*di.coeffhoraire*f.duree*"
+          "5*di.nbdiffusions) AS depdrm,\n"
+          "du.nom AS nomdiffuseur, di.periode\n"
+          "FROM films f\n"
+          "LEFT JOIN sacemcodes cf USING (idfilm)\n"
+          "JOIN annonceurs a USING (idannonceur)\n"
+          "LEFT JOIN diffusions di USING(idfilm)\n"
+          "LEFT JOIN diffuseurs du USING (iddiffuseur)\n"
+          "LEFT JOIN valeursseconde vs ON vs.periode=di.periode AND "
+          "vs.iddiffuseur=di.iddiffuseur\n"
+          "WHERE di.periode BETWEEN :periodemin AND :periodemax\n") +
+      whereannonceur + QLatin1Char('\n') + documentedCondition(c.docSacem, "f.documentesacem") +
+      QLatin1Char('\n') + documentedCondition(c.documente, "f.documented") + QLatin1Char('\n') +
+      wherecodefilm +
+      QStringLiteral(
+          "\nGROUP BY f.idfilm, cf.codefilm, f.created, a.nom, f.titresacem, duree, "
+          "documented, documentesacem, di.titreproduitdiffuseur, di.titrefilmdiffuseur, "
+          "du.nom, di.periode\n"
+          "ORDER BY annonceur,titresacem");
+  return out;
 }
 
 void FilmSearch::run(const FilmCriteria& c, RowsModel& model) {
   model.clear();
   QSqlQuery q(db_);
   q.setForwardOnly(true);
-  if (!q.prepare(statement(c))) throwSqlError(q.lastError());
-  q.bindValue(QStringLiteral(":periodemin"), c.periodeMin);
-  q.bindValue(QStringLiteral(":periodemax"), c.periodeMax);
-  if (singleAdvertiser(c)) q.bindValue(QStringLiteral(":idannonceur"), *c.idAnnonceur);
-  if (!c.codeFilm.isEmpty()) q.bindValue(QStringLiteral(":codefilm"), c.codeFilm);
+  const Query search = query(c);
+  if (!q.prepare(search.statement)) throwSqlError(q.lastError());
+  for (const auto& [name, value] : search.values) q.bindValue(name, value);
   if (!q.exec()) throwSqlError(q.lastError());
   model.load(q);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The film list's search, marking and export, apart from its window: the search criteria become
 // one query whose conditions are fixed texts and whose values are bound parameters.
-#include "widgets/RowsModel.h"
+#include "catalogue/FilmColumns.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -12,25 +12,28 @@
 
 struct FilmCriteria {
   enum class Advertisers { Observed, Single, All };
-  enum class Tri { Any, Yes, No };
+  // A condition on a flag of the film: none ("Peu importe"), set ("Oui") or not set ("Non").
+  enum class YesNoAny { Any, Yes, No };
   int periodeMin = 0;
   int periodeMax = 999;
   Advertisers advertisers = Advertisers::Observed;
   std::optional<int> idAnnonceur;  // the advertiser of "Seulement", when one is chosen
   QString codeFilm;
-  Tri documente = Tri::Any;
-  Tri docSacem = Tri::No;
+  YesNoAny documente = YesNoAny::Any;
+  YesNoAny docSacem = YesNoAny::No;
 };
-
-// The columns of the film grid, in order.
-std::vector<GridColumn> filmColumns();
 
 class FilmSearch {
  public:
   explicit FilmSearch(QSqlDatabase db) : db_(std::move(db)) {}
 
-  // The statement of a search and the values to bind to it, by name.
-  static QString statement(const FilmCriteria& c);
+  // A search as the server receives it: the statement, and the value of each of its parameters
+  // by name (":periodemin"), decided together so that each condition comes with its value.
+  struct Query {
+    QString statement;
+    std::vector<std::pair<QString, QVariant>> values;
+  };
+  static Query query(const FilmCriteria& c);
   // Runs the search into `model`; on a database error the model is emptied and the error
   // raised (MessageError with the server's text).
   void run(const FilmCriteria& c, RowsModel& model);

@@ -171,7 +171,7 @@ QWidget* TFListeFilms::buildFilmsTab() {
   auto* layout = new QVBoxLayout(tab);
   gFilms = new GridView(filmColumns(), true, tab);
   gFilms->setObjectName(QStringLiteral("gFilms"));
-  gFilms->setFooterSums({{"depdrm", 2, {}}});
+  gFilms->setFooterSums(filmFooterSums());
   gFilms->setStandardMenus(true);
   layout->addWidget(gFilms, 1);
 
@@ -250,12 +250,12 @@ FilmCriteria TFListeFilms::criteria() const {
   if (!EAnnonceur->currentText().isEmpty() && index >= 0)
     c.idAnnonceur = EAnnonceur->itemData(index).toInt();
   c.codeFilm = ECodeFilm->text();
-  c.documente = rbDocumenteYes->isChecked()  ? FilmCriteria::Tri::Yes
-                : rbDocumenteNo->isChecked() ? FilmCriteria::Tri::No
-                                             : FilmCriteria::Tri::Any;
-  c.docSacem = EDocSacemYes->isChecked()  ? FilmCriteria::Tri::Yes
-               : EDocSacemNo->isChecked() ? FilmCriteria::Tri::No
-                                          : FilmCriteria::Tri::Any;
+  c.documente = rbDocumenteYes->isChecked()  ? FilmCriteria::YesNoAny::Yes
+                : rbDocumenteNo->isChecked() ? FilmCriteria::YesNoAny::No
+                                             : FilmCriteria::YesNoAny::Any;
+  c.docSacem = EDocSacemYes->isChecked()  ? FilmCriteria::YesNoAny::Yes
+               : EDocSacemNo->isChecked() ? FilmCriteria::YesNoAny::No
+                                          : FilmCriteria::YesNoAny::Any;
   return c;
 }
 
@@ -287,7 +287,7 @@ void TFListeFilms::BSearchClick() {
 void TFListeFilms::vFilmsDblClick() {
   const int row = gFilms->focusedRow();
   if (row < 0) return;
-  const int id = gFilms->model()->value(row, QStringLiteral("idfilm")).toInt();
+  const int id = gFilms->model()->value(row, filmfield::idfilm).toInt();
   addScreen(new TFFicheFilm(nullptr, id, EPeriodeMin->value(), EPeriodeMax->value()));
 }
 
@@ -295,7 +295,7 @@ void TFListeFilms::Dfinircommedocument1Click() {
   const std::vector<int> rows = gFilms->selectedRows();
   if (rows.empty()) return;
   std::vector<int> ids;
-  for (int r : rows) ids.push_back(gFilms->model()->value(r, QStringLiteral("idfilm")).toInt());
+  for (int r : rows) ids.push_back(gFilms->model()->value(r, filmfield::idfilm).toInt());
   QTableView* view = gFilms->view();
   view->setUpdatesEnabled(false);
   try {
@@ -328,7 +328,8 @@ void TFListeFilms::exportTo(const QString& chosen) {
   const RowsModel* m = gFilms->model();
   if (m->rowCount() == 0) return;
   bool ok = false;
-  const QString message = exportFilmRows(*m, gFilms->rowsInViewOrder(), chosen, &ok);
+  const QString message =
+      exportFilmRows(filmExportRows(*m, gFilms->rowsInViewOrder()), chosen, &ok);
   if (ok)
     ShowMessage(message);
   else

@@ -31,7 +31,8 @@ class TDM : public QObject {
   TDM& operator=(const TDM&) = delete;
 
   // Sets the defaults, reads the arguments (without the program's name), prepares TLS, connects,
-  // then creates or completes the schema under the owner role.
+  // then creates or completes the schema under the owner role. It and the schema's steps are
+  // defined in DatamoduleSchema.cpp.
   void DataModuleCreate(const QStringList& arguments);
   // A tool's start: the same connection, opened from a libpq connection string in place of the
   // command line; no schema step. False with the reason when it cannot be opened.

@@ -1,7 +1,5 @@
 #include "export/FilmsExport.h"
 
-#include "widgets/RowsModel.h"
-
 #include "Rodod32.h"
 #include "export/Biff8Writer.h"
 
@@ -54,14 +52,7 @@ bool exportFilmList(const std::vector<FilmExportRow>& rows, const QString& fileN
   return book.save(fileName, error);
 }
 
-QString exportFilmRows(const RowsModel& model, const std::vector<int>& order, const QString& chosen,
-                       bool* ok) {
-  std::vector<FilmExportRow> rows;
-  rows.reserve(order.size());
-  for (int r : order)
-    rows.push_back({model.value(r, "annonceur"), model.value(r, "titresacem"),
-                    model.value(r, "duree"), model.value(r, "depdrm"), model.value(r, "codefilm"),
-                    model.value(r, "titrefilmdiffuseur")});
+QString exportFilmRows(const std::vector<FilmExportRow>& rows, const QString& chosen, bool* ok) {
   const QString fileName = filmExportFileName(chosen);
   QString error;
   *ok = exportFilmList(rows, fileName, &error);

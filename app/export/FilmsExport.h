@@ -8,7 +8,6 @@
 #include <vector>
 
 class Biff8Workbook;
-class RowsModel;
 
 struct FilmExportRow {
   QVariant annonceur;
@@ -32,8 +31,7 @@ void buildFilmWorkbook(const std::vector<FilmExportRow>& rows, Biff8Workbook& bo
 bool exportFilmList(const std::vector<FilmExportRow>& rows, const QString& fileName,
                     QString* error);
 
-// The export of a search result as the list screen does it: the rows of `model` in `order`, to
-// the file the user chose (filmExportFileName). Returns the message the screen shows, "Fichier …
-// créé" or why the file could not be written; `ok` tells which.
-QString exportFilmRows(const RowsModel& model, const std::vector<int>& order, const QString& chosen,
-                       bool* ok);
+// The export of a search result as the list screen does it: `rows` to the file the user chose
+// (filmExportFileName). Returns the message the screen shows, "Fichier … créé" or why the file
+// could not be written; `ok` tells which.
+QString exportFilmRows(const std::vector<FilmExportRow>& rows, const QString& chosen, bool* ok);

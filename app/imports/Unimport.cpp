@@ -2,7 +2,7 @@
 
 #include "db/CatalogueLock.h"
 #include "db/SqlError.h"
-#include "imports/UnimportRefusal.h"
+#include "imports/UnimportBlocker.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

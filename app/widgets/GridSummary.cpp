@@ -116,8 +116,8 @@ bool summaryApplies(SummaryKind kind, GridColumn::Kind column) {
   return false;
 }
 
-QString summaryText(const RowsModel& model, int column, SummaryKind kind,
-                    const SummaryFormat& format) {
+QString columnSummaryText(const RowsModel& model, int column, SummaryKind kind,
+                          const SummaryFormat& format) {
   if (column < 0 || column >= model.columnCount()) return {};
   const GridColumn::Kind k = model.columns()[size_t(column)].kind;
   if (kind == SummaryKind::None || !summaryApplies(kind, k)) return {};
@@ -149,6 +149,11 @@ QString summaryText(const RowsModel& model, int column, SummaryKind kind,
       break;
   }
   return {};
+}
+
+QString footerSumText(const RowsModel& model, const FooterSum& sum) {
+  return columnSummaryText(model, model.fieldColumn(sum.field), SummaryKind::Sum,
+                           {sum.decimals, sum.suffix});
 }
 
 QStringList summaryState(const RowsModel& model, const std::vector<SummaryKind>& kinds) {

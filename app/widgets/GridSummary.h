@@ -28,8 +28,17 @@ struct SummaryFormat {
 
 // The summary of one column of the model, as its footer cell writes it; empty for None, for a
 // kind that does not apply, and when no row holds a value to compare or average.
-QString summaryText(const RowsModel& model, int column, SummaryKind kind,
-                    const SummaryFormat& format);
+QString columnSummaryText(const RowsModel& model, int column, SummaryKind kind,
+                          const SummaryFormat& format);
+
+// A summed column of a footer as a screen designs it: its field, its decimals and its unit ("€").
+struct FooterSum {
+  QString field;
+  int decimals;
+  QString suffix;
+};
+// The text a footer shows under a summed column of the model.
+QString footerSumText(const RowsModel& model, const FooterSum& sum);
 
 // The kinds of several columns as kept with a grid's layout ("depdrm=sum"), and back. Unknown
 // fields and kinds are skipped.

@@ -46,7 +46,7 @@ GridView::GridView(std::vector<GridColumn> columns, bool multiSelect, QWidget* p
   view_->verticalHeader()->hide();
   fit_ = new ColumnFit(view_, sizes);
   footer_ = new GridFooter(
-      view_, [this](int column) { return summaryText(column); },
+      view_, [this](int column) { return footerCellText(column); },
       [this](int column) {
         return summaryCaption(summary(column)) + QStringLiteral(" de ") +
                model_->headerData(column, Qt::Horizontal).toString();
@@ -91,24 +91,14 @@ SummaryKind GridView::summary(int column) const {
   return summaries_[size_t(column)].kind;
 }
 
-QString GridView::summaryText(int column) const {
+QString GridView::footerCellText(int column) const {
   if (column < 0 || size_t(column) >= texts_.size()) return {};
   return texts_[size_t(column)];
 }
 
-QString GridView::footerText() const {
-  QStringList parts;
-  for (size_t c = 0; c < summaries_.size(); ++c) {
-    if (summaries_[c].kind == SummaryKind::None) continue;
-    parts << model_->headerData(int(c), Qt::Horizontal).toString() + QStringLiteral(" : ") +
-                 texts_[c];
-  }
-  return parts.join(QStringLiteral("    "));
-}
-
 void GridView::refreshFooter() {
   for (size_t c = 0; c < summaries_.size(); ++c)
-    texts_[c] = ::summaryText(*model_, int(c), summaries_[c].kind, summaries_[c].format);
+    texts_[c] = columnSummaryText(*model_, int(c), summaries_[c].kind, summaries_[c].format);
   footer_->update();
 }
 

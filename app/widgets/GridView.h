@@ -22,13 +22,6 @@ class GridView : public QWidget {
   Q_OBJECT
 
  public:
-  // A summed column as the screen designs it: its decimals and its unit ("€").
-  struct FooterSum {
-    QString field;
-    int decimals;
-    QString suffix;
-  };
-
   GridView(std::vector<GridColumn> columns, bool multiSelect, QWidget* parent = nullptr);
 
   RowsModel* model() const { return model_; }
@@ -40,10 +33,8 @@ class GridView : public QWidget {
   void setFooterSums(std::vector<FooterSum> sums);
   void setSummary(int column, SummaryKind kind);
   SummaryKind summary(int column) const;
-  // A footer cell's text, and the footer as one line: "Caption : value" for each summarised
-  // column.
-  QString summaryText(int column) const;
-  QString footerText() const;
+  // The text of a column's footer cell, as of the last change of the rows or the summaries.
+  QString footerCellText(int column) const;
   GridFooter* footer() const { return footer_; }
 
   // The standard header menu (sorting, hiding, the column chooser, best fit) and footer menu

@@ -59,15 +59,6 @@ QVariant RowsModel::value(int row, const QString& field) const {
   return rows_[size_t(row)][size_t(col)];
 }
 
-double RowsModel::sum(const QString& field) const {
-  const int col = fieldColumn(field);
-  if (col < 0) return 0;
-  double total = 0;
-  for (const auto& r : rows_)
-    if (!r[size_t(col)].isNull()) total += r[size_t(col)].toDouble();
-  return total;
-}
-
 int RowsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(rows_.size());
 }

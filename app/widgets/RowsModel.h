@@ -38,8 +38,6 @@ class RowsModel : public QAbstractTableModel {
   int fieldColumn(const QString& field) const;
   // The value of a field in a row as read (null when the query gave none).
   QVariant value(int row, const QString& field) const;
-  // The sum of a field over every row (null values count for nothing).
-  double sum(const QString& field) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;

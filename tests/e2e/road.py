@@ -16,6 +16,7 @@ import csv
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -135,14 +136,23 @@ def grid_rights(rows):
              r['titrefilmdiffuseur']): r['depdrm'] for r in rows}
 
 
+def footer_amount(text):
+    """The value of a footer's text, an amount in French form with two decimals (1 234,56)."""
+    check(re.fullmatch(r'-?\d{1,3}( \d{3})*,\d{2}', text) is not None,
+          'footer %r is not an amount with two decimals' % text)
+    return float(text.replace(' ', '').replace(',', '.'))
+
+
 def compare_rights(got, want, footer):
     check(set(got) == set(want), 'rows differ: %d listed, %d expected; e.g. %s' % (
         len(got), len(want), sorted(set(got) ^ set(want))[:3]))
     for k, v in want.items():
         check(got[k] is not None and got[k] > 0 and close(got[k], v),
               '%s: %s, expected %s' % (k, got[k], v))
-    check(close(footer, sum(want.values())), 'footer %s, expected %s' % (
-        footer, sum(want.values())))
+    # The footer shows the sum to the cent.
+    total = sum(want.values())
+    check(abs(footer_amount(footer) - total) <= 0.005 + 1e-9,
+          'footer %s, expected %.2f' % (footer, total))
 
 
 def check_export(path, rows):

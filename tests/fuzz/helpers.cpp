@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "ImpConvert.h"
+#include "ImpHelpers.h"
 #include "ImpImporter.h"
 #include "Rodod32.h"
 
@@ -29,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto at = [&](int i) { return i < p.size() ? p[i] : QString(); };
 
   ImpImporter imp;
-  imp.OnLog = [](TImporter*, const QString&, bool, int) {};
+  imp.run().SetOnLog([](TImporter*, const QString&, bool, int) {});
   TImpFieldDef def;
   def.fname = QStringLiteral("f");
   TImpZone zone;
@@ -65,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              TextToIntegerValue(text), TextToBooleanValue(text), ImpValue::null()};
   for (const ImpValue& v : values) {
     try {
-      (void)imp.ApplyHelpers(&zone, hwAfterRead, f->fHelpers.get(), v);
+      (void)ApplyHelpers(imp.model(), imp.run(), &zone, hwAfterRead, f->fHelpers.get(), v);
     } catch (const EImporterException&) {
     } catch (const EConvertError&) {
     }

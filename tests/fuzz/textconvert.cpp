@@ -7,7 +7,6 @@
 #include <cstdlib>
 
 #include "ImpConvert.h"
-#include "ImpImporter.h"
 #include "ImpTypes.h"
 #include "Rodod32.h"
 
@@ -24,7 +23,7 @@ void numbers(const QString& s) {
   const ImpValue f = TextToFloatValue(s);
   if (f.isNull()) return;
   check(std::isfinite(f.doubleValue()));
-  const QString text = ImpImporter::ValueToText(f);
+  const QString text = ValueToText(f);
   const ImpValue back = TextToFloatValue(text);
   check(back.kind() == ImpValueKind::Double);
   const double a = f.doubleValue();
@@ -36,12 +35,12 @@ void dates(const QString& s) {
   try {
     const ImpValue d = TextToDateValue(s);
     if (d.isNull()) return;
-    const ImpValue back = TextToDateValue(ImpImporter::ValueToText(d));
+    const ImpValue back = TextToDateValue(ValueToText(d));
     check(back.identical(d));
   } catch (const EConvertError&) {
   }
   try {
-    ImpImporter::TextToValue(iftInteger, s);
+    TextToValue(iftInteger, s);
   } catch (const EConvertError&) {
   }
 }

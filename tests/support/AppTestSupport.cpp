@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "TestSupport.h"
+#include "widgets/GridView.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,16 @@ QAction* menuAction(const QMenu* menu, const QString& text) {
     if (a->text() == text) return a;
   ADD_FAILURE() << "no action " << text.toStdString();
   return nullptr;
+}
+
+QString footerLine(const GridView& grid) {
+  QStringList parts;
+  for (int c = 0; c < grid.model()->columnCount(); ++c) {
+    if (grid.summary(c) == SummaryKind::None) continue;
+    parts << grid.model()->headerData(c, Qt::Horizontal).toString() + QStringLiteral(" : ") +
+                 grid.footerCellText(c);
+  }
+  return parts.join(QStringLiteral("    "));
 }
 
 TestCertificates makeTestCertificates(const QString& dir, const QString& user) {

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+class GridView;
 class QAction;
 class QMenu;
 class QPoint;
@@ -106,6 +107,8 @@ QString saveScreenshot(QWidget* widget, const QString& name);
 void dragMouse(QWidget* widget, const QPoint& from, const QPoint& to);
 // The menu's action of that text (a failure of the test, and none, when there is none).
 QAction* menuAction(const QMenu* menu, const QString& text);
+// A grid's footer as one line, its summarised columns in order: "Caption : text    Caption : text".
+QString footerLine(const GridView& grid);
 
 // Certificates made for a test: a CA, a server certificate for localhost and 127.0.0.1, a client
 // certificate with an encrypted key ("client") and one with a plain key ("plain").

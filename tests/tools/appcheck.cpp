@@ -168,11 +168,11 @@ int merge(QSqlDatabase db, const QStringList& args) {
   return 0;
 }
 
-FilmCriteria::Tri triOption(const QString& v) {
-  static const std::map<QString, FilmCriteria::Tri> values = {
-      {QStringLiteral("any"), FilmCriteria::Tri::Any},
-      {QStringLiteral("yes"), FilmCriteria::Tri::Yes},
-      {QStringLiteral("no"), FilmCriteria::Tri::No}};
+FilmCriteria::YesNoAny yesNoAnyOption(const QString& v) {
+  static const std::map<QString, FilmCriteria::YesNoAny> values = {
+      {QStringLiteral("any"), FilmCriteria::YesNoAny::Any},
+      {QStringLiteral("yes"), FilmCriteria::YesNoAny::Yes},
+      {QStringLiteral("no"), FilmCriteria::YesNoAny::No}};
   const auto it = values.find(v);
   if (it == values.end()) throw UsageError{};
   return it->second;
@@ -197,8 +197,8 @@ int films(QSqlDatabase db, const QStringList& args) {
       {QStringLiteral("--to"), [&](const QString& v) { c.periodeMax = toInt(v); }},
       {QStringLiteral("--advertiser"), [&](const QString& v) { advertiserOption(v, c); }},
       {QStringLiteral("--code"), [&](const QString& v) { c.codeFilm = v; }},
-      {QStringLiteral("--documented"), [&](const QString& v) { c.documente = triOption(v); }},
-      {QStringLiteral("--docsacem"), [&](const QString& v) { c.docSacem = triOption(v); }},
+      {QStringLiteral("--documented"), [&](const QString& v) { c.documente = yesNoAnyOption(v); }},
+      {QStringLiteral("--docsacem"), [&](const QString& v) { c.docSacem = yesNoAnyOption(v); }},
       {QStringLiteral("--export"), [&](const QString& v) { exportFile = v; }},
   };
   for (int i = 0; i < args.size(); i += 2) {
@@ -209,12 +209,16 @@ int films(QSqlDatabase db, const QStringList& args) {
   RowsModel model(filmColumns());
   FilmSearch(db).run(c, model);
   printRows(model);
-  printLine(QStringLiteral("{\"footer\":{\"depdrm\":%1}}").arg(jsonNumber(model.sum("depdrm"))));
+  // The footer as the screen writes it under its columns.
+  QStringList footer;
+  for (const FooterSum& sum : filmFooterSums())
+    footer << jsonString(sum.field) + QLatin1Char(':') + jsonString(footerSumText(model, sum));
+  printLine(QStringLiteral("{\"footer\":{%1}}").arg(footer.join(QLatin1Char(','))));
   if (exportFile && model.rowCount() > 0) {
     std::vector<int> order(size_t(model.rowCount()));
     for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
     bool ok = false;
-    say("messagebox", exportFilmRows(model, order, *exportFile, &ok));
+    say("messagebox", exportFilmRows(filmExportRows(model, order), *exportFile, &ok));
     if (!ok) return kExitError;
   }
   return 0;

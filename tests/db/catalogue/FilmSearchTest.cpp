@@ -5,10 +5,12 @@
 #include "widgets/ScreenSupport.h"
 
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace {
 
-using Tri = FilmCriteria::Tri;
+using YesNoAny = FilmCriteria::YesNoAny;
 using Adv = FilmCriteria::Advertisers;
 
 class FilmSearchTest : public ScreensDb {
@@ -43,7 +45,7 @@ class FilmSearchTest : public ScreensDb {
 TEST_F(FilmSearchTest, RightsAreDepPlusDrmTimesCoefficientDurationFiveAndBroadcastsPerRow) {
   FilmCriteria c;
   c.advertisers = Adv::All;
-  c.docSacem = Tri::Any;
+  c.docSacem = YesNoAny::Any;
   run(c);
   EXPECT_EQ(rows(), QStringList({
                         "1//630/Crème 30s=null",    // no broadcaster id: listed, no rights
@@ -64,7 +66,10 @@ TEST_F(FilmSearchTest, RightsAreDepPlusDrmTimesCoefficientDurationFiveAndBroadca
   QStringList sorted = order;
   std::stable_sort(sorted.begin(), sorted.end());
   EXPECT_EQ(order, sorted);
-  EXPECT_DOUBLE_EQ(model.sum("depdrm"), 180 + 1800 + 75 + 30 + 25);
+  // The footer under the list: 180 + 1800 + 75 + 30 + 25, the null rights adding nothing.
+  const std::vector<FooterSum> footer = filmFooterSums();
+  ASSERT_EQ(footer.size(), 1u);
+  EXPECT_EQ(footerSumText(model, footer[0]), QStringLiteral("2 110,00"));
 }
 
 TEST_F(FilmSearchTest, FiltersTable) {
@@ -99,18 +104,18 @@ TEST_F(FilmSearchTest, FiltersTable) {
        crit([](auto& c) { c.advertisers = Adv::Single; }),
        {fCremes, fSavon, fVoiture},
        7},
-      {"documented SACEM yes", crit([](auto& c) { c.docSacem = Tri::Yes; }), {fBanque}, 1},
+      {"documented SACEM yes", crit([](auto& c) { c.docSacem = YesNoAny::Yes; }), {fBanque}, 1},
       {"documented SACEM any",
-       crit([](auto& c) { c.docSacem = Tri::Any; }),
+       crit([](auto& c) { c.docSacem = YesNoAny::Any; }),
        {fCremes, fVoiture, fBanque},
        7},
-      {"documented yes", crit([](auto& c) { c.documente = Tri::Yes; }), {fVoiture}, 1},
-      {"documented no", crit([](auto& c) { c.documente = Tri::No; }), {fCremes}, 5},
+      {"documented yes", crit([](auto& c) { c.documente = YesNoAny::Yes; }), {fVoiture}, 1},
+      {"documented no", crit([](auto& c) { c.documente = YesNoAny::No; }), {fCremes}, 5},
       {"periods 631 to 631",
        crit([](auto& c) {
          c.periodeMin = 631;
          c.periodeMax = 631;
-         c.docSacem = Tri::Any;
+         c.docSacem = YesNoAny::Any;
        }),
        {fCremes, fBanque},
        2},
@@ -166,6 +171,22 @@ TEST_F(FilmSearchTest, BothSacemCodesShowJoinedAndOtherTypesDoNot) {
       EXPECT_TRUE(code.isNull());  // film 3 owns only a code of another type
     }
   }
+}
+
+// The grid reads a row by the names of its columns, and a name the statement does not select
+// reads as null: the statement selects exactly the grid's fields.
+TEST_F(FilmSearchTest, TheStatementSelectsTheGridsFields) {
+  const FilmSearch::Query search = FilmSearch::query(FilmCriteria{});
+  QSqlQuery q(screenDb());
+  ASSERT_TRUE(q.prepare(search.statement));
+  for (const auto& [name, value] : search.values) q.bindValue(name, value);
+  ASSERT_TRUE(q.exec());
+  QStringList selected, grid;
+  for (int i = 0; i < q.record().count(); ++i) selected << q.record().fieldName(i);
+  for (const GridColumn& c : filmColumns()) grid << c.field;
+  selected.sort();
+  grid.sort();
+  EXPECT_EQ(selected, grid);
 }
 
 TEST_F(FilmSearchTest, MarkingSetsDocumentedOnEachFilmOnce) {

@@ -37,6 +37,7 @@
 #include <tuple>
 
 using testsupport::dragMouse;
+using testsupport::footerLine;
 using testsupport::menuAction;
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(ListeFilmsGui, SearchShowsTheFilmsTabWithTheSumAndOpensRecords) {
   EXPECT_TRUE(f->lcMain->isTabVisible(TFListeFilms::kFilmsTab));
   EXPECT_EQ(f->lcMain->currentIndex(), TFListeFilms::kFilmsTab);
   EXPECT_EQ(f->gFilms->model()->rowCount(), 6);
-  EXPECT_EQ(f->gFilms->footerText(), "Droits : 2 055,00");
+  EXPECT_EQ(footerLine(*f->gFilms), "Droits : 2 055,00");
   EXPECT_EQ(f->LNavigator->text(), "0 / 6");
   testsupport::saveScreenshot(f->parentWidget(), "ListeFilms_Films");
 
@@ -273,7 +274,7 @@ TEST_F(ListeFilmsGui, AColumnWidenedByTheUserAndAFooterChoiceSurviveARestart) {
     std::unique_ptr<QMenu> menu(f->gFilms->footerMenu(droits));
     menuAction(menu.get(), "Moyenne")->trigger();
     menu.reset();
-    EXPECT_EQ(f->gFilms->summaryText(droits), "685,00");
+    EXPECT_EQ(f->gFilms->footerCellText(droits), "685,00");
     closeAll();
   }
   TFListeFilms* again = open();
@@ -281,7 +282,7 @@ TEST_F(ListeFilmsGui, AColumnWidenedByTheUserAndAFooterChoiceSurviveARestart) {
   QApplication::processEvents();
   EXPECT_EQ(again->gFilms->view()->horizontalHeader()->sectionSize(titre), widened);
   EXPECT_EQ(again->gFilms->summary(droits), SummaryKind::Average);
-  EXPECT_EQ(again->gFilms->summaryText(droits), "685,00");
+  EXPECT_EQ(again->gFilms->footerCellText(droits), "685,00");
 }
 
 TEST_F(ListeFilmsGui, TheFilmGridOffersItsHeaderAndFooterMenus) {
@@ -336,7 +337,7 @@ TEST_F(ListeFilmsGui, FilmRecordShowsBroadcastsWithBroadcasterAndSavesOnlyChange
   EXPECT_EQ(r->LIdFilm->text(), "1");
   // The broadcast with no broadcaster id is not listed: 5 of the film's 6.
   EXPECT_EQ(r->GDiffusions->model()->rowCount(), 5);
-  EXPECT_EQ(r->GDiffusions->footerText(),
+  EXPECT_EQ(footerLine(*r->GDiffusions),
             "Nb diff : 8    DEP : 1 447,50 €    DRM : 607,50 €    DEP+DRM : 2 055,00 €");
   r->lgTabs->setCurrentIndex(1);
   testsupport::saveScreenshot(r->parentWidget(), "FicheFilm");
@@ -371,7 +372,7 @@ TEST_F(ListeFilmsGui, FilmRecordShowsBroadcastsWithBroadcasterAndSavesOnlyChange
   addScreen(none);
   EXPECT_EQ(none->ETitreSacem->text(), "");
   EXPECT_EQ(none->GDiffusions->model()->rowCount(), 0);
-  EXPECT_EQ(none->GDiffusions->footerText(),
+  EXPECT_EQ(footerLine(*none->GDiffusions),
             "Nb diff : 0    DEP : 0,00 €    DRM : 0,00 €    DEP+DRM : 0,00 €");
   EXPECT_TRUE(messages.messages.empty()) << messages.texts().join('\n').toStdString();
 }

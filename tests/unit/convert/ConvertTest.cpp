@@ -173,35 +173,34 @@ TEST(SplitDotted, Parts) {
 }
 
 TEST(TextToValue, ByFieldType) {
-  EXPECT_TRUE(ImpImporter::TextToValue(iftString, "null").isNull());
-  EXPECT_TRUE(ImpImporter::TextToValue(iftInteger, "NULL").isNull());
+  EXPECT_TRUE(TextToValue(iftString, "null").isNull());
+  EXPECT_TRUE(TextToValue(iftInteger, "NULL").isNull());
+  EXPECT_TRUE(TextToValue(iftString, "  a b ").identical(ImpValue::fromText("  a b ")));
+  EXPECT_TRUE(TextToValue(iftInteger, " 12").identical(ImpValue::fromInt32(12)));
+  EXPECT_TRUE(TextToValue(iftFloat, "1,5").identical(ImpValue::fromDouble(1.5)));
+  EXPECT_TRUE(TextToValue(iftFloat, "x").isNull());
+  EXPECT_TRUE(TextToValue(iftBoolean, "oui").identical(ImpValue::fromBool(true)));
   EXPECT_TRUE(
-      ImpImporter::TextToValue(iftString, "  a b ").identical(ImpValue::fromText("  a b ")));
-  EXPECT_TRUE(ImpImporter::TextToValue(iftInteger, " 12").identical(ImpValue::fromInt32(12)));
-  EXPECT_TRUE(ImpImporter::TextToValue(iftFloat, "1,5").identical(ImpValue::fromDouble(1.5)));
-  EXPECT_TRUE(ImpImporter::TextToValue(iftFloat, "x").isNull());
-  EXPECT_TRUE(ImpImporter::TextToValue(iftBoolean, "oui").identical(ImpValue::fromBool(true)));
-  EXPECT_TRUE(ImpImporter::TextToValue(iftDate, "2024-03-15")
-                  .identical(ImpValue::fromDateTime(day(2024, 3, 15))));
-  EXPECT_TRUE(ImpImporter::TextToValue(iftNull, "x").isEmpty());
-  EXPECT_EQ(convertErrorOf([] { ImpImporter::TextToValue(iftInteger, "abc"); }),
+      TextToValue(iftDate, "2024-03-15").identical(ImpValue::fromDateTime(day(2024, 3, 15))));
+  EXPECT_TRUE(TextToValue(iftNull, "x").isEmpty());
+  EXPECT_EQ(convertErrorOf([] { TextToValue(iftInteger, "abc"); }),
             "'abc' n'est pas une valeur entière correcte");
-  EXPECT_EQ(convertErrorOf([] { ImpImporter::TextToValue(iftInteger, "3 "); }),
+  EXPECT_EQ(convertErrorOf([] { TextToValue(iftInteger, "3 "); }),
             "'3 ' n'est pas une valeur entière correcte");
-  EXPECT_EQ(convertErrorOf([] { ImpImporter::TextToValue(iftDate, "2023-02-29"); }),
+  EXPECT_EQ(convertErrorOf([] { TextToValue(iftDate, "2023-02-29"); }),
             "Argument incorrect pour l'encodage de date");
 }
 
 TEST(ValueKind, EveryKind) {
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::fromText("")), iftString);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::fromInt32(1)), iftInteger);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::fromInt64(1)), iftInteger);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::fromDouble(1)), iftFloat);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::fromCurrencyRaw(1)), iftFloat);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::fromBool(true)), iftBoolean);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::fromDateTime(1)), iftDate);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue()), iftNull);
-  EXPECT_EQ(ImpImporter::ValueKind(ImpValue::null()), iftNull);
+  EXPECT_EQ(ValueKind(ImpValue::fromText("")), iftString);
+  EXPECT_EQ(ValueKind(ImpValue::fromInt32(1)), iftInteger);
+  EXPECT_EQ(ValueKind(ImpValue::fromInt64(1)), iftInteger);
+  EXPECT_EQ(ValueKind(ImpValue::fromDouble(1)), iftFloat);
+  EXPECT_EQ(ValueKind(ImpValue::fromCurrencyRaw(1)), iftFloat);
+  EXPECT_EQ(ValueKind(ImpValue::fromBool(true)), iftBoolean);
+  EXPECT_EQ(ValueKind(ImpValue::fromDateTime(1)), iftDate);
+  EXPECT_EQ(ValueKind(ImpValue()), iftNull);
+  EXPECT_EQ(ValueKind(ImpValue::null()), iftNull);
 }
 
 TEST_F(DecimalSeparator, ValueToTextOfFloats) {
@@ -228,24 +227,23 @@ TEST_F(DecimalSeparator, ValueToTextOfFloats) {
       {999999999999999.9, "1E15"},
   };
   for (const auto& [value, text] : cases)
-    EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromDouble(value)), text) << value;
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromCurrencyRaw(123450)), "12,345");
+    EXPECT_EQ(ValueToText(ImpValue::fromDouble(value)), text) << value;
+  EXPECT_EQ(ValueToText(ImpValue::fromCurrencyRaw(123450)), "12,345");
   setImpDecimalSeparator(QLatin1Char('.'));
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromDouble(12.5)), "12.5");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromDouble(1.5e-6)), "1.5E-6");
+  EXPECT_EQ(ValueToText(ImpValue::fromDouble(12.5)), "12.5");
+  EXPECT_EQ(ValueToText(ImpValue::fromDouble(1.5e-6)), "1.5E-6");
 }
 
 TEST(ValueToText, OtherKinds) {
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromText(" a ")), " a ");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromInt32(-42)), "-42");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromInt64(INT64_MIN)), "-9223372036854775808");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromBool(true)), "true");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromBool(false)), "false");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromDateTime(day(2024, 3, 15) + 10.5 / 24)),
-            "2024-03-15");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromDateTime(-1.25)), "1899-12-29");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::null()), "");
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue()), "");
+  EXPECT_EQ(ValueToText(ImpValue::fromText(" a ")), " a ");
+  EXPECT_EQ(ValueToText(ImpValue::fromInt32(-42)), "-42");
+  EXPECT_EQ(ValueToText(ImpValue::fromInt64(INT64_MIN)), "-9223372036854775808");
+  EXPECT_EQ(ValueToText(ImpValue::fromBool(true)), "true");
+  EXPECT_EQ(ValueToText(ImpValue::fromBool(false)), "false");
+  EXPECT_EQ(ValueToText(ImpValue::fromDateTime(day(2024, 3, 15) + 10.5 / 24)), "2024-03-15");
+  EXPECT_EQ(ValueToText(ImpValue::fromDateTime(-1.25)), "1899-12-29");
+  EXPECT_EQ(ValueToText(ImpValue::null()), "");
+  EXPECT_EQ(ValueToText(ImpValue()), "");
 }
 
 TEST(Dates, EncodeAndDecode) {
@@ -313,5 +311,5 @@ TEST(Dates, NoCalendarDateOutsideTheYears) {
     decodeDate(v, y, m, d);
     EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(0, 0, 0)) << v;
   }
-  EXPECT_EQ(ImpImporter::ValueToText(ImpValue::fromDateTime(1e9)), "0000-00-00");
+  EXPECT_EQ(ValueToText(ImpValue::fromDateTime(1e9)), "0000-00-00");
 }

@@ -68,7 +68,7 @@ TEST(ImporterScripts, TheHostAddsItsOwnDeclarations) {
     s->AddFunction([&](TPSCallArgs&) { ++calls; }, "procedure HostHello;");
   };
   TPSScript* s = fx.compile("begin HostHello; end.");
-  fx.imp.RunFileScript(s);
+  RunFileScript(fx.imp.run(), s);
   EXPECT_EQ(calls, 1);
 }
 
@@ -79,7 +79,7 @@ TEST(ImporterScripts, OnPostValuesGoInAndComeBackWithoutNull) {
   fx.field(fx.zone, "prix")->Value = ImpValue::fromDouble(2.5);
   fx.field(fx.zone, "actif")->Value = ImpValue::fromBool(true);
   fx.zone->OnPostProg = fx.compile("begin nom := UpperCase(nom); prix := prix * 2; end.");
-  fx.imp.RunZonePostScript(fx.zone);
+  RunZonePostScript(fx.imp.run(), fx.zone);
   EXPECT_EQ(CurrentZone, fx.zone);
   EXPECT_EQ(fx.field(fx.zone, "nom")->Value.debugString(), "str:ACME");
   EXPECT_EQ(fx.field(fx.zone, "duree")->Value.debugString(), "int:0");
@@ -93,7 +93,7 @@ TEST(ImporterScripts, AFailedRunLogsOneLineAndTheValuesStillComeBack) {
   ScriptFixture fx;
   fx.zone->OnPostProg =
       fx.compile("begin nom := 'changed';\nPutString('inconnu', 'x'); nom := 'never'; end.");
-  fx.imp.RunZonePostScript(fx.zone);
+  RunZonePostScript(fx.imp.run(), fx.zone);
   ASSERT_EQ(fx.userLog.size(), 1);
   EXPECT_TRUE(fx.userLog[0].startsWith("codePutString: inconnu not found at 0."))
       << fx.userLog[0].toStdString();
@@ -103,11 +103,11 @@ TEST(ImporterScripts, AFailedRunLogsOneLineAndTheValuesStillComeBack) {
 TEST(ImporterScripts, ReloadMakesTheVariablesGoBackIntoTheReloadedZone) {
   ScriptFixture fx;
   TImpZone* other = fx.addZone("Other", fx.level, {"nom"});
-  fx.imp.OnReload = [](TImporter*, TImpZone*, int) { return true; };
+  fx.imp.run().SetOnReload([](TImporter*, TImpZone*, int) { return true; });
   fx.field(fx.zone, "nom")->Value = ImpValue::fromText("mine");
   fx.zone->OnPostProg =
       fx.compile("begin nom := 'from script'; if not reload('Other', 1) then nom := 'no'; end.");
-  fx.imp.RunZonePostScript(fx.zone);
+  RunZonePostScript(fx.imp.run(), fx.zone);
   EXPECT_EQ(CurrentZone, other);
   EXPECT_EQ(fx.field(other, "nom")->Value.debugString(), "str:from script");
   EXPECT_EQ(fx.field(fx.zone, "nom")->Value.debugString(), "str:mine");
@@ -116,14 +116,15 @@ TEST(ImporterScripts, ReloadMakesTheVariablesGoBackIntoTheReloadedZone) {
 TEST(ImporterScripts, CodeHelpersTransformValueEvenAfterAnError) {
   ScriptFixture fx;
   TPSScript* up = fx.compile("begin value := UpperCase(value); end.");
-  EXPECT_EQ(fx.imp.RunHelperScript(up, ImpValue::fromText("abc")).debugString(), "str:ABC");
+  EXPECT_EQ(RunHelperScript(fx.imp.run(), up, ImpValue::fromText("abc")).debugString(), "str:ABC");
   TPSScript* num = fx.compile("begin value := Length(value) * 2; end.");
-  EXPECT_EQ(fx.imp.RunHelperScript(num, ImpValue::fromText("abc")).debugString(), "int:6");
+  EXPECT_EQ(RunHelperScript(fx.imp.run(), num, ImpValue::fromText("abc")).debugString(), "int:6");
   TPSScript* bad = fx.compile("begin value := 'half'; value := StrToInt('x'); end.");
-  EXPECT_EQ(fx.imp.RunHelperScript(bad, ImpValue::fromText("abc")).debugString(), "str:half");
+  EXPECT_EQ(RunHelperScript(fx.imp.run(), bad, ImpValue::fromText("abc")).debugString(),
+            "str:half");
   ASSERT_EQ(fx.userLog.size(), 1);
   EXPECT_TRUE(fx.userLog[0].startsWith("'x' is not a valid integer value at 0."));
-  EXPECT_EQ(fx.imp.RunHelperScript(nullptr, ImpValue::fromInt32(3)).debugString(), "int:3");
+  EXPECT_EQ(RunHelperScript(fx.imp.run(), nullptr, ImpValue::fromInt32(3)).debugString(), "int:3");
 }
 
 TEST(ImporterScripts, FileScriptsRunWithoutACurrentZone) {
@@ -133,7 +134,7 @@ TEST(ImporterScripts, FileScriptsRunWithoutACurrentZone) {
   TPSScript* s = fx.compile(
       "begin log('[' + GetString('nom') + ']'); AbortThisLine; abortzone; PutString('nom', 'x'); "
       "end.");
-  fx.imp.RunFileScript(s);
+  RunFileScript(fx.imp.run(), s);
   EXPECT_EQ(CurrentZone, nullptr);
   ASSERT_EQ(fx.userLog.size(), 2);
   EXPECT_EQ(fx.userLog[0], "[]");
@@ -144,7 +145,7 @@ TEST(ImporterScripts, FileScriptsRunWithoutACurrentZone) {
 TEST(ImporterScripts, ADecimalCommaIsTheScriptsSeparatorToo) {
   ScriptFixture fx;
   TPSScript* s = fx.compile("begin value := FloatToStr(DEval('2,5') + StrToFloat('0,25')); end.");
-  EXPECT_EQ(fx.imp.RunHelperScript(s, ImpValue()).debugString(), "str:2,75");
+  EXPECT_EQ(RunHelperScript(fx.imp.run(), s, ImpValue()).debugString(), "str:2,75");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ImpConvert.h"
 #include "ImpEngineState.h"
 #include "ImpImporter.h"
+#include "ImpScripts.h"
 #include "TPSScript.h"
 
 struct ScriptFixture {
@@ -38,38 +39,32 @@ struct ScriptFixture {
     zone = addZone(QStringLiteral("Z"), level, {"nom", "duree", "prix", "jour", "actif"});
     child = addZone(QStringLiteral("C"), childLevel, {"titre"});
     child->fParent = zone;
-    auto opt = std::make_unique<TImpOption>();
-    opt->fname = QStringLiteral("mode");
-    imp.Options.Add(std::move(opt));
-    auto lt = std::make_unique<TImpLookupTable>();
+    imp.model().AddOption()->fname = QStringLiteral("mode");
+    TImpLookupTable* lt = imp.model().AddLookupTable();
     lt->FName = QStringLiteral("pays");
     lt->SetValue(QStringLiteral("fr"), ImpValue::fromText(QStringLiteral("France")));
     lt->SetValue(QStringLiteral("de"), ImpValue::fromText(QStringLiteral("Allemagne")));
     lt->SetValue(QStringLiteral("be=x"), ImpValue::null());
-    imp.LookupTables.Add(std::move(lt));
-    imp.OnLog = [this](TImporter*, const QString& m, bool isDebug, int) {
+    imp.run().SetOnLog([this](TImporter*, const QString& m, bool isDebug, int) {
       (isDebug ? debugLog : userLog) << m;
-    };
+    });
     CurrentImporter = &imp;
     CurrentZone = nullptr;
   }
 
   TImpZone* addZone(const QString& name, TImpLevel* lvl,
                     std::initializer_list<const char*> fields) {
-    auto z = std::make_unique<TImpZone>();
+    TImpZone* z = imp.model().AddZone();
     z->fname = name;
     z->fLevel = lvl;
-    z->fImporter = &imp;
     for (const char* f : fields) {
       auto zf = std::make_unique<TImpZoneField>();
-      for (const auto& d : imp.FieldDefs)
+      for (const auto& d : imp.declarations().FieldDefs())
         if (d->fname == QLatin1String(f)) zf->fFieldDef = d.get();
-      zf->fZone = z.get();
+      zf->fZone = z;
       z->fFields->Add(std::move(zf));
     }
-    TImpZone* r = z.get();
-    imp.Zones.Add(std::move(z));
-    return r;
+    return z;
   }
 
   TImpZoneField* field(TImpZone* z, const char* name) {
@@ -77,7 +72,7 @@ struct ScriptFixture {
   }
 
   TPSScript* compile(const QString& text, const QString& name = QStringLiteral("test")) {
-    scripts.push_back(imp.CompileScript(name, text));
+    scripts.push_back(CompileScript(imp.declarations(), imp.run(), name, text));
     return scripts.back().get();
   }
 };

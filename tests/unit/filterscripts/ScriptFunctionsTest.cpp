@@ -212,10 +212,10 @@ TEST_F(FunctionsTest, NumbersAndRegularExpressions) {
 TEST_F(FunctionsTest, ReloadResaveAndLogs) {
   EXPECT_FALSE(reload("Z", 1));  // no callback
   TImpZone* seen = nullptr;
-  fx.imp.OnReload = [&](TImporter*, TImpZone* z, int i) {
+  fx.imp.run().SetOnReload([&](TImporter*, TImpZone* z, int i) {
     seen = z;
     return i == 3;
-  };
+  });
   CurrentZone = fx.zone;
   EXPECT_FALSE(reload("nozone", 3));
   EXPECT_EQ(CurrentZone, fx.zone);
@@ -224,7 +224,7 @@ TEST_F(FunctionsTest, ReloadResaveAndLogs) {
   EXPECT_EQ(seen, fx.child);
   EXPECT_EQ(CurrentZone, fx.child);
   TImpZone* resaved = fx.zone;
-  fx.imp.OnResave = [&](TImporter*, TImpZone* z) { resaved = z; };
+  fx.imp.run().SetOnResave([&](TImporter*, TImpZone* z) { resaved = z; });
   resave();
   EXPECT_EQ(resaved, fx.child);
 }
@@ -251,12 +251,12 @@ TEST_F(FunctionsTest, DroppingRecordsAndStoppingTheRun) {
   EXPECT_EQ(fx.debugLog.back(), "* Z.AbortZone");
 
   AbortWholeFile("stop file");
-  EXPECT_TRUE(fx.imp.AbortFile);
+  EXPECT_TRUE(fx.imp.run().AbortFile());
   EXPECT_EQ(fx.imp.status_lasterror, "stop file");
-  EXPECT_FALSE(fx.imp.FatalError);
+  EXPECT_FALSE(fx.imp.run().FatalError());
   fx.imp.status_lasterror.clear();
   Fatal("stop all");
-  EXPECT_TRUE(fx.imp.FatalError);
+  EXPECT_TRUE(fx.imp.run().FatalError());
   EXPECT_EQ(fx.imp.status_lasterror, "");
   EXPECT_EQ(fx.userLog, (QStringList{"stop file", "stop all"}));
 }
@@ -278,7 +278,7 @@ TEST_F(FunctionsTest, LookupTables) {
   Lookup_Set("pays", "it", ImpValue::fromText("Italie"));
   Lookup_Set("pays", "IT", ImpValue::fromInt32(4));
   EXPECT_EQ(lookup_count("pays"), 4);
-  EXPECT_EQ(fx.imp.LookupTables.Items(0)->FList[3].key, "it");
+  EXPECT_EQ(fx.imp.model().LookupTables().Items(0)->FList[3].key, "it");
   fx.userLog.clear();
   lookup_dump("pays");
   EXPECT_EQ(fx.userLog, (QStringList{"fr = France", "de = Allemagne", "be=x = ", "it = 4"}));
@@ -302,9 +302,9 @@ TEST_F(FunctionsTest, ThroughAScript) {
       "  if IsNull('inconnu') and not GetBoolean('actif.old') then log('ok ' + "
       "IntToStr(lookup_count('pays')));\n"
       "end.");
-  fx.imp.RunZoneOpenScript(fx.zone);  // no OnOpen script: nothing happens
+  RunZoneOpenScript(fx.imp.run(), fx.zone);  // no OnOpen script: nothing happens
   fx.zone->OnOpenProg = s;
-  fx.imp.RunZoneOpenScript(fx.zone);
+  RunZoneOpenScript(fx.imp.run(), fx.zone);
   EXPECT_EQ(f("duree")->Value.debugString(), "int:37");
   EXPECT_EQ(f("prix")->Value.debugString(), "float:9.5");
   EXPECT_EQ(f("nom")->Value.debugString(), "str:akme");

@@ -6,8 +6,10 @@
 #include <functional>
 
 #include "ImpConvert.h"
+#include "ImpHelpers.h"
 #include "ImpImporter.h"
 #include "ImpRegexCache.h"
+#include "ImpScripts.h"
 #include "Rodod32.h"
 #include "TPSScript.h"
 
@@ -31,12 +33,12 @@ struct Bench {
     field = addField(&defF);
     prenom = addField(&defPrenom);
     imp.currligne = 5;
-    imp.OnLog = [this](TImporter* sender, const QString& msg, bool debug, int indent) {
+    imp.run().SetOnLog([this](TImporter* sender, const QString& msg, bool debug, int indent) {
       EXPECT_EQ(sender, &imp);
       EXPECT_FALSE(debug) << msg.toStdString();
       EXPECT_EQ(indent, 0);
       log << msg;
-    };
+    });
   }
 
   TImpZoneField* addField(TImpFieldDef* def) {
@@ -59,7 +61,7 @@ struct Bench {
   }
 
   ImpValue run(const ImpValue& v, impHelpersWhen when = hwAfterRead) {
-    return imp.ApplyHelpers(&zone, when, field->fHelpers.get(), v);
+    return ApplyHelpers(imp.model(), imp.run(), &zone, when, field->fHelpers.get(), v);
   }
 };
 
@@ -144,7 +146,7 @@ Setup tableLookup(const char* table) {
     t->vt->Columns = {{QStringLiteral("tarifs.code"), iftString},
                       {QStringLiteral("tarifs.prix"), iftInteger}};
     t->vt->Rows = {{txt("A"), ImpValue::fromInt32(10)}, {txt("B"), ImpValue::fromInt32(20)}};
-    b.imp.Tables.Add(std::move(t));
+    b.imp.model().AddTable(std::move(t));
     TImpHelper& h = b.add(htTableLookup);
     h.fTable = QString::fromUtf8(table);
     h.fKeyField = QStringLiteral("code");
@@ -474,7 +476,7 @@ TEST_F(Helpers, LogLines) {
   });
   // Without a log callback nothing is sent and nothing fails.
   Bench b;
-  b.imp.OnLog = nullptr;
+  b.imp.run().SetOnLog(nullptr);
   logHelper()(b);
   EXPECT_TRUE(b.run(txt("x")).identical(txt("x")));
 }
@@ -491,14 +493,15 @@ TEST_F(Helpers, MomentsAndOrder) {
   EXPECT_TRUE(b.run(txt(" ab "), hwBeforePost).identical(txt(" AB ")));
   EXPECT_TRUE(b.run(txt(" ab "), hwNone).identical(txt(" ab ")));
   EXPECT_TRUE(b.run(txt(" ab "), hwAfterHeaderRead).identical(txt(" ab ")));
-  EXPECT_TRUE(b.imp.ApplyHelpers(&b.zone, hwAfterRead, nullptr, txt("x")).identical(txt("x")));
+  EXPECT_TRUE(ApplyHelpers(b.imp.model(), b.imp.run(), &b.zone, hwAfterRead, nullptr, txt("x"))
+                  .identical(txt("x")));
 }
 
 // Compiled as the loader compiles a "code" helper's text.
 std::unique_ptr<TPSScript> compiled(const char* text) {
   static ImpImporter compiler;
-  return compiler.CompileScript(QStringLiteral("le helper \"code\" de Z.f"),
-                                QString::fromUtf8(text));
+  return CompileScript(compiler.declarations(), compiler.run(),
+                       QStringLiteral("le helper \"code\" de Z.f"), QString::fromUtf8(text));
 }
 
 TEST_F(Helpers, CodeScripts) {

@@ -20,21 +20,21 @@ QString messageOf(const std::function<void()>& f) {
 
 TEST(Importer, CreationState) {
   ImpImporter imp;
-  ASSERT_EQ(imp.Levels.Count(), 1);
-  EXPECT_EQ(imp.Levels.Items(0)->fname, "none");
-  EXPECT_EQ(imp.Levels.Items(0)->fParent, nullptr);
+  ASSERT_EQ(imp.declarations().Levels().Count(), 1);
+  EXPECT_EQ(imp.declarations().Levels().Items(0)->fname, "none");
+  EXPECT_EQ(imp.declarations().Levels().Items(0)->fParent, nullptr);
   EXPECT_EQ(imp.currligne, -1);
   EXPECT_EQ(imp.MaxLigne, -100);
-  EXPECT_EQ(imp.MaxHeader, 20);
-  EXPECT_EQ(imp.Encoding, "UTF8");
-  EXPECT_EQ(imp.Engine, eeFileRead);
-  EXPECT_EQ(imp.xlsEngine, eeCx);
-  EXPECT_EQ(imp.csvDelim, QChar(0));
-  EXPECT_EQ(imp.zsr_lastlinenumber, -1);
-  EXPECT_EQ(imp.FirstLineNumberAfterHeaders, -1);
+  EXPECT_EQ(imp.model().settings().MaxHeader, 20);
+  EXPECT_EQ(imp.model().settings().Encoding, "UTF8");
+  EXPECT_EQ(imp.input().Engine(), eeFileRead);
+  EXPECT_EQ(imp.model().settings().xlsEngine, eeCx);
+  EXPECT_EQ(imp.input().csvDelim(), QChar(0));
+  EXPECT_EQ(imp.input().zsr_lastlinenumber(), -1);
+  EXPECT_EQ(imp.run().FirstLineNumberAfterHeaders(), -1);
   EXPECT_EQ(imp.status_lastresult, prsOk);
-  ASSERT_EQ(imp.GlobalFields.Count(), 1);
-  TImpGlobalField* g = imp.GlobalFields.findByName("CurrentLineNumber");
+  ASSERT_EQ(imp.declarations().GlobalFields().Count(), 1);
+  TImpGlobalField* g = imp.declarations().GlobalFields().findByName("CurrentLineNumber");
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->ftype, iftInteger);
   EXPECT_FALSE(g->IsVariant);
@@ -48,7 +48,7 @@ TEST(Importer, DuplicateDeclarationsAreRefusedAndAddNothing) {
   EXPECT_EQ(upper->fname, "None");
   TImpLevel* child = imp.AddLevel(upper, "detail");
   EXPECT_EQ(child->fParent, upper);
-  EXPECT_EQ(imp.Levels.Count(), 3);
+  EXPECT_EQ(imp.declarations().Levels().Count(), 3);
 
   TImpFieldDef* titre = imp.AddFieldDef(upper, "Titre", iftString, nullptr, 10);
   EXPECT_EQ(titre->fname, "titre");
@@ -56,7 +56,7 @@ TEST(Importer, DuplicateDeclarationsAreRefusedAndAddNothing) {
             "Champ titre dupliqué");
   EXPECT_EQ(messageOf([&] { imp.AddFieldDef(child, "titre", iftInteger, QString("x"), 0); }),
             "Champ titre dupliqué");
-  EXPECT_EQ(imp.FieldDefs.Count(), 1);
+  EXPECT_EQ(imp.declarations().FieldDefs().Count(), 1);
 
   EXPECT_EQ(messageOf([&] { imp.AddGlobalField("currentlinenumber", iftInteger, nullptr, false); }),
             "Champ global currentlinenumber dupliqué");
@@ -64,7 +64,7 @@ TEST(Importer, DuplicateDeclarationsAreRefusedAndAddNothing) {
   imp.AddGlobalField("Société", iftString, &s, false);
   EXPECT_EQ(messageOf([&] { imp.AddGlobalField("SOCIété", iftString, &s, false); }),
             "Champ global société dupliqué");
-  EXPECT_EQ(imp.GlobalFields.Count(), 2);
+  EXPECT_EQ(imp.declarations().GlobalFields().Count(), 2);
 }
 
 TEST(Importer, FieldDefinitionsCarryLinkOrFieldName) {
@@ -120,7 +120,7 @@ TEST(Importer, GlobalFieldsResetTheHostVariable) {
   EXPECT_EQ(f, 0.0);
   EXPECT_EQ(d, 0.0);
   EXPECT_FALSE(b);
-  TImpGlobalField* gi = imp.GlobalFields.findByName("i");
+  TImpGlobalField* gi = imp.declarations().GlobalFields().findByName("i");
   ASSERT_NE(gi, nullptr);
   EXPECT_EQ(gi->fValuePtr, &i);
   EXPECT_FALSE(gi->IsVariant);
@@ -130,18 +130,18 @@ TEST(Importer, FileNamesAndLog) {
   ImpImporter imp;
   imp.AddFileName("/tmp/a.csv");
   imp.AddFileName("/nowhere/b.xlsx");
-  EXPECT_EQ(imp.FFilenames, QStringList({"/tmp/a.csv", "/nowhere/b.xlsx"}));
+  EXPECT_EQ(imp.declarations().FFilenames(), QStringList({"/tmp/a.csv", "/nowhere/b.xlsx"}));
   imp.ResetFileNames();
-  EXPECT_TRUE(imp.FFilenames.isEmpty());
+  EXPECT_TRUE(imp.declarations().FFilenames().isEmpty());
 
-  imp.Log("silent");  // no callback: nothing happens
+  imp.run().Log("silent");  // no callback: nothing happens
   std::vector<std::tuple<QString, bool, int>> lines;
-  imp.OnLog = [&](TImporter* s, const QString& m, bool d, int i) {
+  imp.run().SetOnLog([&](TImporter* s, const QString& m, bool d, int i) {
     EXPECT_EQ(s, &imp);
     lines.emplace_back(m, d, i);
-  };
-  imp.Log("trace");
-  imp.Log("user", false, 5);
+  });
+  imp.run().Log("trace");
+  imp.run().Log("user", false, 5);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], std::make_tuple(QString("trace"), true, 0));
   EXPECT_EQ(lines[1], std::make_tuple(QString("user"), false, 5));
@@ -156,14 +156,13 @@ TEST(Importer, EngineCellsAreSharedAcrossCalls) {
 TEST(Importer, FreesAFullModelWithoutLoadingOrRunning) {
   auto imp = std::make_unique<ImpImporter>();
   TImpLevel* l = imp->AddLevel(nullptr, "data");
-  auto z = std::make_unique<TImpZone>();
+  TImpZone* z = imp->model().AddZone();
   z->fLevel = l;
   auto f = std::make_unique<TImpZoneField>();
   f->fFieldDef = imp->AddFieldDef(l, "x", iftString, nullptr, 0);
   f->fHelpers->Add(std::make_unique<TImpHelper>());
   z->fFields->Add(std::move(f));
   z->fNewrecConditions.Add(std::make_unique<TImpNewrecCondition>());
-  imp->Zones.Add(std::move(z));
   imp.reset();
   SUCCEED();
 }

@@ -57,10 +57,10 @@ TEST(HostFace, CreateGivesAnImporterInItsCreationState) {
   EXPECT_FALSE(face->UserAbort);
   EXPECT_TRUE(face->LogDebugLines);
   EXPECT_FALSE(face->OnAddCode);
-  ASSERT_EQ(imp.Levels.Count(), 1);
-  EXPECT_EQ(imp.Levels.Items(0)->fname, "none");
+  ASSERT_EQ(imp.declarations().Levels().Count(), 1);
+  EXPECT_EQ(imp.declarations().Levels().Items(0)->fname, "none");
   // Scripts read "currentlinenumber" from the very field the host reads.
-  const TImpGlobalField* line = imp.GlobalFields.findByName("currentlinenumber");
+  const TImpGlobalField* line = imp.declarations().GlobalFields().findByName("currentlinenumber");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->fValuePtr, &face->currligne);
   EXPECT_NE(TImporter::Create().get(), face.get());
@@ -72,9 +72,9 @@ TEST(HostFace, EveryDeclarationReachesTheImporter) {
 
   TImpLevel* top = face->AddLevel(nullptr, "diffusions");
   TImpLevel* detail = face->AddLevel(top, "detail");
-  ASSERT_EQ(imp.Levels.Count(), 3);
-  EXPECT_EQ(imp.Levels.Items(1), top);
-  EXPECT_EQ(imp.Levels.Items(2), detail);
+  ASSERT_EQ(imp.declarations().Levels().Count(), 3);
+  EXPECT_EQ(imp.declarations().Levels().Items(1), top);
+  EXPECT_EQ(imp.declarations().Levels().Items(2), detail);
   EXPECT_EQ(detail->fParent, top);
   EXPECT_EQ(messageOf([&] { face->AddLevel(nullptr, "detail"); }),
             "Le niveau \"detail\" existe déjà");
@@ -83,9 +83,9 @@ TEST(HostFace, EveryDeclarationReachesTheImporter) {
   ImpValue cell = ImpValue::fromText("host");
   TImpFieldDef* linked = face->AddFieldDef(top, "Duree", iftInteger, &cell, 0);
   TImpFieldDef* named = face->AddFieldDef(detail, "Titre", iftString, QString("TitreFilm"), 40);
-  ASSERT_EQ(imp.FieldDefs.Count(), 2);
-  EXPECT_EQ(imp.FieldDefs.Items(0), linked);
-  EXPECT_EQ(imp.FieldDefs.Items(1), named);
+  ASSERT_EQ(imp.declarations().FieldDefs().Count(), 2);
+  EXPECT_EQ(imp.declarations().FieldDefs().Items(0), linked);
+  EXPECT_EQ(imp.declarations().FieldDefs().Items(1), named);
   EXPECT_EQ(linked->fname, "duree");
   EXPECT_EQ(linked->fFieldLink, &cell);
   EXPECT_TRUE(linked->fFieldName.isEmpty());
@@ -99,15 +99,15 @@ TEST(HostFace, EveryDeclarationReachesTheImporter) {
 
   int32_t societe = 7;
   TImpGlobalField* global = face->AddGlobalField("Societe", iftInteger, &societe, false);
-  EXPECT_EQ(imp.GlobalFields.findByName("societe"), global);
+  EXPECT_EQ(imp.declarations().GlobalFields().findByName("societe"), global);
   EXPECT_EQ(global->fValuePtr, &societe);
   EXPECT_EQ(societe, 0);
 
   face->AddFileName("/tmp/a.csv");
   face->AddFileName("/nowhere/b.xlsx");
-  EXPECT_EQ(imp.FFilenames, QStringList({"/tmp/a.csv", "/nowhere/b.xlsx"}));
+  EXPECT_EQ(imp.declarations().FFilenames(), QStringList({"/tmp/a.csv", "/nowhere/b.xlsx"}));
   face->ResetFileNames();
-  EXPECT_TRUE(imp.FFilenames.isEmpty());
+  EXPECT_TRUE(imp.declarations().FFilenames().isEmpty());
 }
 
 // A whole import as a host makes it, with its pointer alone: the filter, the input, the run, the

@@ -28,7 +28,7 @@ TEST_F(LoaderTest, MissingFileShowsTheReadErrorAndRaisesIt) {
     EXPECT_EQ(messages[0], "Erreur à la lecture de " + missing + " : " + e.message());
     EXPECT_FALSE(e.message().isEmpty());
   }
-  EXPECT_EQ(host->imp.Zones.Count(), 0);
+  EXPECT_EQ(host->imp.model().Zones().Count(), 0);
 }
 
 TEST_F(LoaderTest, ContentThatIsNotXmlShowsTheParserReason) {
@@ -76,7 +76,7 @@ TEST_F(LoaderTest, NestingDeeperThanAnyFilterIsARefusedRead) {
     try {
       host->imp.LoadFilter(path);
       EXPECT_FALSE(c.refused);
-      EXPECT_EQ(host->imp.Zones.Count(), 1);
+      EXPECT_EQ(host->imp.model().Zones().Count(), 1);
     } catch (const EConvertError& e) {
       EXPECT_TRUE(c.refused) << e.message().toStdString();
       ASSERT_EQ(messages.size(), 1u);
@@ -105,7 +105,7 @@ TEST_F(LoaderTest, ADeeplyNestedDocumentIsRefusedInTimeThatGrowsLinearly) {
 
 TEST_F(LoaderTest, TheDocumentElementMayHaveAnyNameAndUnknownElementsAreIgnored) {
   load("<anything><unknown x=\"1\"/><zones><junk/>" + zone("extra=\"2\"") + "</zones></anything>");
-  ASSERT_EQ(host->imp.Zones.Count(), 1);
+  ASSERT_EQ(host->imp.model().Zones().Count(), 1);
   EXPECT_EQ(zoneAt(0)->fname, "Main");
   EXPECT_TRUE(messages.empty());
 }
@@ -118,8 +118,8 @@ TEST_F(LoaderTest, ZonesMayNameLookupsAndSubzonesWrittenAfterThem) {
           "<subzones><subzone name=\"DETAIL\" col=\"2\" regex=\"^D\" skipline=\"1\"/></subzones>"
           "<lookups><lookup name=\"Pays\" valuetype=\"string\"><entry key=\"fr\" value=\"France\"/>"
           "</lookup></lookups>"));
-  EXPECT_EQ(zoneAt(0)->fSubZone, host->imp.SubZones.Items(0));
-  EXPECT_EQ(fieldAt(0, 0)->fHelpers->Items(0)->fLookup, host->imp.LookupTables.Items(0));
+  EXPECT_EQ(zoneAt(0)->fSubZone, host->imp.model().SubZones().Items(0));
+  EXPECT_EQ(fieldAt(0, 0)->fHelpers->Items(0)->fLookup, host->imp.model().LookupTables().Items(0));
 }
 
 TEST_F(LoaderTest, SeveralListElementsAreReadAsOneSequence) {
@@ -131,11 +131,11 @@ TEST_F(LoaderTest, SeveralListElementsAreReadAsOneSequence) {
           "<subzones><subzone name=\"b\" col=\"B\" regex=\"y\" skipline=\"yes\"/></subzones>"
           "<zones>" +
           zone({}).replace("Main", "Second") + "</zones>"));
-  ASSERT_EQ(host->imp.SubZones.Count(), 2);
-  EXPECT_EQ(host->imp.SubZones.Items(1)->fname, "b");
-  EXPECT_EQ(host->imp.SubZones.Items(1)->fCol, 0);  // letters are not a subzone column
-  EXPECT_FALSE(host->imp.SubZones.Items(1)->fSkipLine);
-  ASSERT_EQ(host->imp.Zones.Count(), 2);
+  ASSERT_EQ(host->imp.model().SubZones().Count(), 2);
+  EXPECT_EQ(host->imp.model().SubZones().Items(1)->fname, "b");
+  EXPECT_EQ(host->imp.model().SubZones().Items(1)->fCol, 0);  // letters are not a subzone column
+  EXPECT_FALSE(host->imp.model().SubZones().Items(1)->fSkipLine);
+  ASSERT_EQ(host->imp.model().Zones().Count(), 2);
   EXPECT_EQ(zoneAt(1)->fname, "Second");
 }
 
@@ -160,14 +160,14 @@ TEST_P(LoaderFilterTest, SetsTheReaderSettings) {
   const FilterCase& c = GetParam();
   load(doc((c.attrs.isNull() ? QString() : "<filter " + c.attrs + "/>") + kMinimalZones));
   const ImpImporter& imp = host->imp;
-  EXPECT_EQ(imp.FileType, c.fileType);
-  EXPECT_EQ(imp.Engine, c.engine);
-  EXPECT_EQ(imp.Encoding, c.encoding);
-  EXPECT_EQ(imp.csvDelim, c.delim);
-  EXPECT_EQ(imp.PossibleDelim, c.candidates);
-  EXPECT_EQ(imp.strsep, c.quote);
-  EXPECT_EQ(imp.xlsEngine, c.xlsEngine);
-  EXPECT_EQ(imp.MaxHeader, c.maxHeader);
+  EXPECT_EQ(imp.model().settings().FileType, c.fileType);
+  EXPECT_EQ(imp.model().settings().Engine, c.engine);
+  EXPECT_EQ(imp.model().settings().Encoding, c.encoding);
+  EXPECT_EQ(imp.model().settings().csvDelim, c.delim);
+  EXPECT_EQ(imp.model().settings().PossibleDelim, c.candidates);
+  EXPECT_EQ(imp.model().settings().strsep, c.quote);
+  EXPECT_EQ(imp.model().settings().xlsEngine, c.xlsEngine);
+  EXPECT_EQ(imp.model().settings().MaxHeader, c.maxHeader);
 }
 
 const QChar kNul(0);
@@ -365,33 +365,33 @@ TEST_F(LoaderTest, FilterFlagsReadTheirNumber) {
       doc("<filter type=\"csv\" delim=\";\" reconcile=\"2\" removenulls=\"yes\" unquote=\"true\" "
           "firstmatchingzoneonly=\"1\"/>" +
           kMinimalZones));
-  EXPECT_TRUE(host->imp.ReconcileLines);
-  EXPECT_FALSE(host->imp.RemoveNulls);
-  EXPECT_FALSE(host->imp.Unquote);
-  EXPECT_TRUE(host->imp.FirstMatchingZoneOnly);
+  EXPECT_TRUE(host->imp.model().settings().ReconcileLines);
+  EXPECT_FALSE(host->imp.model().settings().RemoveNulls);
+  EXPECT_FALSE(host->imp.model().settings().Unquote);
+  EXPECT_TRUE(host->imp.model().settings().FirstMatchingZoneOnly);
 }
 
 TEST_F(LoaderTest, OnlyTheFirstFilterElementCounts) {
   load(doc("<filter type=\"fix\" engine=\"fileread\" reconcile=\"1\"/><filter type=\"bogus\"/>" +
            kMinimalZones));
-  EXPECT_EQ(host->imp.FileType, ftFix);
-  EXPECT_TRUE(host->imp.ReconcileLines);
+  EXPECT_EQ(host->imp.model().settings().FileType, ftFix);
+  EXPECT_TRUE(host->imp.model().settings().ReconcileLines);
 }
 
 TEST_F(LoaderTest, RemoveNullsWarnsTheLogOnce) {
   host = std::make_unique<Host>();
   std::vector<std::tuple<QString, bool, int>> lines;
-  host->imp.OnLog = [&](TImporter* sender, const QString& m, bool debug, int indent) {
+  host->imp.run().SetOnLog([&](TImporter* sender, const QString& m, bool debug, int indent) {
     EXPECT_EQ(sender, &host->imp);
     lines.emplace_back(m, debug, indent);
-  };
+  });
   host->imp.LoadFilter(
       writeFilter(doc("<filter type=\"csv\" delim=\";\" removenulls=\"1\"/>" + kMinimalZones)));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(std::get<0>(lines[0]), "  WARNING: removenulls might not work as expected");
   EXPECT_FALSE(std::get<1>(lines[0]));
   EXPECT_EQ(std::get<2>(lines[0]), 0);
-  EXPECT_TRUE(host->imp.RemoveNulls);
+  EXPECT_TRUE(host->imp.model().settings().RemoveNulls);
 }
 
 // ---------------------------------------------------------------- lookups
@@ -409,7 +409,7 @@ TEST_F(LoaderTest, LookupEntriesAreConvertedByTheValueType) {
           "<lookup name=\"S\" valuetype=\"string\"/>"
           "</lookups>" +
           kMinimalZones));
-  const auto& tables = host->imp.LookupTables;
+  const auto& tables = host->imp.model().LookupTables();
   ASSERT_EQ(tables.Count(), 6);
   const TImpLookupTable* s = tables.Items(0);
   EXPECT_EQ(s->fValueType, iftString);
@@ -437,7 +437,7 @@ TEST_F(LoaderTest, AnIntegerEntryThatIsNotANumberStopsWithTheConversionError) {
     } catch (const EConvertError& e) {
       EXPECT_EQ(e.message(), "'" + QString(value) + "' n'est pas une valeur entière correcte");
     }
-    EXPECT_EQ(host->imp.LookupTables.Count(), 1);  // the table stays, empty
+    EXPECT_EQ(host->imp.model().LookupTables().Count(), 1);  // the table stays, empty
   }
 }
 
@@ -462,7 +462,7 @@ TEST_F(LoaderTest, OptionsTakeTheirAttributes) {
           "<option name=\"d\" type=\"DATE\" defaultvalue=\"NULL\"/>"
           "<option name=\"s\" type=\"string\"/>" +
           kMinimalZones));
-  const auto& opts = host->imp.Options;
+  const auto& opts = host->imp.model().Options();
   ASSERT_EQ(opts.Count(), 3);
   const TImpOption* o = opts.Items(0);
   EXPECT_EQ(o->fname, "MaxRows");
@@ -484,8 +484,8 @@ TEST_F(LoaderTest, OptionsTakeTheirAttributes) {
 TEST_F(LoaderTest, AnOptionDefaultThatDoesNotConvertStopsTheLoad) {
   EXPECT_THROW(load(doc("<option name=\"n\" type=\"integer\" defaultvalue=\"douze\"/>")),
                EConvertError);
-  ASSERT_EQ(host->imp.Options.Count(), 1);
-  EXPECT_EQ(host->imp.Options.Items(0)->ftype, iftInteger);
+  ASSERT_EQ(host->imp.model().Options().Count(), 1);
+  EXPECT_EQ(host->imp.model().Options().Items(0)->ftype, iftInteger);
 }
 
 // ---------------------------------------------------------------- transformers
@@ -498,7 +498,7 @@ TEST_F(LoaderTest, TransformersTakeOneWayOfEditing) {
       "<transformer section=\"hb\" find=\"\" replace=\"\"/>"
       "<transformer section=\"BOTH\" find=\"w\" replace=\"\\\\t\"/>" +
       kMinimalZones));
-  const auto& t = host->imp.Transformers;
+  const auto& t = host->imp.model().Transformers();
   ASSERT_EQ(t.Count(), 5);
   EXPECT_EQ(t.Items(0)->ASection, istHeadersOrBody);
   EXPECT_EQ(t.Items(0)->Action, itaSkipLine);

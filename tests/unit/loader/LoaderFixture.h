@@ -102,7 +102,7 @@ class LoaderTest : public ::testing::Test {
     return QStringLiteral("<loaded>");
   }
 
-  TImpZone* zoneAt(int i) const { return host->imp.Zones.Items(i); }
+  TImpZone* zoneAt(int i) const { return host->imp.model().Zones().Items(i); }
   TImpZoneField* fieldAt(int zi, int fi) const { return zoneAt(zi)->fFields->Items(fi); }
 
   std::unique_ptr<Host> host;

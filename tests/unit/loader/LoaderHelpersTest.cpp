@@ -117,9 +117,9 @@ TEST_F(LoaderTest, ALookupHelperFindsTheFirstTableOfItsExactName) {
       "<lookups><lookup name=\"l\" valuetype=\"string\"/><lookup name=\"L\" valuetype=\"integer\"/>"
       "<lookup name=\"L\" valuetype=\"float\"/></lookups>"));
   const auto& hs = *fieldAt(0, 0)->fHelpers;
-  EXPECT_EQ(hs.Items(0)->fLookup, host->imp.LookupTables.Items(1));
+  EXPECT_EQ(hs.Items(0)->fLookup, host->imp.model().LookupTables().Items(1));
   EXPECT_TRUE(hs.Items(0)->fKeepIfLookupFail);
-  EXPECT_EQ(hs.Items(1)->fLookup, host->imp.LookupTables.Items(0));
+  EXPECT_EQ(hs.Items(1)->fLookup, host->imp.model().LookupTables().Items(0));
   EXPECT_FALSE(hs.Items(1)->fKeepIfLookupFail);
 }
 
@@ -157,10 +157,10 @@ TEST_F(LoaderTest, ScriptElementsAreCompiledInTheirPlaces) {
   EXPECT_EQ(fieldAt(1, 0)->fHelpers->Items(0)->OnHlpProg, code->OnHlpProg);
   EXPECT_NE(zoneAt(2)->OnPostProg, main->OnPostProg);
   EXPECT_EQ(zoneAt(2)->OnOpenProg, main->OnOpenProg);
-  EXPECT_EQ(host->imp.CompiledScripts.size(), 4u);
-  ASSERT_NE(host->imp.OnEOFProg, nullptr);
-  EXPECT_EQ(host->imp.OnEOFProg->Script, "begin end. { last }");
-  ASSERT_NE(host->imp.OnBOFProg, nullptr);
+  EXPECT_EQ(host->imp.model().CompiledScripts().size(), 4u);
+  ASSERT_NE(host->imp.model().OnEOFProg(), nullptr);
+  EXPECT_EQ(host->imp.model().OnEOFProg()->Script, "begin end. { last }");
+  ASSERT_NE(host->imp.model().OnBOFProg(), nullptr);
 }
 
 TEST_F(LoaderTest, AScriptThatDoesNotCompileStopsTheLoadUnderItsName) {
@@ -246,7 +246,7 @@ TEST_F(LoaderTest, EveryTableZoneWithFieldsGetsItsInMemoryTable) {
       "type=\"always\"/></newrec></zone>"
       "<zone name=\"Copie\" clone=\"Pays\"/>" +
       zone({}))));
-  const auto& tables = host->imp.Tables;
+  const auto& tables = host->imp.model().Tables();
   ASSERT_EQ(tables.Count(), 2);  // the zone without fields gets none; the clone gets its own
   EXPECT_EQ(tables.Items(0)->fname, "Pays");
   EXPECT_EQ(zoneAt(0)->fImpTable, tables.Items(0));
@@ -286,39 +286,40 @@ TEST_F(LoaderTest, WhatWasReadBeforeAFaultStaysInTheModel) {
                 "<entry value=\"2\"/></lookup></lookups>"
                 "<subzones><subzone name=\"S\" col=\"1\" regex=\"x\" skipline=\"0\"/></subzones>")),
             "Lookup B : une entrée n'a pas de \"key\"");
-  ASSERT_EQ(host->imp.LookupTables.Count(), 2);
-  EXPECT_EQ(host->imp.LookupTables.Items(1)->GetCount(), 1);
-  EXPECT_EQ(host->imp.SubZones.Count(), 0);  // read after lookups
+  ASSERT_EQ(host->imp.model().LookupTables().Count(), 2);
+  EXPECT_EQ(host->imp.model().LookupTables().Items(1)->GetCount(), 1);
+  EXPECT_EQ(host->imp.model().SubZones().Count(), 0);  // read after lookups
 
   EXPECT_EQ(loadError(doc("<subzones><subzone name=\"S\" col=\"1\" regex=\"x\" skipline=\"0\"/>"
                           "<subzone col=\"2\"/></subzones>")),
             "Chaque subzone doit avoir un \"name\"");
-  EXPECT_EQ(host->imp.SubZones.Count(), 2);  // appended before its attributes are tested
+  EXPECT_EQ(host->imp.model().SubZones().Count(), 2);  // appended before its attributes are tested
 
   EXPECT_EQ(loadError(doc("<option name=\"a\" type=\"string\"/><option name=\"b\"/>"
                           "<transformer section=\"B\" find=\"x\" action=\"skipline\"/>")),
             "Chaque option doit avoir un \"type\"");
-  EXPECT_EQ(host->imp.Options.Count(), 2);
-  EXPECT_EQ(host->imp.Transformers.Count(), 0);
+  EXPECT_EQ(host->imp.model().Options().Count(), 2);
+  EXPECT_EQ(host->imp.model().Transformers().Count(), 0);
 
   EXPECT_EQ(loadError(doc("<option type=\"string\"/>")), "Chaque option doit avoir un \"name\"");
-  EXPECT_EQ(host->imp.Options.Count(), 0);  // the name is tested before the option is made
+  EXPECT_EQ(host->imp.model().Options().Count(),
+            0);  // the name is tested before the option is made
 
   EXPECT_EQ(loadError(doc(
                 "<transformer section=\"B\" find=\"x\" replace=\"y\"/><transformer section=\"B\"/>"
                 "<filter type=\"fix\"/>")),
             "Le transformer doit avoir un \"find\"");
-  EXPECT_EQ(host->imp.Transformers.Count(), 2);
-  EXPECT_EQ(host->imp.FileType, ftExcel);
+  EXPECT_EQ(host->imp.model().Transformers().Count(), 2);
+  EXPECT_EQ(host->imp.model().settings().FileType, ftExcel);
 
   EXPECT_EQ(loadError(doc("<filter type=\"csv\" engine=\"stream.cp850\" delim=\";\" strsep=\"'\" "
                           "reconcile=\"1\"/>")),
             "reconcile ne fonctionne qu'avec le moteur \"fileread\"");
-  EXPECT_EQ(host->imp.FileType, ftCSV);
-  EXPECT_EQ(host->imp.Engine, eeStreamReader);
-  EXPECT_EQ(host->imp.Encoding, "CP850");
-  EXPECT_EQ(host->imp.strsep, u'\'');
-  EXPECT_FALSE(host->imp.ReconcileLines);
+  EXPECT_EQ(host->imp.model().settings().FileType, ftCSV);
+  EXPECT_EQ(host->imp.model().settings().Engine, eeStreamReader);
+  EXPECT_EQ(host->imp.model().settings().Encoding, "CP850");
+  EXPECT_EQ(host->imp.model().settings().strsep, u'\'');
+  EXPECT_FALSE(host->imp.model().settings().ReconcileLines);
 }
 
 TEST_F(LoaderTest, AZoneFaultLeavesTheZonesFieldsAndHelpersReadSoFar) {
@@ -331,12 +332,12 @@ TEST_F(LoaderTest, AZoneFaultLeavesTheZonesFieldsAndHelpersReadSoFar) {
                     .replace("Main", "Second") +
                 zone({}).replace("Main", "Third")))),
             "Helper.when \"sometimes\" inconnu pour Second.titre");
-  ASSERT_EQ(host->imp.Zones.Count(), 2);
+  ASSERT_EQ(host->imp.model().Zones().Count(), 2);
   EXPECT_EQ(zoneAt(1)->fname, "Second");
   ASSERT_EQ(zoneAt(1)->fFields->Count(), 1);
   EXPECT_EQ(fieldAt(1, 0)->fHelpers->Count(), 2);  // the failing helper is in the list
   EXPECT_EQ(fieldAt(1, 0)->fHelpers->Items(1)->fType, htTrim);
-  EXPECT_TRUE(host->imp.Tables.Count() == 0);
+  EXPECT_TRUE(host->imp.model().Tables().Count() == 0);
 
   // A field that could not be bound is not left in its zone without a definition.
   EXPECT_EQ(loadError(doc(zones(
@@ -369,20 +370,20 @@ class CorpusFilterTest : public LoaderTest {
 TEST_F(CorpusFilterTest, WholeFiltersLoad) {
   host = std::make_unique<Host>();
   host->imp.LoadFilter(corpus("csv_full.filter"));
-  EXPECT_EQ(host->imp.Zones.Count(), 4);
-  EXPECT_EQ(host->imp.Transformers.Count(), 3);
-  EXPECT_EQ(host->imp.PossibleDelim, ",|");
-  EXPECT_EQ(host->imp.Encoding, "CP1252");
+  EXPECT_EQ(host->imp.model().Zones().Count(), 4);
+  EXPECT_EQ(host->imp.model().Transformers().Count(), 3);
+  EXPECT_EQ(host->imp.model().settings().PossibleDelim, ",|");
+  EXPECT_EQ(host->imp.model().settings().Encoding, "CP1252");
 
   host = std::make_unique<Host>();
   host->imp.LoadFilter(corpus("xls_tables.filter"));
-  EXPECT_EQ(host->imp.Tables.Count(), 1);
-  EXPECT_EQ(host->imp.Zones.Items(2)->fFields->Items(0)->fHelpers->Count(), 14);
+  EXPECT_EQ(host->imp.model().Tables().Count(), 1);
+  EXPECT_EQ(host->imp.model().Zones().Items(2)->fFields->Items(0)->fHelpers->Count(), 14);
 
   host = std::make_unique<Host>();
   host->imp.LoadFilter(corpus("fix_stream.filter"));
-  EXPECT_EQ(host->imp.Engine, eeStreamReader);
-  EXPECT_EQ(host->imp.Encoding, "UNICODE");
+  EXPECT_EQ(host->imp.model().settings().Engine, eeStreamReader);
+  EXPECT_EQ(host->imp.model().settings().Encoding, "UNICODE");
 }
 
 TEST_F(CorpusFilterTest, FaultyFiltersFailWithTheirMessage) {
@@ -406,7 +407,8 @@ TEST_F(CorpusFilterTest, FaultyFiltersFailWithTheirMessage) {
     }
     EXPECT_EQ(message, c.message) << c.file;
   }
-  EXPECT_EQ(host->imp.Zones.Items(0)->fname.size(), 80);  // entities are expanded in names
+  EXPECT_EQ(host->imp.model().Zones().Items(0)->fname.size(),
+            80);  // entities are expanded in names
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ TEST_F(LoaderTest, AZoneTakesItsAttributes) {
   EXPECT_EQ(z->fghregex, "^Titre");
   EXPECT_EQ(z->fCol, "B");
   EXPECT_EQ(z->fStart, 2);
-  EXPECT_EQ(z->fSubZone, host->imp.SubZones.Items(0));
+  EXPECT_EQ(z->fSubZone, host->imp.model().SubZones().Items(0));
   EXPECT_EQ(z->fIsActiveCol, "5-7");
   EXPECT_EQ(z->fIsActiveStart, 5);
   EXPECT_EQ(z->fIsActiveLength, 3);
@@ -83,7 +83,7 @@ TEST_F(LoaderTest, AZoneWithoutNameIsNamelessAndOwnsNoElements) {
   EXPECT_EQ(loadError(doc(zones("<zone level=\"diffusions\"><field name=\"titre\" col=\"1\"/>"
                                 "<newrec><condition type=\"always\"/></newrec></zone>"))),
             "Il manque une newrec condition pour la zone *noname*");
-  ASSERT_EQ(host->imp.Zones.Count(), 1);
+  ASSERT_EQ(host->imp.model().Zones().Count(), 1);
   EXPECT_EQ(zoneAt(0)->fFields->Count(), 0);
 
   // A nameless clone has what it copied.
@@ -228,11 +228,11 @@ TEST_F(LoaderTest, AFieldTakesItsAttributes) {
                  "optional=\"1\" excludezone=\"1\" keepcrlf=\"1\" fillbeforeheadersfound=\"1\" "
                  "keytype=\"unique\" codetype=\"sacem\" allowemptypkey=\"1\" saveif=\"^A\"/>"))));
   const TImpZoneField* f = fieldAt(0, 0);
-  EXPECT_EQ(f->fFieldDef, host->imp.FieldDefs.Items(0));
+  EXPECT_EQ(f->fFieldDef, host->imp.declarations().FieldDefs().Items(0));
   EXPECT_EQ(f->fZone, zoneAt(0));
   EXPECT_EQ(f->fghregex, "^T");
   EXPECT_EQ(f->fCol, "1");
-  EXPECT_EQ(f->fSubZone, host->imp.SubZones.Items(0));
+  EXPECT_EQ(f->fSubZone, host->imp.model().SubZones().Items(0));
   EXPECT_EQ(f->fIsActiveCol, "2");
   EXPECT_EQ(f->fIsActiveRegex, "y");
   EXPECT_EQ(f->fIsActiveRowDelta, 1);
@@ -351,7 +351,7 @@ TEST_F(LoaderTest, ZonesOfLevelNoneUseDefinitionsOfAnyLevel) {
 }
 
 TEST_F(LoaderTest, TableZoneFieldsDeclareTheirOwnDefinitions) {
-  const int before = Host().imp.FieldDefs.Count();
+  const int before = Host().imp.declarations().FieldDefs().Count();
   load(doc(
       zones("<zone name=\"Pays\" level=\"none\" type=\"table\">"
             "<field name=\"Cle\" type=\"STR\" col=\"1\"/><field name=\"nom\" type=\"str\" "
@@ -361,7 +361,7 @@ TEST_F(LoaderTest, TableZoneFieldsDeclareTheirOwnDefinitions) {
             "<field name=\"d\" type=\"dat\" col=\"5\"/><field name=\"b\" type=\"boo\" col=\"6\"/>"
             "<field name=\"titre\" type=\"str\" col=\"7\"/>"
             "<newrec><condition type=\"change\" field=\"PAYS.CLE\"/></newrec></zone>")));
-  const auto& defs = host->imp.FieldDefs;
+  const auto& defs = host->imp.declarations().FieldDefs();
   ASSERT_EQ(defs.Count(), before + 7);
   const struct {
     const char* name;
@@ -436,7 +436,7 @@ TEST_F(LoaderTest, ManyZonesEachFindTheirOwnElements) {
     body += zone({}, QStringLiteral("<field name=\"titre\" col=\"%1\"/>").arg(i + 1))
                 .replace("\"Main\"", QStringLiteral("\"z%1\"").arg(i));
   load(doc(zones(body)));
-  ASSERT_EQ(host->imp.Zones.Count(), count);
+  ASSERT_EQ(host->imp.model().Zones().Count(), count);
   EXPECT_EQ(fieldAt(count - 1, 0)->fOriginalStart, count);
   EXPECT_EQ(zoneAt(count - 1)->fNewrecConditions.Count(), 1);
 }

@@ -22,18 +22,15 @@ class ZoneFixture : public ::testing::Test {
   }
 
   TImpZone* addZone(const QString& name) {
-    auto z = std::make_unique<TImpZone>();
+    TImpZone* z = imp.model().AddZone();
     z->fname = name;
     z->fLevel = level;
-    z->fImporter = &imp;
     z->fZoneType = ztData;
-    TImpZone* p = z.get();
-    imp.Zones.Add(std::move(z));
-    return p;
+    return z;
   }
 
   TImpFieldDef* def(const QString& name, impFieldType t = iftString) {
-    for (const auto& d : imp.FieldDefs)
+    for (const auto& d : imp.declarations().FieldDefs())
       if (d->fname == name) return d.get();
     return imp.AddFieldDef(level, name, t, QString("col_") + name, 0);
   }
@@ -51,10 +48,10 @@ class ZoneFixture : public ::testing::Test {
   }
 
   void captureLog() {
-    imp.OnLog = [this](TImporter* sender, const QString& m, bool d, int i) {
+    imp.run().SetOnLog([this](TImporter* sender, const QString& m, bool d, int i) {
       EXPECT_EQ(sender, &imp);
       log.push_back({m, d, i});
-    };
+    });
   }
 
   ImpImporter imp;
@@ -129,8 +126,7 @@ TEST_F(ZoneFixture, ResetEmptiesTheRowsOfATableZoneOnly) {
   table->vt = std::make_unique<ImpMemTable>();
   table->vt->Columns.push_back({"t.code", iftString});
   table->vt->Rows.push_back({ImpValue::fromText("x")});
-  zone->fImpTable = table.get();
-  imp.Tables.Add(std::move(table));
+  zone->fImpTable = imp.model().AddTable(std::move(table));
 
   zone->fZoneType = ztData;
   zone->Reset(ireNewFile);
@@ -325,7 +321,7 @@ TEST_F(ZoneFixture, ValidityRules) {
   captureLog();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TImpZone* z = addZone(QString("z%1").arg(imp.Zones.Count()));
+    TImpZone* z = addZone(QString("z%1").arg(imp.model().Zones().Count()));
     z->fStart = c.zoneStart;
     if (c.zoneHeaderPattern) z->fghregex = "^H";
     z->ghfound = c.zoneHeaderFound;
@@ -354,8 +350,8 @@ TEST_F(ZoneFixture, ValidityRules) {
 
 TEST_F(ZoneFixture, LevelNoneIsAlwaysValidAndAbortsInvalidateTheOthers) {
   TImpZone* z = addZone("free");
-  z->fLevel = imp.Levels.FindLevel("none");
-  imp.AbortTab = true;
+  z->fLevel = imp.declarations().Levels().FindLevel("none");
+  imp.run().StopTab();
   z->Validate();
   EXPECT_TRUE(z->isvalid);
 
@@ -364,11 +360,11 @@ TEST_F(ZoneFixture, LevelNoneIsAlwaysValidAndAbortsInvalidateTheOthers) {
   addField(d, "x", 1)->ghfound = true;
   d->Validate();
   EXPECT_FALSE(d->isvalid);
-  imp.AbortTab = false;
-  imp.AbortFile = true;
+  imp.run().StartPass();  // a new pass is read again
+  imp.run().StopFile();
   d->Validate();
   EXPECT_FALSE(d->isvalid);
-  imp.AbortFile = false;
+  imp.run().StartSheets();  // so is a new file
   d->Validate();
   EXPECT_TRUE(d->isvalid);
   d->ZoneIsExcluded = true;

@@ -14,27 +14,36 @@ namespace {
 
 TEST(UnquoteCell, OnlyWithUnquoteAndBothQuotes) {
   ImpImporter imp;
-  EXPECT_EQ(imp.UnquoteCell(QStringLiteral("\"a\"")), QStringLiteral("\"a\""));
-  imp.Unquote = true;
+  EXPECT_EQ(imp.input().UnquoteCell(QStringLiteral("\"a\"")), QStringLiteral("\"a\""));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.Unquote = true;
+    imp.model().SetReaderSettings(r);
+  }
   const struct {
     const char* in;
     const char* out;
   } cases[] = {{"\"a\"", "a"},           {"\"\"", ""},   {"\"", "\""}, {"\"a", "\"a"},
                {"\"a\"\"b\"", "a\"\"b"}, {"'a'", "'a'"}, {"", ""}};
   for (const auto& c : cases)
-    EXPECT_EQ(imp.UnquoteCell(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    EXPECT_EQ(imp.input().UnquoteCell(QString::fromLatin1(c.in)), QString::fromLatin1(c.out))
+        << c.in;
 }
 
 TEST(CountCsvFields, QuotesAndDelimiters) {
   ImpImporter imp;
-  imp.csvDelim = QLatin1Char(',');
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.csvDelim = QLatin1Char(',');
+    imp.model().SetReaderSettings(r);
+  }
   const struct {
     const char* line;
     int fields;
   } cases[] = {{"", 1},      {"a", 1},   {"a,b,c", 3},   {"a,\"b,c\",d", 3}, {"\"a\"\"b,c\",d", 2},
                {"a,\"b", 2}, {"a,,", 3}, {"\"a,b\"", 1}, {"x\"y,z\",w", 2},  {"\"a\"b,c\",d", 2}};
   for (const auto& c : cases)
-    EXPECT_EQ(imp.CountCsvFields(QString::fromLatin1(c.line)), c.fields) << c.line;
+    EXPECT_EQ(imp.input().CountCsvFields(QString::fromLatin1(c.line)), c.fields) << c.line;
 }
 
 class DelimitedSources : public ::testing::TestWithParam<impEngine> {};
@@ -44,27 +53,30 @@ TEST_P(DelimitedSources, CellsAndLastColumnAlike) {
   const QString path =
       files.write(QStringLiteral("c.csv"), "Titre;Durée;\"a;b\"\n\"Pub\";30;x\n\n");
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.Engine = GetParam();
-  imp.csvDelim = QLatin1Char(';');
-  imp.strsep = QLatin1Char('"');
-  imp.OpenFile(path);
-  ASSERT_EQ(imp.TextLineCount(), 3);
-  imp.zsr_lastlinenumber = -1;
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.Engine = GetParam();
+    r.csvDelim = QLatin1Char(';');
+    r.strsep = QLatin1Char('"');
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(path);
+  ASSERT_EQ(imp.input().TextLineCount(), 3);
   imp.currligne = 0;
-  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QString::fromUtf8("Durée"));
-  EXPECT_EQ(imp.GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("a;b"));
-  EXPECT_EQ(imp.LastColumn(), 3);
-  EXPECT_TRUE(imp.GetStringAtPos(1, 0, -1, false).isNull());
+  EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QString::fromUtf8("Durée"));
+  EXPECT_EQ(imp.input().GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("a;b"));
+  EXPECT_EQ(imp.input().LastColumn(), 3);
+  EXPECT_TRUE(imp.input().GetStringAtPos(1, 0, -1, false).isNull());
   imp.currligne = 1;
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Pub"));
-  EXPECT_EQ(imp.GetStringAtPos(5, 0, 0, false).text(),
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Pub"));
+  EXPECT_EQ(imp.input().GetStringAtPos(5, 0, 0, false).text(),
             QString());  // past the last field: empty, not Null
-  EXPECT_EQ(imp.GetIntegerAtPos(2, 0).asDouble(), 30);
+  EXPECT_EQ(imp.input().GetIntegerAtPos(2, 0).asDouble(), 30);
   // The stream only moves forward: the line before the last one read is out of reach.
   QStringList shown;
   setImpMessageBoxHook([&shown](const QString& t) { shown << t; });
-  const QString before = imp.GetStringAtPos(1, 0, -1, false).text();
+  const QString before = imp.input().GetStringAtPos(1, 0, -1, false).text();
   setImpMessageBoxHook(nullptr);
   if (GetParam() == eeStreamReader) {
     EXPECT_EQ(before, QStringLiteral("Pub"));
@@ -76,8 +88,9 @@ TEST_P(DelimitedSources, CellsAndLastColumnAlike) {
     EXPECT_TRUE(shown.isEmpty());
   }
   imp.currligne = 2;
-  EXPECT_EQ(imp.LastColumn(), 1);
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 1, false).text(), QString());  // the line after the last
+  EXPECT_EQ(imp.input().LastColumn(), 1);
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 1, false).text(),
+            QString());  // the line after the last
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSources, DelimitedSources,
@@ -86,21 +99,33 @@ INSTANTIATE_TEST_SUITE_P(AllSources, DelimitedSources,
 TEST(CellReading, QuotesStayWithoutAQuoteCharacterAndUnquoteRemovesThem) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.strsep = QChar(255);
-  imp.OpenFile(files.write(QStringLiteral("q.csv"), "\"x\";y\n"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    r.strsep = QChar(255);
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("q.csv"), "\"x\";y\n"));
   imp.currligne = 0;
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("\"x\""));
-  imp.Unquote = true;
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("x"));
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("\"x\""));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.Unquote = true;
+    imp.model().SetReaderSettings(r);
+  }
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("x"));
 }
 
 TEST(CellReading, FixedWidth) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftFix;
-  imp.OpenFile(files.write(QStringLiteral("f.txt"), "abcdefgh\n"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftFix;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("f.txt"), "abcdefgh\n"));
   imp.currligne = 0;
   const struct {
     int start, length;
@@ -108,57 +133,65 @@ TEST(CellReading, FixedWidth) {
   } cases[] = {{3, 4, "cdef"}, {0, 3, "abc"}, {-5, 2, "ab"}, {7, 10, "gh"},
                {20, 3, ""},    {2, -1, ""},   {1, 0, ""}};
   for (const auto& c : cases)
-    EXPECT_EQ(imp.GetStringAtPos(c.start, c.length, 0, false).text(), QString::fromLatin1(c.text))
+    EXPECT_EQ(imp.input().GetStringAtPos(c.start, c.length, 0, false).text(),
+              QString::fromLatin1(c.text))
         << c.start << "," << c.length;
-  EXPECT_EQ(imp.LastColumn(), 8);
+  EXPECT_EQ(imp.input().LastColumn(), 8);
 }
 
 TEST(CellReading, FileReadLogsEveryDelimitedCell) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(',');
-  imp.OpenFile(files.write(QStringLiteral("l.csv"), "a,b\n"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(',');
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("l.csv"), "a,b\n"));
   QStringList log;
   recordLog(imp, log);
   imp.currligne = 0;
-  imp.GetStringAtPos(2, 7, 0, false);
+  imp.input().GetStringAtPos(2, 7, 0, false);
   EXPECT_EQ(log, QStringList{QStringLiteral("D|GetStringAtPos Start=2 Length=7 RowDelta=0 : b")});
 }
 
 TEST(CellReading, TransformersRunOnEveryRawLine) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(',');
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(',');
+    imp.model().SetReaderSettings(r);
+  }
   auto add = [&imp](impSectionType section, const char* find, const char* replace,
                     impTransformerActions action) {
-    auto t = std::make_unique<TImpTransformer>();
+    TImpTransformer* t = imp.model().AddTransformer();
     t->ASection = section;
     t->AFind = QString::fromLatin1(find);
     t->AReplace = QString::fromLatin1(replace);
     t->Action = action;
-    imp.Transformers.Add(std::move(t));
   };
   add(istHeaders, "^H(\\d)", "Head$1", itaNone);
   add(istBody, "/i/^skip", "", itaSkipLine);
   add(istBody, "x", "y", itaNone);
   add(istHeadersOrBody, "!zzz", "never", itaNone);
-  imp.OpenFile(files.write(QStringLiteral("t.csv"), "H1,x\nSKIP,x\n"));
+  imp.input().OpenFile(files.write(QStringLiteral("t.csv"), "H1,x\nSKIP,x\n"));
   imp.currligne = 0;
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Head1"));
-  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("x"));
-  EXPECT_EQ(imp.TransformerAction, itaNone);
-  imp.AllGlobalHeadersFound = true;
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("H1"));
-  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("y"));
-  EXPECT_EQ(imp.ApplyTransformers(QStringLiteral("skip,x")), QStringLiteral("skip,y"));
-  EXPECT_EQ(imp.TransformerAction, itaSkipLine);
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Head1"));
+  EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("x"));
+  EXPECT_EQ(imp.input().TransformerAction(), itaNone);
+  imp.run().SetAllGlobalHeadersFound(true);
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("H1"));
+  EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("y"));
+  EXPECT_EQ(imp.input().ApplyTransformers(QStringLiteral("skip,x")), QStringLiteral("skip,y"));
+  EXPECT_EQ(imp.input().TransformerAction(), itaSkipLine);
   // The same line again gives the same line and the same action.
-  EXPECT_EQ(imp.ApplyTransformers(QStringLiteral("skip,x")), QStringLiteral("skip,y"));
-  EXPECT_EQ(imp.TransformerAction, itaSkipLine);
-  EXPECT_EQ(imp.ApplyTransformers(QStringLiteral("a,b")), QStringLiteral("a,b"));
-  EXPECT_EQ(imp.TransformerAction, itaNone);
+  EXPECT_EQ(imp.input().ApplyTransformers(QStringLiteral("skip,x")), QStringLiteral("skip,y"));
+  EXPECT_EQ(imp.input().TransformerAction(), itaSkipLine);
+  EXPECT_EQ(imp.input().ApplyTransformers(QStringLiteral("a,b")), QStringLiteral("a,b"));
+  EXPECT_EQ(imp.input().TransformerAction(), itaNone);
 }
 
 TEST(CellReading, ReplacementSyntax) {
@@ -178,14 +211,17 @@ TEST(CellReading, ReplacementSyntax) {
 // A workbook built cell by cell, given to an importer under one engine.
 struct BuiltBook {
   explicit BuiltBook(impEngine engine) {
-    imp.FileType = ftExcel;
-    imp.RealFileType = ftExcel;
-    imp.Engine = engine;
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftExcel;
+      r.Engine = engine;
+      imp.model().SetReaderSettings(r);
+    }
     auto book = std::make_unique<ImpWorkbook>();
     sheet = book->addSheet(QStringLiteral("S"));
     this->book = book.get();
-    (engine == eeXlsRW ? imp.rwxls : imp.dxxls) = std::move(book);
-    imp.SelectSheet(0);
+    imp.input().UseWorkbook(std::move(book), engine);
+    imp.input().SelectSheet(0);
     imp.currligne = 0;
   }
   void number(int col, double v, int fmtId = 0, const QString& code = QString()) {
@@ -219,10 +255,10 @@ TEST(WorkbookCells, PercentagesByCodeAndBuiltinId) {
     b.number(1, 0.5, 9, QStringLiteral("0.0"));  // id 9 whatever its code says
     b.number(2, 0.5, 10);
     b.number(3, 0.5);
-    EXPECT_EQ(b.imp.GetFloatAtPos(1, 0).asDouble(), 50);
-    EXPECT_EQ(b.imp.GetFloatAtPos(2, 0).asDouble(), engine == eeCx ? 50 : 0.5);
-    EXPECT_EQ(b.imp.GetFloatAtPos(3, 0).asDouble(), 50);
-    EXPECT_EQ(b.imp.GetFloatAtPos(4, 0).asDouble(), 0.5);
+    EXPECT_EQ(b.imp.input().GetFloatAtPos(1, 0).asDouble(), 50);
+    EXPECT_EQ(b.imp.input().GetFloatAtPos(2, 0).asDouble(), engine == eeCx ? 50 : 0.5);
+    EXPECT_EQ(b.imp.input().GetFloatAtPos(3, 0).asDouble(), 50);
+    EXPECT_EQ(b.imp.input().GetFloatAtPos(4, 0).asDouble(), 0.5);
   }
 }
 
@@ -285,8 +321,9 @@ TEST(WorkbookCells, TypedReadersByCellType) {
   for (int col = 0; col < 11; ++col) {
     for (BuiltBook* b : {&rw, &cx}) {
       const auto& want = b == &rw ? table[col].xlsrw : table[col].cx;
-      const ImpValue got[4] = {b->imp.GetFloatAtPos(col + 1, 0), b->imp.GetIntegerAtPos(col + 1, 0),
-                               b->imp.GetDateAtPos(col + 1, 0), b->imp.GetBooleanAtPos(col + 1, 0)};
+      const ImpValue got[4] = {
+          b->imp.input().GetFloatAtPos(col + 1, 0), b->imp.input().GetIntegerAtPos(col + 1, 0),
+          b->imp.input().GetDateAtPos(col + 1, 0), b->imp.input().GetBooleanAtPos(col + 1, 0)};
       for (int r = 0; r < 4; ++r) {
         if (QLatin1String(want[r]) == QLatin1String("*"))
           continue;  // the text conversion's own business
@@ -295,14 +332,15 @@ TEST(WorkbookCells, TypedReadersByCellType) {
       }
     }
   }
-  EXPECT_EQ(cx.imp.GetDateAtPos(3, 0).dateTime(), 45306.5);
+  EXPECT_EQ(cx.imp.input().GetDateAtPos(3, 0).dateTime(), 45306.5);
   // A cell that does not exist.
   for (BuiltBook* b : {&rw, &cx}) {
-    EXPECT_TRUE(b->imp.GetFloatAtPos(40, 0).isNull());
-    EXPECT_FALSE(b->imp.GetBooleanAtPos(40, 0).boolValue());
-    EXPECT_TRUE(b->imp.GetStringAtPos(40, 0, 0, false).isNull());
-    EXPECT_TRUE(b->imp.GetStringAtPos(1, 0, 3, false).isNull());
-    EXPECT_EQ(b->imp.GetStringAtPos(6, 0, 0, false).text(), QString());  // a blank cell has a text
+    EXPECT_TRUE(b->imp.input().GetFloatAtPos(40, 0).isNull());
+    EXPECT_FALSE(b->imp.input().GetBooleanAtPos(40, 0).boolValue());
+    EXPECT_TRUE(b->imp.input().GetStringAtPos(40, 0, 0, false).isNull());
+    EXPECT_TRUE(b->imp.input().GetStringAtPos(1, 0, 3, false).isNull());
+    EXPECT_EQ(b->imp.input().GetStringAtPos(6, 0, 0, false).text(),
+              QString());  // a blank cell has a text
   }
 }
 
@@ -318,12 +356,12 @@ TEST(WorkbookCells, TextShowsTheFormatTypedReadersTheNumber) {
     b.number(0, 123, -1, QStringLiteral("00000"));
     b.number(1, time, 21);
     b.number(2, 45306 + time, 20);
-    EXPECT_EQ(b.imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("00123"));
+    EXPECT_EQ(b.imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("00123"));
     EXPECT_TRUE(b.imp.MatchAtPos(nullptr, QStringLiteral("^00123$"), 1, 0, 0, hwNone, nullptr, {}));
-    EXPECT_EQ(b.imp.GetIntegerAtPos(1, 0).asDouble(), 123);
-    EXPECT_EQ(b.imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("13:45:10"));
-    EXPECT_EQ(b.imp.GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("13:45"));
-    EXPECT_DOUBLE_EQ(b.imp.GetDateAtPos(3, 0).asDouble(), 45306 + time);
+    EXPECT_EQ(b.imp.input().GetIntegerAtPos(1, 0).asDouble(), 123);
+    EXPECT_EQ(b.imp.input().GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("13:45:10"));
+    EXPECT_EQ(b.imp.input().GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("13:45"));
+    EXPECT_DOUBLE_EQ(b.imp.input().GetDateAtPos(3, 0).asDouble(), 45306 + time);
   }
 }
 
@@ -341,18 +379,22 @@ TEST(WorkbookCells, LastColumnIsCutTo1000) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     BuiltBook b(engine);
     b.number(2, 1);
-    EXPECT_EQ(b.imp.LastColumn(), 3);
+    EXPECT_EQ(b.imp.input().LastColumn(), 3);
     b.number(1499, 1);
-    EXPECT_EQ(b.imp.LastColumn(), 1000);
+    EXPECT_EQ(b.imp.input().LastColumn(), 1000);
   }
 }
 
 TEST(MatchAtPos, PrefixesAndTrimming) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.OpenFile(files.write(QStringLiteral("m.csv"), "ABC;  v \t;!x;a\nb\n"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("m.csv"), "ABC;  v \t;!x;a\nb\n"));
   imp.currligne = 0;
   const struct {
     const char* pattern;
@@ -373,11 +415,15 @@ TEST(MatchAtPos, PrefixesAndTrimming) {
 TEST(MatchAtPos, DotMatchesLineBreaksWithoutTheCasePrefix) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.strsep = QLatin1Char('"');
-  imp.ReconcileLines = true;
-  imp.OpenFile(files.write(QStringLiteral("d.csv"), "\"a\r\nb\";x\n"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    r.strsep = QLatin1Char('"');
+    r.ReconcileLines = true;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("d.csv"), "\"a\r\nb\";x\n"));
   imp.currligne = 0;
   // The reconciled break reads as a space here (KeepCRLF false): "." matches it either way.
   EXPECT_TRUE(imp.MatchAtPos(nullptr, QStringLiteral("^a.b$"), 1, 0, 0, hwNone, nullptr, {}));
@@ -416,23 +462,26 @@ TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
     for (bool unquote : {false, true})
       for (bool reconcile : {false, true}) {
         ImpImporter imp;
-        imp.FileType = ftCSV;
-        imp.Engine = engine;
-        imp.csvDelim = QLatin1Char(';');
-        imp.strsep = QLatin1Char('"');
-        imp.Unquote = unquote;
-        imp.ReconcileLines = reconcile && engine == eeFileRead;
-        imp.OpenFile(path);
-        const int lines = imp.TextLineCount();
-        imp.zsr_lastlinenumber = -1;
+        {
+          ImpReaderSettings r = imp.model().settings();
+          r.FileType = ftCSV;
+          r.Engine = engine;
+          r.csvDelim = QLatin1Char(';');
+          r.strsep = QLatin1Char('"');
+          r.Unquote = unquote;
+          r.ReconcileLines = reconcile && engine == eeFileRead;
+          imp.model().SetReaderSettings(r);
+        }
+        imp.input().OpenFile(path);
+        const int lines = imp.input().TextLineCount();
         for (int l = 0; l < lines; ++l) {
           imp.currligne = l;
           for (int col = 0; col <= 7; ++col) {
             QString text;
             try {
-              text = ImpImporter::ValueToText(imp.GetStringAtPos(col, 0, 0, false));
+              text = ValueToText(imp.input().GetStringAtPos(col, 0, 0, false));
             } catch (const std::exception&) {
-              EXPECT_ANY_THROW(imp.GetFloatAtPos(col, 0));  // the sentinel raises alike
+              EXPECT_ANY_THROW(imp.input().GetFloatAtPos(col, 0));  // the sentinel raises alike
               continue;
             }
             const auto same = [&](const ImpValue& got, const ImpValue& expected, const char* what) {
@@ -440,11 +489,11 @@ TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
                   << what << " line " << l << " col " << col << ": " << text.toStdString() << " -> "
                   << got.debugString().toStdString();
             };
-            same(imp.GetFloatAtPos(col, 0), TextToFloatValue(text), "float");
-            same(imp.GetIntegerAtPos(col, 0), TextToIntegerValue(text), "integer");
-            same(imp.GetBooleanAtPos(col, 0), TextToBooleanValue(text), "boolean");
+            same(imp.input().GetFloatAtPos(col, 0), TextToFloatValue(text), "float");
+            same(imp.input().GetIntegerAtPos(col, 0), TextToIntegerValue(text), "integer");
+            same(imp.input().GetBooleanAtPos(col, 0), TextToBooleanValue(text), "boolean");
             try {
-              same(imp.GetDateAtPos(col, 0), TextToDateValue(text), "date");
+              same(imp.input().GetDateAtPos(col, 0), TextToDateValue(text), "date");
             } catch (const std::exception&) {
             }
           }
@@ -455,13 +504,17 @@ TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
 TEST(CsvFieldSplit, SentinelFieldStillRaises) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.OpenFile(files.write(QStringLiteral("s.csv"), "§§ERROR§§;b;§§ERROR§§\n"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("s.csv"), "§§ERROR§§;b;§§ERROR§§\n"));
   imp.currligne = 0;
-  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("b"));
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QString::fromUtf8("§§ERROR§§"));
-  EXPECT_THROW(imp.GetStringAtPos(3, 0, 0, false), EConvertError);
+  EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("b"));
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QString::fromUtf8("§§ERROR§§"));
+  EXPECT_THROW(imp.input().GetStringAtPos(3, 0, 0, false), EConvertError);
 }
 
 }  // namespace
@@ -471,9 +524,13 @@ namespace {
 TEST(MatchAtPos, HelpersOfTheGivenMomentOnly) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.OpenFile(files.write(QStringLiteral("h.csv"), " abc ;x\n"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("h.csv"), " abc ;x\n"));
   imp.currligne = 0;
   TImpZone zone;
   TImpHelperList helpers;

@@ -43,15 +43,19 @@ TEST(FileKind, EngineChosenPerFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
     ImpImporter imp;
-    imp.FileType = c.filter;
-    imp.Engine = c.engine;
-    imp.xlsEngine = c.xlsEngine;
-    imp.OpenFile(c.file);
-    EXPECT_EQ(imp.RealFileType, c.realType);
-    EXPECT_EQ(imp.Engine, c.fileEngine);
-    EXPECT_EQ(imp.MaxSheetIndex, c.realType == ftExcel ? 1 : 0);
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = c.filter;
+      r.Engine = c.engine;
+      r.xlsEngine = c.xlsEngine;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(c.file);
+    EXPECT_EQ(imp.input().RealFileType(), c.realType);
+    EXPECT_EQ(imp.input().Engine(), c.fileEngine);
+    EXPECT_EQ(imp.input().MaxSheetIndex(), c.realType == ftExcel ? 1 : 0);
     if (c.realType == ftExcel) {
-      EXPECT_EQ(imp.csvDelim, QChar(0));  // no detection on workbooks
+      EXPECT_EQ(imp.input().csvDelim(), QChar(0));  // no detection on workbooks
     }
   }
 }
@@ -61,15 +65,19 @@ TEST(FileKind, NextFileStartsAgainFromTheFilterEngine) {
   const QString xlsx = files.write(QStringLiteral("a.xlsx"), fixtureBytes("lo.xlsx"));
   const QString csv = files.write(QStringLiteral("d.csv"), "a;b\n");
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.Engine = eeMemoryMap;
-  imp.OpenFile(xlsx);
-  EXPECT_EQ(imp.Engine, eeCx);
-  imp.OpenFile(csv);
-  EXPECT_EQ(imp.RealFileType, ftCSV);
-  EXPECT_EQ(imp.Engine, eeMemoryMap);
-  EXPECT_EQ(imp.MaxSheetIndex, 0);
-  EXPECT_EQ(imp.csvDelim, QLatin1Char(';'));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.Engine = eeMemoryMap;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(xlsx);
+  EXPECT_EQ(imp.input().Engine(), eeCx);
+  imp.input().OpenFile(csv);
+  EXPECT_EQ(imp.input().RealFileType(), ftCSV);
+  EXPECT_EQ(imp.input().Engine(), eeMemoryMap);
+  EXPECT_EQ(imp.input().MaxSheetIndex(), 0);
+  EXPECT_EQ(imp.input().csvDelim(), QLatin1Char(';'));
 }
 
 // Files that no workbook reader can read, each with the start of the reason it gives. The
@@ -120,23 +128,31 @@ TEST_P(DamagedWorkbooks, LoadErrorForEachEngine) {
   ASSERT_FALSE(fixtureBytes("lo.xls").isEmpty());
   for (impEngine engine : {eeXlsRW, eeCx}) {
     ImpImporter imp;
-    imp.FileType = ftExcel;
-    imp.Engine = engine;
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftExcel;
+      r.Engine = engine;
+      imp.model().SetReaderSettings(r);
+    }
     try {
-      imp.OpenFile(path);
+      imp.input().OpenFile(path);
       ADD_FAILURE() << "no error";
     } catch (const EReadError& e) {
       EXPECT_TRUE(e.message().startsWith(QLatin1String(GetParam().reason))) << e.what();
     }
     EXPECT_EQ(imp.status_lastresult, prsFileLoadError);
     EXPECT_FALSE(imp.status_lasterror.isEmpty());
-    EXPECT_EQ(imp.MaxSheetIndex, 0);
+    EXPECT_EQ(imp.input().MaxSheetIndex(), 0);
   }
   ImpImporter automatic;
-  automatic.FileType = ftExcel;
-  automatic.Engine = eeAuto;
+  {
+    ImpReaderSettings r = automatic.model().settings();
+    r.FileType = ftExcel;
+    r.Engine = eeAuto;
+    automatic.model().SetReaderSettings(r);
+  }
   try {
-    automatic.OpenFile(path);
+    automatic.input().OpenFile(path);
     ADD_FAILURE() << "no error";
   } catch (const EImporterException& e) {
     EXPECT_EQ(

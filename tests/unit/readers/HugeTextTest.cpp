@@ -64,8 +64,8 @@ TEST(StreamReader, TimeGrowsLinearlyWithTheLengthOfALine) {
       [&files](long long n) {
         ImpImporter imp;
         openDelimited(imp, files[n], eeStreamReader);
-        ASSERT_EQ(imp.TextLineCount(), kLines + 1);
-        ASSERT_EQ(imp.StreamGetLine(0).size(), n);
+        ASSERT_EQ(imp.input().TextLineCount(), kLines + 1);
+        ASSERT_EQ(imp.input().StreamGetLine(0).size(), n);
       },
       files.n, 5);
   EXPECT_LT(ratio, kLinearRatioLimit);
@@ -86,8 +86,9 @@ TEST(FileRead, TimeGrowsLinearlyWithTheCellsReadFromALine) {
         openDelimited(imp, files[n], eeFileRead);
         imp.currligne = 0;
         for (int k = 1; k <= n; ++k) {
-          ASSERT_EQ(imp.GetIntegerAtPos(k, 0).intValue(), (k - 1) % 1000);
-          ASSERT_EQ(imp.GetStringAtPos(k, 0, 0, false).text(), QString::number((k - 1) % 1000));
+          ASSERT_EQ(imp.input().GetIntegerAtPos(k, 0).intValue(), (k - 1) % 1000);
+          ASSERT_EQ(imp.input().GetStringAtPos(k, 0, 0, false).text(),
+                    QString::number((k - 1) % 1000));
         }
       },
       files.n, 5);
@@ -108,9 +109,13 @@ TEST(MemoryMap, EveryKindOfLineEndGivesTheSameLines) {
   for (const char* brk : {"\r", "\n", "\r\n"}) {
     SCOPED_TRACE(QByteArray(brk).toHex().toStdString());
     ImpImporter imp;
-    imp.FileType = ftFix;
-    imp.Engine = eeMemoryMap;
-    imp.OpenFile(files.write(QStringLiteral("m.txt"), shortLines(50, brk)));
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftFix;
+      r.Engine = eeMemoryMap;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(files.write(QStringLiteral("m.txt"), shortLines(50, brk)));
     EXPECT_EQ(allLines(imp), expected);
   }
 }
@@ -122,10 +127,14 @@ TEST(MemoryMap, TimeGrowsLinearlyWithTheLinesOfAFileEndedByCarriageReturns) {
   const double ratio = quadrupledTimeRatio(
       [&files](long long n) {
         ImpImporter imp;
-        imp.FileType = ftFix;
-        imp.Engine = eeMemoryMap;
-        imp.OpenFile(files[n]);
-        ASSERT_EQ(imp.TextLineCount(), n);
+        {
+          ImpReaderSettings r = imp.model().settings();
+          r.FileType = ftFix;
+          r.Engine = eeMemoryMap;
+          imp.model().SetReaderSettings(r);
+        }
+        imp.input().OpenFile(files[n]);
+        ASSERT_EQ(imp.input().TextLineCount(), n);
       },
       files.n, 5);
   EXPECT_LT(ratio, kLinearRatioLimit);

@@ -41,19 +41,24 @@ TEST_P(NumberTexts, EveryCellShowsItsText) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     SCOPED_TRACE(engine == eeXlsRW ? "eeXlsRW" : "eeCx");
     ImpImporter imp;
-    imp.FileType = ftExcel;
-    imp.Engine = engine;
-    imp.OpenFile(fixture(GetParam()));
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftExcel;
+      r.Engine = engine;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(fixture(GetParam()));
     ASSERT_EQ(imp.status_lastresult, prsOk);
-    ASSERT_NE(imp.SelectSheet(0), nullptr);
-    const ImpSheet* sheet = engine == eeXlsRW ? imp.rwsheet : imp.dxsheet;
+    ASSERT_NE(imp.input().SelectSheet(0), nullptr);
+    const ImpSheet* sheet =
+        engine == eeXlsRW ? imp.input().CurrentSheet() : imp.input().CurrentSheet();
     ASSERT_GE(sheet->lastRow(), 70);
     for (int row = 1; row <= sheet->lastRow(); ++row) {
       imp.currligne = row;
-      const QString code = imp.GetStringAtPos(1, 0, 0, false).text();
+      const QString code = imp.input().GetStringAtPos(1, 0, 0, false).text();
       SCOPED_TRACE(testing::Message() << "row " << row + 1 << ": " << code.toStdString());
-      EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(),
-                imp.GetStringAtPos(3, 0, 0, false).text());
+      EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(),
+                imp.input().GetStringAtPos(3, 0, 0, false).text());
     }
   }
 }

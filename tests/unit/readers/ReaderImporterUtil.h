@@ -10,24 +10,27 @@
 
 // Records the log lines of an importer as "D|text" (debug) or "N|text".
 inline void recordLog(ImpImporter& imp, QStringList& lines) {
-  imp.OnLog = [&lines](TImporter*, const QString& m, bool debug, int) {
+  imp.run().SetOnLog([&lines](TImporter*, const QString& m, bool debug, int) {
     lines << (debug ? QStringLiteral("D|") : QStringLiteral("N|")) + m;
-  };
+  });
 }
 
 // Opens path with a text engine, as a delimited file of ';' fields.
 inline void openDelimited(ImpImporter& imp, const QString& path, impEngine engine) {
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.Engine = engine;
-  imp.OpenFile(path);
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    r.Engine = engine;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(path);
 }
 
 // Every line of the open text file through the run's access path.
 inline QStringList allLines(ImpImporter& imp) {
-  const int n = imp.TextLineCount();
-  imp.zsr_lastlinenumber = -1;
+  const int n = imp.input().TextLineCount();
   QStringList out;
-  for (int i = 0; i < n; ++i) out << imp.RawLine(i).toString();
+  for (int i = 0; i < n; ++i) out << imp.input().RawLine(i).toString();
   return out;
 }

@@ -192,16 +192,21 @@ TEST(Reconcile, LinesRewrittenInPlaceMatchTheJoinedText) {
     SCOPED_TRACE(bytes.toStdString());
     for (impFileType type : {ftCSV, ftFix}) {
       ImpImporter imp;
-      imp.FileType = type;
-      imp.csvDelim = QLatin1Char(';');
-      imp.ReconcileLines = true;
-      imp.OpenFile(files.write(QStringLiteral("r.txt"), bytes));
+      {
+        ImpReaderSettings r = imp.model().settings();
+        r.FileType = type;
+        r.csvDelim = QLatin1Char(';');
+        r.ReconcileLines = true;
+        imp.model().SetReaderSettings(r);
+      }
+      imp.input().OpenFile(files.write(QStringLiteral("r.txt"), bytes));
       QString joined;
       for (const QString& line : splitWhole(QString::fromLatin1(bytes)))
         joined += line + QStringLiteral("\r\n");
-      const QString reconciled = type == ftCSV ? ImpImporter::ReconcileCsvLines(joined)
-                                               : ImpImporter::ReconcileFixLines(joined);
-      ASSERT_EQ(imp.sl.toStringList(), splitWhole(reconciled)) << (type == ftCSV ? "csv" : "fix");
+      const QString reconciled =
+          type == ftCSV ? ImpInput::ReconcileCsvLines(joined) : ImpInput::ReconcileFixLines(joined);
+      ASSERT_EQ(imp.input().sl().toStringList(), splitWhole(reconciled))
+          << (type == ftCSV ? "csv" : "fix");
     }
   }
 }
@@ -240,21 +245,29 @@ TEST(TextLimits, LinesBeyondTheLimitRefuseTheFile) {
   for (impEngine engine : {eeFileRead, eeMemoryMap}) {
     SCOPED_TRACE(engineName(engine));
     ImpImporter ok;
-    ok.FileType = ftFix;
-    ok.Engine = engine;
-    ok.OpenFile(atLimit);
+    {
+      ImpReaderSettings r = ok.model().settings();
+      r.FileType = ftFix;
+      r.Engine = engine;
+      ok.model().SetReaderSettings(r);
+    }
+    ok.input().OpenFile(atLimit);
     EXPECT_EQ(ok.status_lastresult, prsOk);
-    EXPECT_EQ(ok.TextLineCount(), kMaxTextLines);
+    EXPECT_EQ(ok.input().TextLineCount(), kMaxTextLines);
     ImpImporter refused;
-    refused.FileType = ftFix;
-    refused.Engine = engine;
-    refused.OpenFile(beyond);
+    {
+      ImpReaderSettings r = refused.model().settings();
+      r.FileType = ftFix;
+      r.Engine = engine;
+      refused.model().SetReaderSettings(r);
+    }
+    refused.input().OpenFile(beyond);
     EXPECT_EQ(refused.status_lastresult, prsFileLoadError);
     EXPECT_EQ(refused.status_lasterror,
               QStringLiteral("Fichier %1 : plus de 10000000 lignes, lecture arrêtée à la ligne "
                              "10000001")
                   .arg(beyond));
-    EXPECT_EQ(refused.TextLineCount(), 0);
+    EXPECT_EQ(refused.input().TextLineCount(), 0);
   }
 }
 
@@ -270,10 +283,10 @@ TEST(TextLimits, ALineLongerThanTheLimitIsRefusedWithItsNumber) {
     openDelimited(imp, path, engine);
     if (engine == eeStreamReader) {
       // The stream is read only as the run goes: the line is refused when it is reached.
-      EXPECT_EQ(imp.StreamGetLine(0), "a");
-      EXPECT_EQ(imp.StreamGetLine(1).size(), kMaxLineLength);
+      EXPECT_EQ(imp.input().StreamGetLine(0), "a");
+      EXPECT_EQ(imp.input().StreamGetLine(1).size(), kMaxLineLength);
       try {
-        imp.StreamGetLine(2);
+        imp.input().StreamGetLine(2);
         ADD_FAILURE() << "read";
       } catch (const EInputLimit& e) {
         EXPECT_EQ(e.message(), message);
@@ -284,7 +297,11 @@ TEST(TextLimits, ALineLongerThanTheLimitIsRefusedWithItsNumber) {
     EXPECT_EQ(imp.status_lasterror, message);
   }
   ImpImporter reconciled;  // quoted breaks make one line of three
-  reconciled.ReconcileLines = true;
+  {
+    ImpReaderSettings r = reconciled.model().settings();
+    r.ReconcileLines = true;
+    reconciled.model().SetReaderSettings(r);
+  }
   openDelimited(reconciled,
                 files.write(QStringLiteral("q.csv"), "\"" + longest.left(kMaxLineLength / 2) +
                                                          "\n\n" + longest.left(kMaxLineLength / 2)),
@@ -303,15 +320,14 @@ TEST(TextLimits, ALineOfMoreFieldsThanTheLimitIsRefusedWithItsNumber) {
     SCOPED_TRACE(engineName(engine));
     ImpImporter imp;
     openDelimited(imp, path, engine);
-    ASSERT_EQ(imp.TextLineCount(), 3);
-    imp.zsr_lastlinenumber = -1;
+    ASSERT_EQ(imp.input().TextLineCount(), 3);
     for (int row = 0; row < 2; ++row) {
       imp.currligne = row;
-      EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), row == 0 ? "b" : "");
+      EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), row == 0 ? "b" : "");
     }
     imp.currligne = 2;
     try {
-      imp.GetStringAtPos(2, 0, 0, false);
+      imp.input().GetStringAtPos(2, 0, 0, false);
       ADD_FAILURE() << "read";
     } catch (const EInputLimit& e) {
       EXPECT_EQ(e.message(),
@@ -346,10 +362,14 @@ TEST(TextLimits, A100MegabyteFileOfAnyShapeIsHeldInThreeTimesItsSizeOrRefused) {
     const QString path = files.write(QStringLiteral("big.txt"), c.make());
     const size_t before = heapInUse();
     ImpImporter imp;
-    imp.FileType = ftCSV;
-    imp.csvDelim = QLatin1Char(';');
-    imp.ReconcileLines = true;
-    imp.OpenFile(path);
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftCSV;
+      r.csvDelim = QLatin1Char(';');
+      r.ReconcileLines = true;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(path);
     const size_t held = heapInUse() - before;
     EXPECT_EQ(imp.status_lastresult, c.refused ? prsFileLoadError : prsOk);
     EXPECT_LT(held, size_t(3) * size_t(kSize)) << held;

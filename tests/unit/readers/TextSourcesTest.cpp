@@ -62,10 +62,14 @@ TEST_P(Encodings, FileReadAndStreamGiveTheSameLines) {
   for (impEngine engine : {eeFileRead, eeStreamReader}) {
     SCOPED_TRACE(engine == eeFileRead ? "eeFileRead" : "eeStreamReader");
     ImpImporter imp;
-    imp.FileType = ftFix;
-    imp.Engine = engine;
-    imp.Encoding = QString::fromLatin1(c.encoding);
-    imp.OpenFile(path);
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftFix;
+      r.Engine = engine;
+      r.Encoding = QString::fromLatin1(c.encoding);
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(path);
     EXPECT_EQ(imp.status_lastresult, prsOk);
     EXPECT_EQ(allLines(imp), c.lines);
   }
@@ -78,9 +82,13 @@ TEST(TextSources, Utf8FileThatIsNotUtf8IsReloadedInTheAnsiPage) {
   TempFiles files;
   const QString path = files.write(QStringLiteral("ansi.csv"), "caf\xE9;x\n");
   ImpImporter imp;
-  imp.FileType = ftFix;
-  imp.OpenFile(path);
-  EXPECT_EQ(imp.sl.toStringList(), QStringList{QString::fromUtf8("café;x")});
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftFix;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(path);
+  EXPECT_EQ(imp.input().sl().toStringList(), QStringList{QString::fromUtf8("café;x")});
 }
 
 TEST(TextSources, UnknownCodePageAndMissingFileRaise) {
@@ -88,61 +96,89 @@ TEST(TextSources, UnknownCodePageAndMissingFileRaise) {
   const QString path = files.write(QStringLiteral("a.txt"), "a\n");
   for (impEngine engine : {eeFileRead, eeStreamReader}) {
     ImpImporter imp;
-    imp.FileType = ftFix;
-    imp.Engine = engine;
-    imp.Encoding = QStringLiteral("CP99999");
-    EXPECT_THROW(imp.OpenFile(path), EConvertError);
-    imp.Encoding = QStringLiteral("UTF8");
-    EXPECT_THROW(imp.OpenFile(files.path(QStringLiteral("missing.txt"))), EConvertError);
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftFix;
+      r.Engine = engine;
+      r.Encoding = QStringLiteral("CP99999");
+      imp.model().SetReaderSettings(r);
+    }
+    EXPECT_THROW(imp.input().OpenFile(path), EConvertError);
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.Encoding = QStringLiteral("UTF8");
+      imp.model().SetReaderSettings(r);
+    }
+    EXPECT_THROW(imp.input().OpenFile(files.path(QStringLiteral("missing.txt"))), EConvertError);
   }
   ImpImporter mapped;
-  mapped.FileType = ftFix;
-  mapped.Engine = eeMemoryMap;
-  mapped.OpenFile(files.path(QStringLiteral("missing.txt")));
-  EXPECT_EQ(mapped.TextLineCount(), 0);
-  EXPECT_EQ(mapped.RawLine(0).toString(), QString());
+  {
+    ImpReaderSettings r = mapped.model().settings();
+    r.FileType = ftFix;
+    r.Engine = eeMemoryMap;
+    mapped.model().SetReaderSettings(r);
+  }
+  mapped.input().OpenFile(files.path(QStringLiteral("missing.txt")));
+  EXPECT_EQ(mapped.input().TextLineCount(), 0);
+  EXPECT_EQ(mapped.input().RawLine(0).toString(), QString());
 }
 
 TEST(TextSources, EmptyFileHasNoLineAndNoStatus) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.OpenFile(files.write(QStringLiteral("empty.csv"), ""));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("empty.csv"), ""));
   EXPECT_EQ(imp.status_lastresult, prsOk);
-  EXPECT_TRUE(imp.sl.isEmpty());
-  EXPECT_EQ(imp.TextLineCount(), 0);
-  EXPECT_EQ(imp.RawLine(0).toString(), QString());
+  EXPECT_TRUE(imp.input().sl().isEmpty());
+  EXPECT_EQ(imp.input().TextLineCount(), 0);
+  EXPECT_EQ(imp.input().RawLine(0).toString(), QString());
 }
 
 TEST(TextSources, NullCharacters) {
   TempFiles files;
   const QString path = files.write(QStringLiteral("nul.txt"), rawBytes("a\0b\nc\n"));
   ImpImporter fileRead;
-  fileRead.FileType = ftFix;
-  fileRead.RemoveNulls = true;
-  fileRead.OpenFile(path);
-  EXPECT_EQ(fileRead.RawLine(0).toString(), QStringLiteral("ab"));
+  {
+    ImpReaderSettings r = fileRead.model().settings();
+    r.FileType = ftFix;
+    r.RemoveNulls = true;
+    fileRead.model().SetReaderSettings(r);
+  }
+  fileRead.input().OpenFile(path);
+  EXPECT_EQ(fileRead.input().RawLine(0).toString(), QStringLiteral("ab"));
   ImpImporter mapped;
-  mapped.FileType = ftFix;
-  mapped.Engine = eeMemoryMap;
-  mapped.RemoveNulls = true;
-  mapped.OpenFile(path);
-  EXPECT_EQ(mapped.TextLineCount(), 2);
+  {
+    ImpReaderSettings r = mapped.model().settings();
+    r.FileType = ftFix;
+    r.Engine = eeMemoryMap;
+    r.RemoveNulls = true;
+    mapped.model().SetReaderSettings(r);
+  }
+  mapped.input().OpenFile(path);
+  EXPECT_EQ(mapped.input().TextLineCount(), 2);
   // A line ends at its first NUL byte.
-  EXPECT_EQ(mapped.RawLine(0).toString(), QStringLiteral("a"));
-  EXPECT_EQ(mapped.RawLine(1).toString(), QStringLiteral("c"));
+  EXPECT_EQ(mapped.input().RawLine(0).toString(), QStringLiteral("a"));
+  EXPECT_EQ(mapped.input().RawLine(1).toString(), QStringLiteral("c"));
 }
 
 TEST(TextSources, MemoryMapSkipsTheUtf8MarkAndSplitsEveryLineEnd) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftFix;
-  imp.Engine = eeMemoryMap;
-  imp.OpenFile(files.write(QStringLiteral("m.txt"),
-                           "\xEF\xBB\xBF"
-                           "\xC3\xA9t\xC3\xA9\r\nb\rc\n\nd"));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftFix;
+    r.Engine = eeMemoryMap;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("m.txt"),
+                                   "\xEF\xBB\xBF"
+                                   "\xC3\xA9t\xC3\xA9\r\nb\rc\n\nd"));
   EXPECT_EQ(allLines(imp), (QStringList{QString::fromUtf8("été"), "b", "c", "", "d"}));
-  EXPECT_EQ(imp.RawLine(5).toString(), QString());
+  EXPECT_EQ(imp.input().RawLine(5).toString(), QString());
 }
 
 TEST(DetectCsvDelimiter, Candidates) {
@@ -157,8 +193,8 @@ TEST(DetectCsvDelimiter, Candidates) {
       {"a\tb\tc;d", ";$09", QLatin1Char('\t')}, {"a#b", "#", QLatin1Char('#')},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ImpImporter::DetectCsvDelimiter(QString::fromLatin1(c.line),
-                                              QString::fromLatin1(c.candidates)),
+    EXPECT_EQ(ImpInput::DetectCsvDelimiter(QString::fromLatin1(c.line),
+                                           QString::fromLatin1(c.candidates)),
               c.expected)
         << c.line << " / " << c.candidates;
 }
@@ -170,10 +206,14 @@ TEST(DetectCsvDelimiter, FoundOnTheThirdLineWithEverySource) {
     ImpImporter imp;
     QStringList log;
     recordLog(imp, log);
-    imp.FileType = ftCSV;
-    imp.Engine = engine;
-    imp.OpenFile(path);
-    EXPECT_EQ(imp.csvDelim, QLatin1Char(';'));
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftCSV;
+      r.Engine = engine;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(path);
+    EXPECT_EQ(imp.input().csvDelim(), QLatin1Char(';'));
     EXPECT_EQ(log, QStringList{QString::fromUtf8("D|Delim=auto => Delim sélectionné = ;")});
     EXPECT_EQ(allLines(imp), (QStringList{"titre", "sans", "x;y;z", "1;2;3"}));
   }
@@ -184,13 +224,17 @@ TEST(DetectCsvDelimiter, NoneFoundLeavesEveryLineOneField) {
   ImpImporter imp;
   QStringList log;
   recordLog(imp, log);
-  imp.FileType = ftCSV;
-  imp.OpenFile(files.write(QStringLiteral("n.csv"), "abc\ndef\n"));
-  EXPECT_EQ(imp.csvDelim, QChar(0));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("n.csv"), "abc\ndef\n"));
+  EXPECT_EQ(imp.input().csvDelim(), QChar(0));
   EXPECT_TRUE(log.isEmpty());
   imp.currligne = 1;
-  EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("def"));
-  EXPECT_EQ(imp.LastColumn(), 1);
+  EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("def"));
+  EXPECT_EQ(imp.input().LastColumn(), 1);
 }
 
 TEST(TextSources, LinesAcrossTheReadersChunksAreReadWhole) {
@@ -218,15 +262,19 @@ TEST(TextSources, LinesAcrossTheReadersChunksAreReadWhole) {
       const QString text =
           QString(shift, QLatin1Char('p')) + pattern.repeated((3 << 19) / patternBytes);
       ImpImporter imp;
-      imp.FileType = ftFix;
-      imp.Encoding = QString::fromLatin1(c.encoding);
-      imp.RemoveNulls = true;
-      imp.OpenFile(files.write(QStringLiteral("c.txt"), c.mark + QByteArray(encode(text))));
+      {
+        ImpReaderSettings r = imp.model().settings();
+        r.FileType = ftFix;
+        r.Encoding = QString::fromLatin1(c.encoding);
+        r.RemoveNulls = true;
+        imp.model().SetReaderSettings(r);
+      }
+      imp.input().OpenFile(files.write(QStringLiteral("c.txt"), c.mark + QByteArray(encode(text))));
       QStringList expected;
       impSplitLines(text, expected);
-      ASSERT_EQ(imp.sl.size(), expected.size());
+      ASSERT_EQ(imp.input().sl().size(), expected.size());
       for (qsizetype i = 0; i < expected.size(); ++i)
-        ASSERT_EQ(imp.sl.at(i), expected[i].remove(QChar(0))) << "line " << i;
+        ASSERT_EQ(imp.input().sl().at(i), expected[i].remove(QChar(0))) << "line " << i;
     }
   }
 }
@@ -241,14 +289,18 @@ TEST(TextSources, AFileOpenedAfterAnotherIsCutAfreshWhereverItsLinesLie) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     const bool even = round % 2 == 0;
-    imp.ReconcileLines = round % 4 >= 2;
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.ReconcileLines = round % 4 >= 2;
+      imp.model().SetReaderSettings(r);
+    }
     const QByteArray line = even ? "ab;c;1\n" : "a;bc;3\n";
     openDelimited(imp, files.write(QStringLiteral("f.csv"), line.repeated(100'000)), eeFileRead);
     // Line 0 is read first and last: the next file's first cell is of the line last cut.
     for (const int row : {0, 99'999, 0}) {
       imp.currligne = row;
-      EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), even ? "ab" : "a");
-      EXPECT_EQ(imp.GetIntegerAtPos(3, 0).intValue(), even ? 1 : 3);
+      EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), even ? "ab" : "a");
+      EXPECT_EQ(imp.input().GetIntegerAtPos(3, 0).intValue(), even ? 1 : 3);
     }
   }
 }
@@ -266,17 +318,17 @@ TEST(Reconcile, CsvLines) {
       {"x\"y\r\nz\"\r\n", QStringLiteral("x\"y") + QChar(1) + QStringLiteral("z\"\r\n")},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ImpImporter::ReconcileCsvLines(QString::fromLatin1(c.in)), c.out) << c.in;
+    EXPECT_EQ(ImpInput::ReconcileCsvLines(QString::fromLatin1(c.in)), c.out) << c.in;
 }
 
 TEST(Reconcile, FixLines) {
-  EXPECT_EQ(ImpImporter::ReconcileFixLines(QStringLiteral("0123456789\r\nabcd\r\nefghi\r\n")),
+  EXPECT_EQ(ImpInput::ReconcileFixLines(QStringLiteral("0123456789\r\nabcd\r\nefghi\r\n")),
             QStringLiteral("0123456789\r\nabcd efghi\r\n"));
   // Empty lines after a short line disappear; reaching the length through the space keeps
   // the second character of the CR LF.
-  EXPECT_EQ(ImpImporter::ReconcileFixLines(QStringLiteral("0123\r\nab\r\n\r\ncd\r\n")),
+  EXPECT_EQ(ImpInput::ReconcileFixLines(QStringLiteral("0123\r\nab\r\n\r\ncd\r\n")),
             QStringLiteral("0123\r\nab cd\r\n"));
-  EXPECT_EQ(ImpImporter::ReconcileFixLines(QStringLiteral("0123\r\nabc\r\nxy")),
+  EXPECT_EQ(ImpInput::ReconcileFixLines(QStringLiteral("0123\r\nabc\r\nxy")),
             QStringLiteral("0123\r\nabc \nxy"));
 }
 
@@ -285,34 +337,44 @@ TEST(Reconcile, FileReadWithAFieldOverTwoLines) {
   const QString path =
       files.write(QStringLiteral("r.csv"), rawBytes("a;\"x\r\ny\";b\r\nc;d\r\ne\0f;g\r\nh\r\n"));
   ImpImporter imp;
-  imp.FileType = ftCSV;
-  imp.csvDelim = QLatin1Char(';');
-  imp.strsep = QLatin1Char('"');
-  imp.ReconcileLines = true;
-  imp.OpenFile(path);
-  ASSERT_EQ(imp.sl.size(), 4);
-  EXPECT_EQ(imp.sl.at(2), QString::fromLatin1("e\0f;g", 5));  // a NUL stays inside its line
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftCSV;
+    r.csvDelim = QLatin1Char(';');
+    r.strsep = QLatin1Char('"');
+    r.ReconcileLines = true;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(path);
+  ASSERT_EQ(imp.input().sl().size(), 4);
+  EXPECT_EQ(imp.input().sl().at(2),
+            QString::fromLatin1("e\0f;g", 5));  // a NUL stays inside its line
   imp.currligne = 0;
-  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, true).text(), QStringLiteral("x\r\ny"));
-  EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("x y"));
-  EXPECT_EQ(imp.GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("b"));
+  EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, true).text(), QStringLiteral("x\r\ny"));
+  EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("x y"));
+  EXPECT_EQ(imp.input().GetStringAtPos(3, 0, 0, false).text(), QStringLiteral("b"));
 }
 
 TEST(StreamGetLine, OutOfSequenceShowsTheMessageAndGivesTheLastLine) {
   TempFiles files;
   ImpImporter imp;
-  imp.FileType = ftFix;
-  imp.Engine = eeStreamReader;
-  imp.OpenFile(files.write(QStringLiteral("s.txt"), "l0\nl1\nl2\nl3\nl4\nl5\n"));
-  EXPECT_EQ(imp.TextLineCount(), 6);
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftFix;
+    r.Engine = eeStreamReader;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(files.write(QStringLiteral("s.txt"), "l0\nl1\nl2\nl3\nl4\nl5\n"));
+  EXPECT_EQ(imp.input().TextLineCount(), 6);
   QStringList shown;
   setImpMessageBoxHook([&shown](const QString& t) { shown << t; });
-  for (int i = 0; i <= 3; ++i) EXPECT_EQ(imp.StreamGetLine(i), QStringLiteral("l%1").arg(i));
-  EXPECT_EQ(imp.StreamGetLine(5), QStringLiteral("l3"));
-  EXPECT_EQ(imp.StreamGetLine(3), QStringLiteral("l3"));
-  EXPECT_EQ(imp.StreamGetLine(4), QStringLiteral("l4"));
-  EXPECT_EQ(imp.StreamGetLine(5), QStringLiteral("l5"));
-  EXPECT_EQ(imp.StreamGetLine(6), QString());  // past the end
+  for (int i = 0; i <= 3; ++i)
+    EXPECT_EQ(imp.input().StreamGetLine(i), QStringLiteral("l%1").arg(i));
+  EXPECT_EQ(imp.input().StreamGetLine(5), QStringLiteral("l3"));
+  EXPECT_EQ(imp.input().StreamGetLine(3), QStringLiteral("l3"));
+  EXPECT_EQ(imp.input().StreamGetLine(4), QStringLiteral("l4"));
+  EXPECT_EQ(imp.input().StreamGetLine(5), QStringLiteral("l5"));
+  EXPECT_EQ(imp.input().StreamGetLine(6), QString());  // past the end
   setImpMessageBoxHook(nullptr);
   EXPECT_EQ(
       shown,

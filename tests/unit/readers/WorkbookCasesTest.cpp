@@ -56,17 +56,21 @@ class DataStyles : public ::testing::TestWithParam<const char*> {};
 // and LibreOffice (Booleans as TRUE() and FALSE() formulas of float value) make of it.
 TEST_P(DataStyles, SameKindsAsTheSameFormatsInXlsx) {
   ImpImporter imp;
-  imp.FileType = ftExcel;
-  imp.Engine = eeCx;
-  imp.OpenFile(fixture(QString::fromLatin1(GetParam())));
+  {
+    ImpReaderSettings r = imp.model().settings();
+    r.FileType = ftExcel;
+    r.Engine = eeCx;
+    imp.model().SetReaderSettings(r);
+  }
+  imp.input().OpenFile(fixture(QString::fromLatin1(GetParam())));
   ASSERT_EQ(imp.status_lastresult, prsOk);
-  ASSERT_NE(imp.SelectSheet(0), nullptr);
+  ASSERT_NE(imp.input().SelectSheet(0), nullptr);
   for (const StyleCase& c : kStyleCases) {
     imp.currligne = c.row;
-    SCOPED_TRACE(imp.GetStringAtPos(1, 0, 0, false).text().toStdString());
-    const ImpValue f = imp.GetFloatAtPos(2, 0);
-    const ImpValue b = imp.GetBooleanAtPos(2, 0);
-    const ImpValue d = imp.GetDateAtPos(2, 0);
+    SCOPED_TRACE(imp.input().GetStringAtPos(1, 0, 0, false).text().toStdString());
+    const ImpValue f = imp.input().GetFloatAtPos(2, 0);
+    const ImpValue b = imp.input().GetBooleanAtPos(2, 0);
+    const ImpValue d = imp.input().GetDateAtPos(2, 0);
     switch (c.read) {
       case Read::Float:
         ASSERT_FALSE(f.isNull());
@@ -83,7 +87,7 @@ TEST_P(DataStyles, SameKindsAsTheSameFormatsInXlsx) {
         EXPECT_TRUE(f.isNull());
         break;
       case Read::Text:
-        EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QString::fromLatin1(c.text));
+        EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QString::fromLatin1(c.text));
         break;
     }
   }
@@ -121,21 +125,25 @@ TEST(XlsxIsoDates, DateTimeCellsWithTheirTimeOfDay) {
   const double dateTime = 45291 + (13 * 3600 + 45 * 60 + 30) / kDay;
   for (impEngine engine : {eeXlsRW, eeCx}) {
     ImpImporter imp;
-    imp.FileType = ftExcel;
-    imp.Engine = engine;
-    imp.OpenFile(fixture(QStringLiteral("openpyxl_iso_dates.xlsx")));
-    ASSERT_NE(imp.SelectSheet(0), nullptr);
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftExcel;
+      r.Engine = engine;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(fixture(QStringLiteral("openpyxl_iso_dates.xlsx")));
+    ASSERT_NE(imp.input().SelectSheet(0), nullptr);
     imp.currligne = 0;
-    const ImpValue d = imp.GetDateAtPos(1, 0);
+    const ImpValue d = imp.input().GetDateAtPos(1, 0);
     EXPECT_EQ(d.kind(), engine == eeCx ? ImpValueKind::DateTime : ImpValueKind::Double);
     EXPECT_NEAR(d.asDouble(), dateTime, 1e-7);
     imp.currligne = 1;
-    EXPECT_EQ(imp.GetDateAtPos(1, 0).asDouble(), 45306);
-    EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("15/01/2024"));
+    EXPECT_EQ(imp.input().GetDateAtPos(1, 0).asDouble(), 45306);
+    EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("15/01/2024"));
     // A time of day written alone is that time on day 0, not midnight.
     imp.currligne = 2;
-    EXPECT_NEAR(imp.GetDateAtPos(1, 0).asDouble(), (13 * 3600 + 45 * 60 + 10) / kDay, 1e-9);
-    EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("13:45:10"));
+    EXPECT_NEAR(imp.input().GetDateAtPos(1, 0).asDouble(), (13 * 3600 + 45 * 60 + 10) / kDay, 1e-9);
+    EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("13:45:10"));
   }
 }
 
@@ -204,14 +212,18 @@ TEST(Xlsx1904, OnlyTheWorkbooksOwnPropertiesNameTheDateSystem) {
     const QString path = files.write(QStringLiteral("w.xlsx"), zip);
     for (impEngine engine : {eeXlsRW, eeCx}) {
       ImpImporter imp;
-      imp.FileType = ftExcel;
-      imp.Engine = engine;
-      imp.OpenFile(path);
-      ASSERT_NE(imp.SelectSheet(0), nullptr);
+      {
+        ImpReaderSettings r = imp.model().settings();
+        r.FileType = ftExcel;
+        r.Engine = engine;
+        imp.model().SetReaderSettings(r);
+      }
+      imp.input().OpenFile(path);
+      ASSERT_NE(imp.input().SelectSheet(0), nullptr);
       imp.currligne = 0;
-      EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(),
+      EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(),
                 c.date1904 ? QStringLiteral("1904-04-10") : QStringLiteral("1900-04-09"));
-      EXPECT_EQ(imp.GetDateAtPos(1, 0).asDouble(), c.date1904 ? 1562 : 100);
+      EXPECT_EQ(imp.input().GetDateAtPos(1, 0).asDouble(), c.date1904 ? 1562 : 100);
     }
   }
 }

@@ -148,45 +148,49 @@ TEST_P(WorkbookFormats, TypedReadersOfBothEngines) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     SCOPED_TRACE(engine == eeXlsRW ? "eeXlsRW" : "eeCx");
     ImpImporter imp;
-    imp.FileType = ftExcel;
-    imp.Engine = engine;
-    imp.OpenFile(fixture(QString::fromLatin1(GetParam().file)));
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftExcel;
+      r.Engine = engine;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(fixture(QString::fromLatin1(GetParam().file)));
     ASSERT_EQ(imp.status_lastresult, prsOk);
-    EXPECT_EQ(imp.MaxSheetIndex, 1);
-    ASSERT_NE(imp.SelectSheet(0), nullptr);
+    EXPECT_EQ(imp.input().MaxSheetIndex(), 1);
+    ASSERT_NE(imp.input().SelectSheet(0), nullptr);
     imp.currligne = 1;
-    EXPECT_EQ(imp.GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Pub Été"));
-    EXPECT_TRUE(imp.GetStringAtPos(1, 0, -2, false).isNull());
-    EXPECT_TRUE(imp.GetStringAtPos(9, 0, 0, false).isNull());
-    EXPECT_EQ(imp.GetFloatAtPos(2, 0).asDouble(), 30);
-    EXPECT_EQ(imp.GetFloatAtPos(4, 0).asDouble(), 50);   // a percentage reads times 100
-    EXPECT_TRUE(imp.GetBooleanAtPos(6, 0).boolValue());  // a TRUE() formula too
-    EXPECT_FALSE(imp.GetBooleanAtPos(2, 0).boolValue());
-    EXPECT_TRUE(imp.GetFloatAtPos(6, 0).isNull());
-    EXPECT_FALSE(imp.GetBooleanAtPos(9, 0).boolValue());
-    EXPECT_TRUE(imp.GetFloatAtPos(9, 0).isNull());
-    const ImpValue date = imp.GetDateAtPos(5, 0);
+    EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Pub Été"));
+    EXPECT_TRUE(imp.input().GetStringAtPos(1, 0, -2, false).isNull());
+    EXPECT_TRUE(imp.input().GetStringAtPos(9, 0, 0, false).isNull());
+    EXPECT_EQ(imp.input().GetFloatAtPos(2, 0).asDouble(), 30);
+    EXPECT_EQ(imp.input().GetFloatAtPos(4, 0).asDouble(), 50);   // a percentage reads times 100
+    EXPECT_TRUE(imp.input().GetBooleanAtPos(6, 0).boolValue());  // a TRUE() formula too
+    EXPECT_FALSE(imp.input().GetBooleanAtPos(2, 0).boolValue());
+    EXPECT_TRUE(imp.input().GetFloatAtPos(6, 0).isNull());
+    EXPECT_FALSE(imp.input().GetBooleanAtPos(9, 0).boolValue());
+    EXPECT_TRUE(imp.input().GetFloatAtPos(9, 0).isNull());
+    const ImpValue date = imp.input().GetDateAtPos(5, 0);
     if (engine == eeXlsRW) {
       EXPECT_EQ(date.kind(), ImpValueKind::Double);
     } else {
       EXPECT_EQ(date.kind(), ImpValueKind::DateTime);
-      EXPECT_TRUE(imp.GetFloatAtPos(5, 0).isNull());
+      EXPECT_TRUE(imp.input().GetFloatAtPos(5, 0).isNull());
     }
     EXPECT_EQ(date.asDouble(), 45306);
     imp.currligne = 2;
-    EXPECT_FALSE(imp.GetBooleanAtPos(6, 0).boolValue());
-    const ImpValue i = imp.GetIntegerAtPos(2, 0);
+    EXPECT_FALSE(imp.input().GetBooleanAtPos(6, 0).boolValue());
+    const ImpValue i = imp.input().GetIntegerAtPos(2, 0);
     EXPECT_EQ(i.asDouble(), -12);
     EXPECT_EQ(i.kind(), engine == eeXlsRW ? ImpValueKind::Double : ImpValueKind::Int64);
-    EXPECT_EQ(imp.GetIntegerAtPos(7, 0).asDouble(), 123);  // the text "00123", converted
-    EXPECT_EQ(imp.LastColumn(), 7);
+    EXPECT_EQ(imp.input().GetIntegerAtPos(7, 0).asDouble(), 123);  // the text "00123", converted
+    EXPECT_EQ(imp.input().LastColumn(), 7);
     if (GetParam().hasFormulas) {
       imp.currligne = 3;
-      EXPECT_EQ(imp.GetFloatAtPos(1, 0).asDouble(), 60);
-      EXPECT_TRUE(imp.GetBooleanAtPos(3, 0).boolValue());
-      EXPECT_TRUE(imp.GetFloatAtPos(3, 0).isNull());
-      EXPECT_EQ(imp.GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("ab"));
-      EXPECT_TRUE(imp.GetFloatAtPos(5, 0).isNull());  // an error result
+      EXPECT_EQ(imp.input().GetFloatAtPos(1, 0).asDouble(), 60);
+      EXPECT_TRUE(imp.input().GetBooleanAtPos(3, 0).boolValue());
+      EXPECT_TRUE(imp.input().GetFloatAtPos(3, 0).isNull());
+      EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("ab"));
+      EXPECT_TRUE(imp.input().GetFloatAtPos(5, 0).isNull());  // an error result
     }
   }
 }

@@ -109,7 +109,7 @@ TEST(Run, ZonesWithoutHeadersReadFromTheFirstLine) {
   EXPECT_EQ(h.run(), prsOk);
   EXPECT_EQ(h.events.posts,
             (QStringList{"diff|1|code=str:F1,titre=str:A", "diff|1|code=str:F2,titre=str:B"}));
-  EXPECT_EQ(h.imp->FirstLineNumberAfterHeaders, 0);
+  EXPECT_EQ(h.imp->run().FirstLineNumberAfterHeaders(), 0);
 }
 
 TEST(Run, SheetSwitchOnEveryLineStillEnds) {
@@ -205,7 +205,7 @@ TEST(Run, EveryNthLineWithoutAUsableModuloNeverFires) {
       "<field name=\"code\" col=\"1\"/><field name=\"titre\" col=\"2\"/>"
       "<newrec><condition type=\"everynthline\" nthline=\"2\"/></newrec></zone>");
   // The loader refuses such a condition; a script or a later loader must not make it divide by 0.
-  h.imp->Zones.Items(0)->fNewrecConditions.Items(0)->NthLineModulo = 0;
+  h.imp->model().Zones().Items(0)->fNewrecConditions.Items(0)->NthLineModulo = 0;
   h.input("F1;A\nF2;B\n");
   EXPECT_EQ(h.run(), prsOk);
   // One record for the whole pass, posted at its end with the last values.
@@ -224,7 +224,7 @@ TEST(Run, TableZoneFillsItsTableAndReachesNoHost) {
   h.input("Code;Prix\nA;10\nB;\nC;30\n");
   EXPECT_EQ(h.run(), prsOk);
   EXPECT_EQ(h.events.posts.size(), 3);  // the data zone's records only
-  TImpZone* z = h.imp->Zones.Items(1);
+  TImpZone* z = h.imp->model().Zones().Items(1);
   ASSERT_NE(z->fImpTable, nullptr);
   const ImpMemTable& t = *z->fImpTable->vt;
   ASSERT_EQ(t.Rows.size(), 3u);
@@ -235,7 +235,7 @@ TEST(Run, TableZoneFillsItsTableAndReachesNoHost) {
   EXPECT_EQ(t.Rows[0][code].debugString(), "str:A");
   EXPECT_EQ(t.Rows[1][code].debugString(), "str:B");
   EXPECT_TRUE(t.Rows[1][prix].isNull());  // an empty cell sets no column
-  EXPECT_EQ(ImpImporter::ValueToText(t.Rows[2][prix]), "30");
+  EXPECT_EQ(ValueToText(t.Rows[2][prix]), "30");
 }
 
 TEST(Run, ChildZoneRecordsPostBeforeTheirParentAndAreClearedWithIt) {
@@ -256,7 +256,7 @@ TEST(Run, ChildZoneRecordsPostBeforeTheirParentAndAreClearedWithIt) {
   // F2's line opens no detail record: the one of F1 is posted with F1, then cleared.
   EXPECT_EQ(h.events.posts,
             (QStringList{"detail|2|titre=str:B", "film|2|code=str:F1", "film|2|code=str:F2"}));
-  EXPECT_TRUE(h.imp->Zones.Items(1)->fFields->Items(0)->OldValue.isNull());
+  EXPECT_TRUE(h.imp->model().Zones().Items(1)->fFields->Items(0)->OldValue.isNull());
 }
 
 // A host that drops debug lines gets the same user lines and records, and no debug line.

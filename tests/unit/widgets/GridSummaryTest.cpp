@@ -71,7 +71,8 @@ TEST(GridSummary, EachKindOnEachColumn) {
       {"idfilm", SummaryKind::None, ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(summaryText(m, m.fieldColumn(c.field), c.kind, {}), QString::fromUtf8(c.expected))
+    EXPECT_EQ(columnSummaryText(m, m.fieldColumn(c.field), c.kind, {}),
+              QString::fromUtf8(c.expected))
         << c.field << " " << summaryCaption(c.kind).toStdString();
 }
 
@@ -81,21 +82,21 @@ TEST(GridSummary, AGivenFormatHoldsForEveryKindButTheCount) {
              {2, 3, 20.0, 2.0, QStringLiteral("b"), true, QVariant()}});
   const int coef = m.fieldColumn(QStringLiteral("coeffhoraire"));
   const SummaryFormat euros{2, QStringLiteral("€")};
-  EXPECT_EQ(summaryText(m, coef, SummaryKind::Sum, euros), QStringLiteral("5,00 €"));
-  EXPECT_EQ(summaryText(m, coef, SummaryKind::Average, euros), QStringLiteral("2,50 €"));
-  EXPECT_EQ(summaryText(m, coef, SummaryKind::Count, euros), QStringLiteral("2"));
-  EXPECT_EQ(summaryText(m, coef, SummaryKind::Sum, {0, {}}), QStringLiteral("5"));
+  EXPECT_EQ(columnSummaryText(m, coef, SummaryKind::Sum, euros), QStringLiteral("5,00 €"));
+  EXPECT_EQ(columnSummaryText(m, coef, SummaryKind::Average, euros), QStringLiteral("2,50 €"));
+  EXPECT_EQ(columnSummaryText(m, coef, SummaryKind::Count, euros), QStringLiteral("2"));
+  EXPECT_EQ(columnSummaryText(m, coef, SummaryKind::Sum, {0, {}}), QStringLiteral("5"));
 }
 
 TEST(GridSummary, NoRowsGiveZeroSumsAndNoExtremes) {
   Rows m;
   const int droits = m.fieldColumn(QStringLiteral("depdrm"));
-  EXPECT_EQ(summaryText(m, droits, SummaryKind::Sum, {}), QStringLiteral("0,00"));
-  EXPECT_EQ(summaryText(m, droits, SummaryKind::Count, {}), QStringLiteral("0"));
-  EXPECT_EQ(summaryText(m, droits, SummaryKind::Min, {}), QString());
-  EXPECT_EQ(summaryText(m, droits, SummaryKind::Average, {}), QString());
-  EXPECT_EQ(summaryText(m, -1, SummaryKind::Sum, {}), QString());
-  EXPECT_EQ(summaryText(m, 99, SummaryKind::Sum, {}), QString());
+  EXPECT_EQ(columnSummaryText(m, droits, SummaryKind::Sum, {}), QStringLiteral("0,00"));
+  EXPECT_EQ(columnSummaryText(m, droits, SummaryKind::Count, {}), QStringLiteral("0"));
+  EXPECT_EQ(columnSummaryText(m, droits, SummaryKind::Min, {}), QString());
+  EXPECT_EQ(columnSummaryText(m, droits, SummaryKind::Average, {}), QString());
+  EXPECT_EQ(columnSummaryText(m, -1, SummaryKind::Sum, {}), QString());
+  EXPECT_EQ(columnSummaryText(m, 99, SummaryKind::Sum, {}), QString());
 }
 
 TEST(GridSummary, KindsKeptByFieldAndReadBackWithoutWhatNoLongerFits) {

@@ -22,6 +22,7 @@
 #include "widgets/GridFooter.h"
 
 using testsupport::dragMouse;
+using testsupport::footerLine;
 using testsupport::menuAction;
 
 namespace {
@@ -221,7 +222,7 @@ TEST(GridMenus, TheLastColumnShownCannotBeHidden) {
 
 TEST(GridMenus, FooterMenuChoosesTheSummaryOfItsColumn) {
   Shown s(900);
-  EXPECT_EQ(s.grid->footerText(), QStringLiteral("Droits : 1 875,00"));
+  EXPECT_EQ(footerLine(*s.grid), QStringLiteral("Droits : 1 875,00"));
   struct Case {
     int column;
     const char* kind;
@@ -241,18 +242,18 @@ TEST(GridMenus, FooterMenuChoosesTheSummaryOfItsColumn) {
     EXPECT_EQ(texts(menu.get()),
               (QStringList{"Somme", "Minimum", "Maximum", "Nombre", "Moyenne", "Aucun"}));
     menuAction(menu.get(), QString::fromUtf8(c.kind))->trigger();
-    EXPECT_EQ(s.grid->summaryText(c.column), QString::fromUtf8(c.cell));
+    EXPECT_EQ(s.grid->footerCellText(c.column), QString::fromUtf8(c.cell));
     menu.reset(s.grid->footerMenu(c.column));
     EXPECT_TRUE(menuAction(menu.get(), QString::fromUtf8(c.kind))->isChecked());
   }
-  EXPECT_EQ(s.grid->footerText(), QStringLiteral("Id : 3    Titre SACEM : 3    Durée : 65"));
+  EXPECT_EQ(footerLine(*s.grid), QStringLiteral("Id : 3    Titre SACEM : 3    Durée : 65"));
   // A text has a count only.
   std::unique_ptr<QMenu> menu(s.grid->footerMenu(cTitre));
   for (const char* k : {"Somme", "Minimum", "Maximum", "Moyenne"})
     EXPECT_FALSE(menuAction(menu.get(), QString::fromUtf8(k))->isEnabled()) << k;
   // New rows are summed again.
   s.grid->model()->setRows({rows()[1]});
-  EXPECT_EQ(s.grid->summaryText(cDuree), QStringLiteral("15"));
+  EXPECT_EQ(s.grid->footerCellText(cDuree), QStringLiteral("15"));
 }
 
 TEST(GridMenus, ARightClickOffersTheMenusOfTheColumnUnderIt) {
@@ -320,7 +321,7 @@ TEST(GridLayout, WidthsOrderVisibilitySortingAndSummariesComeBack) {
   EXPECT_EQ(again.grid->rowsInViewOrder(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(again.header()->sortIndicatorSection(), cDroits);
   EXPECT_EQ(again.grid->summary(cId), SummaryKind::Count);
-  EXPECT_EQ(again.grid->summaryText(cDroits), QStringLiteral("937,50"));
+  EXPECT_EQ(again.grid->footerCellText(cDroits), QStringLiteral("937,50"));
   // The window resized afterwards leaves a layout wider than the grid as the user made it.
   again.window.resize(1000, 300);
   QApplication::processEvents();

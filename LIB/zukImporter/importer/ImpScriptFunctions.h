@@ -1,6 +1,6 @@
 #pragma once
-// The 32 native functions of filter scripts. Each reads the running import through
-// CurrentImporter and CurrentZone; errors are EImporterException (or the platform's conversion
+// The 32 native functions of filter scripts. Each reads the parts of the running import it needs
+// (ImpEngineState.h) and CurrentZone; errors are EImporterException (or the platform's conversion
 // error), which stop the script that called them. They are defined by kind: the value functions
 // (ImpScriptValueFunctions.cpp), those that compute from their arguments (ImpScriptTextFunctions),
 // those that act on the run (ImpScriptRunFunctions) and on lookup tables

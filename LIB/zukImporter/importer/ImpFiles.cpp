@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "ImpImporter.h"
+#include "ImpInput.h"
 #include "ImpInputCache.h"
 #include "ImpLimits.h"
 #include "ImpLineStore.h"
@@ -12,11 +12,6 @@
 #include "ImpRunUtil.h"
 
 namespace {
-
-ImpInputCache& cacheOf(ImpImporter& imp) {
-  if (!imp.InputCache) imp.InputCache = std::make_shared<ImpInputCache>();
-  return *imp.InputCache;
-}
 
 bool isWorkbookEngine(impEngine e) {
   return e == eeXlsRW || e == eeCx || e == eeAuto;
@@ -141,197 +136,201 @@ QString impTransformerReplace(const QString& text, const QRegularExpression& re,
                            });
 }
 
-namespace {
+namespace {}  // namespace
+
+ImpInput::ImpInput(const ImpFilterModel& AModel, ImpRunState& ARun)
+    : model_(AModel), run_(ARun), cache_(std::make_unique<ImpInputCache>()) {}
+
+ImpInput::~ImpInput() = default;
 
 // The kind the file is read as and the engine that reads it: a workbook given to a text filter
 // is read as a workbook, and each kind keeps to the engines that can read it.
-impEngine chooseEngine(ImpImporter& imp, ImpInputCache& cache, const QString& fileName) {
-  // Engine holds the previous file's engine unless the filter set it anew since.
-  const impEngine filterEngine =
-      cache.opened && imp.Engine == cache.fileEngine ? cache.filterEngine : imp.Engine;
-  cache.opened = true;
-  cache.filterEngine = filterEngine;
-  cache.lastIn.forget();
-
-  const QString ext = impAsciiUpper(QFileInfo(fileName).suffix());
-  imp.RealFileType = imp.FileType;
-  impEngine engine = filterEngine;
-  if (imp.FileType != ftExcel) {
+impEngine ImpInput::ChooseEngine(const QString& AFileName) {
+  const ImpReaderSettings& filter = model_.settings();
+  cache_->lastIn.forget();
+  const QString ext = impAsciiUpper(QFileInfo(AFileName).suffix());
+  RealFileType_ = filter.FileType;
+  impEngine engine = filter.Engine;
+  if (filter.FileType != ftExcel) {
     if (ext == QLatin1String("XLSX") || ext == QLatin1String("XLS") ||
         ext == QLatin1String("XLTX")) {
-      imp.RealFileType = ftExcel;
-      engine = imp.xlsEngine;
+      RealFileType_ = ftExcel;
+      engine = filter.xlsEngine;
     } else if (ext == QLatin1String("ODS")) {
-      imp.RealFileType = ftExcel;
+      RealFileType_ = ftExcel;
       engine = eeCx;
     }
   }
-  if (imp.RealFileType == ftExcel && !isWorkbookEngine(engine)) engine = eeCx;
-  if (imp.RealFileType != ftExcel && isWorkbookEngine(engine)) engine = eeFileRead;
-  imp.Engine = engine;
-  cache.fileEngine = engine;
+  if (RealFileType_ == ftExcel && !isWorkbookEngine(engine)) engine = eeCx;
+  if (RealFileType_ != ftExcel && isWorkbookEngine(engine)) engine = eeFileRead;
+  Engine_ = engine;
   return engine;
 }
 
-void noteLoadError(ImpImporter& imp, const QString& message) {
-  imp.status_lastresult = prsFileLoadError;
-  imp.status_lasterror = message;
+void ImpInput::UseWorkbook(std::unique_ptr<ImpWorkbook> ABook, impEngine AEngine) {
+  RealFileType_ = ftExcel;
+  Engine_ = AEngine;
+  (AEngine == eeXlsRW ? rwxls_ : dxxls_) = std::move(ABook);
+  const ImpWorkbook& book = *(AEngine == eeXlsRW ? rwxls_ : dxxls_);
+  MaxSheetIndex_ = book.sheetCount() - 1;
 }
 
 // The workbook of one of the two spreadsheet engines.
-void openWorkbook(ImpImporter& imp, impEngine engine, const QString& fileName) {
-  auto& book = engine == eeXlsRW ? imp.rwxls : imp.dxxls;
-  (engine == eeXlsRW ? imp.rwsheet : imp.dxsheet) = nullptr;
-  book.reset();
+void ImpInput::OpenWorkbook(impEngine AEngine, const QString& AFileName) {
+  (AEngine == eeXlsRW ? rwsheet_ : dxsheet_) = nullptr;
+  (AEngine == eeXlsRW ? rwxls_ : dxxls_).reset();
+  std::unique_ptr<ImpWorkbook> book;
   try {
-    book = ImpWorkbook::load(fileName);
+    book = ImpWorkbook::load(AFileName);
   } catch (const EReadError& e) {
-    noteLoadError(imp, e.message());
-    imp.MaxSheetIndex = 0;
+    run_.NoteLoadError(e.message());
+    MaxSheetIndex_ = 0;
     throw;
   }
-  imp.MaxSheetIndex = book->sheetCount() - 1;
+  UseWorkbook(std::move(book), AEngine);
 }
 
 // The automatic engine: the second spreadsheet engine, then the first. Both stand on the same
 // reader: a file the first cannot read, the second cannot either, so the fallback reports the
 // one message twice instead of parsing twice.
-void openWorkbookEitherWay(ImpImporter& imp, ImpInputCache& cache, const QString& fileName) {
-  imp.dxsheet = nullptr;
-  imp.dxxls.reset();
+void ImpInput::OpenWorkbookEitherWay(const QString& AFileName) {
+  dxsheet_ = nullptr;
+  dxxls_.reset();
+  std::unique_ptr<ImpWorkbook> book;
   try {
-    imp.dxxls = ImpWorkbook::load(fileName);
-    imp.MaxSheetIndex = imp.dxxls->sheetCount() - 1;
-    imp.Engine = cache.fileEngine = eeCx;
+    book = ImpWorkbook::load(AFileName);
   } catch (const EReadError& e) {
-    noteLoadError(imp, e.message());
-    imp.Engine = cache.fileEngine = eeXlsRW;
+    run_.NoteLoadError(e.message());
+    Engine_ = eeXlsRW;
     throw EImporterException(QStringLiteral("XLS readfile : no filter suitable : cx=%1, "
                                             "xlsrw=%2. \nTry opening the file in Excel "
                                             "and save it from there")
                                  .arg(e.message(), e.message()));
   }
+  UseWorkbook(std::move(book), eeCx);
 }
 
 // Records broken over several lines joined again ("reconcile"). In a delimited file a quoted
 // break becomes one character in place of the line's separator, so the lines are rewritten
 // where they stand.
-void reconcileLines(ImpImporter& imp, const QString& fileName) {
-  ImpLineStore& sl = imp.sl;
-  if (imp.FileType == ftCSV) {
-    ImpLineStoreWriter writer(sl);
+void ImpInput::ReconcileLoadedLines(const QString& AFileName) {
+  if (model_.settings().FileType == ftCSV) {
+    ImpLineStoreWriter writer(sl_);
     ImpCsvReconciler<ImpLineStoreWriter> r(writer);
-    sl.feedTo(r);
+    sl_.feedTo(r);
     return;
   }
   ImpLineStore joined;
-  joined.setFileName(fileName);
+  joined.setFileName(AFileName);
   ImpLineSink sink{joined};
-  ImpFixReconciler<ImpLineSink> r(sink, sl.longestLine());
-  sl.feedTo(r);
-  sl = std::move(joined);
+  ImpFixReconciler<ImpLineSink> r(sink, sl_.longestLine());
+  sl_.feedTo(r);
+  sl_ = std::move(joined);
 }
 
 // The file reader: every line of the file into sl, reconciled when the filter asks for it. False
 // (with the load error noted) when the file cannot be opened again for the plain reading.
-bool loadLines(ImpImporter& imp, const QString& fileName) {
-  ImpLineStore& sl = imp.sl;
-  const ImpTextEncoding enc = impEncodingFor(imp.Encoding);
-  QFile f(fileName);
-  if (!f.open(QIODevice::ReadOnly)) cannotOpen(fileName, f);
-  sl.clear();
-  sl.setFileName(fileName);
+bool ImpInput::LoadLines(const QString& AFileName) {
+  const ImpReaderSettings& filter = model_.settings();
+  const ImpTextEncoding enc = impEncodingFor(filter.Encoding);
+  QFile f(AFileName);
+  if (!f.open(QIODevice::ReadOnly)) cannotOpen(AFileName, f);
+  sl_.clear();
+  sl_.setFileName(AFileName);
   {
     QStringDecoder dec(enc.icuName.toLatin1().constData(),
                        QStringConverter::Flag::ConvertInitialBom);
     // A UTF-8 file with bytes that are not UTF-8 "decodes to nothing": the plain loading
     // below then reads it in the ANSI code page.
     const bool strict = enc.icuName == QLatin1String("UTF-8");
-    if (!decodeLines(f, dec, headWithoutMark(f, enc.bom), imp.RemoveNulls, strict, sl)) sl.clear();
+    if (!decodeLines(f, dec, headWithoutMark(f, enc.bom), filter.RemoveNulls, strict, sl_))
+      sl_.clear();
   }
-  if (sl.isEmpty()) {
+  if (sl_.isEmpty()) {
     f.close();
-    QFile again(fileName);
+    QFile again(AFileName);
     if (!again.open(QIODevice::ReadOnly)) {
-      noteLoadError(
-          imp, QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, again.errorString()));
+      run_.NoteLoadError(
+          QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, again.errorString()));
       return false;
     }
-    plainLoad(again, sl);
+    plainLoad(again, sl_);
   }
-  if (imp.ReconcileLines) reconcileLines(imp, fileName);
+  if (filter.ReconcileLines) ReconcileLoadedLines(AFileName);
   return true;
 }
 
 // The source of a text file's lines, by engine. False, with the status set, when the file was
 // refused or could not be loaded.
-bool openText(ImpImporter& imp, impEngine engine, const QString& fileName) {
-  cacheOf(imp).fileName = fileName;
+bool ImpInput::OpenText(impEngine AEngine, const QString& AFileName) {
+  cache_->fileName = AFileName;
   try {
-    const qint64 bytes = QFileInfo(fileName).size();
+    const qint64 bytes = QFileInfo(AFileName).size();
     if (bytes > implimits::kMaxTextFileBytes)
-      throw EInputLimit(impFileTooLargeMessage(fileName, bytes));
-    if (engine == eeMemoryMap) {
-      imp.mmt = std::make_unique<ImpMappedText>();
-      imp.mmt->open(fileName);
+      throw EInputLimit(impFileTooLargeMessage(AFileName, bytes));
+    if (AEngine == eeMemoryMap) {
+      mmt_ = std::make_unique<ImpMappedText>();
+      mmt_->open(AFileName);
       return true;
     }
-    if (engine == eeStreamReader) {
-      imp.zsr.reset();
-      imp.zsr = std::make_unique<ImpStreamReader>(fileName, impEncodingFor(imp.Encoding), 4096);
+    if (AEngine == eeStreamReader) {
+      zsr_.reset();
+      zsr_ = std::make_unique<ImpStreamReader>(AFileName,
+                                               impEncodingFor(model_.settings().Encoding), 4096);
       return true;
     }
-    return loadLines(imp, fileName);
+    return LoadLines(AFileName);
   } catch (const EInputLimit& e) {
     // Refused like a file that cannot be read: the run logs why and goes to the next file.
-    imp.mmt.reset();
-    imp.sl.clear();
-    noteLoadError(imp, e.message());
+    mmt_.reset();
+    sl_.clear();
+    run_.NoteLoadError(e.message());
     return false;
   }
 }
 
 // A delimited filter without a delimiter takes the first candidate that the first six lines
 // show.
-void detectDelimiter(ImpImporter& imp, impEngine engine) {
-  if (imp.FileType != ftCSV || imp.csvDelim != QChar(0)) return;
-  for (int i = 0; i <= 5 && imp.csvDelim == QChar(0); ++i) {
+void ImpInput::DetectDelimiter(impEngine AEngine) {
+  if (model_.settings().FileType != ftCSV || csvDelim() != QChar(0)) return;
+  for (int i = 0; i <= 5 && detectedDelim_ == QChar(0); ++i) {
     QString line;
-    if (engine == eeStreamReader)
-      imp.zsr->readLine(line);
+    if (AEngine == eeStreamReader)
+      zsr_->readLine(line);
     else
-      line = imp.RawLine(i).toString();
-    imp.csvDelim = ImpImporter::DetectCsvDelimiter(line, imp.PossibleDelim);
+      line = RawLine(i).toString();
+    detectedDelim_ = DetectCsvDelimiter(line, model_.settings().PossibleDelim);
   }
-  if (engine == eeStreamReader) imp.zsr->rewind();
-  if (imp.csvDelim != QChar(0) && imp.LogsDebug())
-    imp.Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(imp.csvDelim), true, 0);
+  if (AEngine == eeStreamReader) zsr_->rewind();
+  if (detectedDelim_ != QChar(0) && run_.LogsDebug())
+    run_.Log(QStringLiteral("Delim=auto => Delim sélectionné = %1").arg(detectedDelim_), true, 0);
 }
 
-}  // namespace
-
-void ImpImporter::OpenFile(const QString& AFileName) {
-  ImpInputCache& cache = cacheOf(*this);
-  const impEngine engine = chooseEngine(*this, cache, AFileName);
-  if (RealFileType == ftExcel) {
+void ImpInput::OpenFile(const QString& AFileName) {
+  const impEngine engine = ChooseEngine(AFileName);
+  if (RealFileType_ == ftExcel) {
     if (engine == eeAuto)
-      openWorkbookEitherWay(*this, cache, AFileName);
+      OpenWorkbookEitherWay(AFileName);
     else
-      openWorkbook(*this, engine, AFileName);
+      OpenWorkbook(engine, AFileName);
     return;
   }
-  if (!openText(*this, engine, AFileName)) return;
-  detectDelimiter(*this, engine);
-  MaxSheetIndex = 0;
+  if (!OpenText(engine, AFileName)) return;
+  DetectDelimiter(engine);
+  MaxSheetIndex_ = 0;
 }
 
-ImpLineText ImpImporter::RawLine(int ALineNumber) {
+void ImpInput::ReleaseMappedText() {
+  mmt_.reset();
+}
+
+ImpLineText ImpInput::RawLine(int ALineNumber) {
   static const QString none;
-  switch (Engine) {
+  switch (Engine_) {
     case eeFileRead:
-      return ImpLineText::of(sl, ALineNumber);
+      return ImpLineText::of(sl_, ALineNumber);
     case eeMemoryMap:
-      return ImpLineText::of(mmt ? mmt->line(ALineNumber) : none);
+      return ImpLineText::of(mmt_ ? mmt_->line(ALineNumber) : none);
     case eeStreamReader:
       return ImpLineText::of(StreamGetLine(ALineNumber));
     default:
@@ -339,71 +338,79 @@ ImpLineText ImpImporter::RawLine(int ALineNumber) {
   }
 }
 
-ImpLineText ImpImporter::SourceTextLine(int ALineNumber) {
+ImpLineText ImpInput::SourceTextLine(int ALineNumber) {
   const ImpLineText raw = RawLine(ALineNumber);
-  if (Transformers.Count() == 0) {
-    TransformerAction = itaNone;
+  if (model_.Transformers().Count() == 0) {
+    TransformerAction_ = itaNone;
     return raw;
   }
   return ImpLineText::of(ApplyTransformers(raw, ALineNumber));
 }
 
-int ImpImporter::TextLineCount() {
-  switch (Engine) {
+int ImpInput::TextLineCount() {
+  switch (Engine_) {
     case eeFileRead:
-      return static_cast<int>(sl.size());
+      return static_cast<int>(sl_.size());
     case eeMemoryMap:
-      return mmt ? mmt->lineCount() : 0;
+      return mmt_ ? mmt_->lineCount() : 0;
     case eeStreamReader:
-      return zsr ? zsr->countLinesAndRewind() : 0;
+      // Back at its start, the stream holds no line.
+      zsr_lastlinenumber_ = -1;
+      return zsr_ ? zsr_->countLinesAndRewind() : 0;
     default:
       return 0;
   }
 }
 
-ImpSheet* ImpImporter::SelectSheet(int AIndex) {
-  if (Engine == eeXlsRW) return rwsheet = rwxls ? rwxls->sheet(AIndex) : nullptr;
-  if (Engine == eeCx) return dxsheet = dxxls ? dxxls->sheet(AIndex) : nullptr;
+bool ImpInput::RewindStream() {
+  if (Engine_ != eeStreamReader || !zsr_) return false;
+  zsr_->rewind();
+  return true;
+}
+
+ImpSheet* ImpInput::SelectSheet(int AIndex) {
+  if (Engine_ == eeXlsRW) return rwsheet_ = rwxls_ ? rwxls_->sheet(AIndex) : nullptr;
+  if (Engine_ == eeCx) return dxsheet_ = dxxls_ ? dxxls_->sheet(AIndex) : nullptr;
   return nullptr;
 }
 
-const QString& ImpImporter::StreamGetLine(int ALineNumber) {
-  if (ALineNumber == zsr_lastlinenumber) return zsr_lastline;
-  if (ALineNumber == zsr_lastlinenumber + 1) {
+const QString& ImpInput::StreamGetLine(int ALineNumber) {
+  if (ALineNumber == zsr_lastlinenumber_) return zsr_lastline_;
+  if (ALineNumber == zsr_lastlinenumber_ + 1) {
     QString line;
-    if (!zsr || !zsr->readLine(line)) line.clear();
-    zsr_lastline = line;
-    zsr_lastlinenumber = ALineNumber;
-    return zsr_lastline;
+    if (!zsr_ || !zsr_->readLine(line)) line.clear();
+    zsr_lastline_ = line;
+    zsr_lastlinenumber_ = ALineNumber;
+    return zsr_lastline_;
   }
   impShowMessage(QStringLiteral("StreamGetLine problem: zsr_lastlinenumber=%1, ALineNumber=%2")
-                     .arg(zsr_lastlinenumber)
+                     .arg(zsr_lastlinenumber_)
                      .arg(ALineNumber));
-  return zsr_lastline;
+  return zsr_lastline_;
 }
 
-QString ImpImporter::ApplyTransformers(const QString& ALine, int ALineNumber) {
-  if (Transformers.Count() == 0) {
-    TransformerAction = itaNone;
+QString ImpInput::ApplyTransformers(const QString& ALine, int ALineNumber) {
+  if (model_.Transformers().Count() == 0) {
+    TransformerAction_ = itaNone;
     return ALine;
   }
   return ApplyTransformers(ImpLineText::of(ALine), ALineNumber);
 }
 
-const QString& ImpImporter::ApplyTransformers(const ImpLineText& ALine, int ALineNumber) {
-  TransformerAction = itaNone;
-  ImpInputCache& cache = cacheOf(*this);
+const QString& ImpInput::ApplyTransformers(const ImpLineText& ALine, int ALineNumber) {
+  TransformerAction_ = itaNone;
+  ImpInputCache& cache = *cache_;
+  const bool headersFound = run_.AllGlobalHeadersFound();
   // Header search and field filling read the same line again and again.
-  if (cache.lastIn.holds(ALine) && cache.lastHeadersFound == AllGlobalHeadersFound) {
-    TransformerAction = cache.lastAction;
+  if (cache.lastIn.holds(ALine) && cache.lastHeadersFound == headersFound) {
+    TransformerAction_ = cache.lastAction;
     return cache.lastOut;
   }
   QString line = ALine.toString();
   int number = 0;
-  for (const auto& t : Transformers) {
+  for (const auto& t : model_.Transformers()) {
     ++number;
-    const bool takesPart =
-        AllGlobalHeadersFound ? t->ASection != istHeaders : t->ASection != istBody;
+    const bool takesPart = headersFound ? t->ASection != istHeaders : t->ASection != istBody;
     if (!takesPart || t->AFind.isEmpty()) continue;
     const auto where = [number] { return QStringLiteral("transformer n°%1, find").arg(number); };
     const imprun::ImpTestPattern find = imprun::testPatternOf(t->AFind);
@@ -411,20 +418,20 @@ const QString& ImpImporter::ApplyTransformers(const ImpLineText& ALine, int ALin
     if (entry.hasMatch(line, where, ALineNumber) == find.reverse) continue;
     const QRegularExpression re = entry.re;
     if (t->Action != itaNone)
-      TransformerAction = t->Action;
+      TransformerAction_ = t->Action;
     else if (!t->AReplace.isEmpty())
       line = impTransformerReplace(line, re, t->AReplace, where, ALineNumber);
     else if (!t->AReplaceAll.isEmpty())
       line = t->AReplaceAll;
   }
   cache.lastIn.hold(ALine);
-  cache.lastHeadersFound = AllGlobalHeadersFound;
+  cache.lastHeadersFound = headersFound;
   cache.lastOut = std::move(line);
-  cache.lastAction = TransformerAction;
+  cache.lastAction = TransformerAction_;
   return cache.lastOut;
 }
 
-QChar ImpImporter::DetectCsvDelimiter(const QString& ALine, const QString& ACandidates) {
+QChar ImpInput::DetectCsvDelimiter(const QString& ALine, const QString& ACandidates) {
   QString cands = ACandidates.isEmpty() ? QStringLiteral(",;\t;|") : ACandidates;
   cands.replace(QLatin1String("tab"), QLatin1String("\t"), Qt::CaseInsensitive);
   cands.replace(QLatin1String("$09"), QLatin1String("\t"));
@@ -441,11 +448,7 @@ QChar ImpImporter::DetectCsvDelimiter(const QString& ALine, const QString& ACand
   return best;
 }
 
-void ImpImporter::DeleteNullChars(QString& ALine) {
-  ALine.remove(QChar(0));
-}
-
-QString ImpImporter::ReconcileCsvLines(const QString& AText) {
+QString ImpInput::ReconcileCsvLines(const QString& AText) {
   ImpTextSink out;
   out.text.reserve(AText.size());
   ImpCsvReconciler<ImpTextSink> r(out);
@@ -454,7 +457,7 @@ QString ImpImporter::ReconcileCsvLines(const QString& AText) {
   return out.text;
 }
 
-QString ImpImporter::ReconcileFixLines(const QString& AText) {
+QString ImpInput::ReconcileFixLines(const QString& AText) {
   qsizetype longest = 0;
   qsizetype run = 0;
   for (QChar c : AText) {

@@ -1,4 +1,4 @@
-#include "catalogue/MergeRefusal.h"
+#include "catalogue/MergeBlocker.h"
 
 #include "common/FrenchText.h"
 #include "db/SqlError.h"

@@ -1,7 +1,7 @@
 // The registration of the 32 script functions on a script being compiled: each declaration as
 // the scripts see it, and how the call's arguments reach the function.
 #include "ImpEngineState.h"
-#include "ImpImporter.h"
+#include "ImpRunState.h"
 #include "ImpScriptFunctions.h"
 #include "Rodod32.h"
 #include "TPSScript.h"
@@ -52,14 +52,14 @@ void RegisterScriptFunctions(TPSScript* s) {
   s->AddFunction([](A& a) { a.resultBool(reload(a.getString(0), a.getInt(1))); },
                  "function reload(zonename:String; index:integer):Boolean;");
   s->AddFunction([](A&) { resave(); }, "procedure resave;");
-  s->AddFunction([](A& a) { runningImporter().Log(a.getString(0), true, 0); },
+  s->AddFunction([](A& a) { runningRun().Log(a.getString(0), true, 0); },
                  "procedure debug(alog:String);");
   s->AddFunction([](A&) { AbortThisLine(); }, "procedure AbortThisLine;");
   s->AddFunction([](A& a) { AbortWholeFile(a.getString(0)); },
                  "procedure AbortWholeFile(s:string);");
   s->AddFunction([](A& a) { Fatal(a.getString(0)); }, "procedure Fatal(s:string);");
   s->AddFunction([](A&) { abortzone(); }, "procedure abortzone;");
-  s->AddFunction([](A& a) { runningImporter().Log(a.getString(0), false, 0); },
+  s->AddFunction([](A& a) { runningRun().Log(a.getString(0), false, 0); },
                  "procedure log(alog:String);");
   s->AddFunction([](A& a) { a.resultInt(lookup_count(a.getString(0))); },
                  "function lookup_count(ALookupName:String):Integer;");

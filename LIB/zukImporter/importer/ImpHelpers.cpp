@@ -3,15 +3,19 @@
 
 #include <QDate>
 
+#include "ImpHelpers.h"
+
 #include "ImpConvert.h"
 #include "ImpDate.h"
+#include "ImpFilterModel.h"
 #include "ImpNames.h"
-#include "ImpVariantOps.h"
 #include "ImpRegexCache.h"
+#include "ImpRunState.h"
 #include "ImpRunUtil.h"
+#include "ImpScripts.h"
+#include "ImpVariantOps.h"
 #include "Rodod32.h"
 #include "SsExpEval.h"
-#include "ImpImporter.h"
 
 namespace {
 
@@ -71,7 +75,7 @@ ImpValue textForRegex(const ImpValue& v) {
   switch (v.kind()) {
     case ImpValueKind::Double:
     case ImpValueKind::Currency:
-      return ImpValue::fromText(ImpImporter::ValueToText(v));
+      return ImpValue::fromText(ValueToText(v));
     case ImpValueKind::Int32:
       return ImpValue::fromText(QString::number(v.intValue()));
     case ImpValueKind::Boolean:
@@ -174,7 +178,7 @@ QString logLine(const ImpValue& v, const TImpHelper& h, const TImpZone* zone) {
       return line + (v.boolValue() ? QStringLiteral("True") : QStringLiteral("False"));
     case ImpValueKind::Double:
     case ImpValueKind::Currency:
-      return line + ImpImporter::ValueToText(v);
+      return line + ValueToText(v);
     default:
       return line + QStringLiteral(" UNKNOWN vartype ") + QString::number(impVarType(v));
   }
@@ -208,7 +212,7 @@ namespace {
 
 // "eval" and the second half of "regexeval": the text as an arithmetic expression; the
 // evaluator's error becomes the engine's, with where the helper stands.
-ImpValue evalHelper(const ImpImporter& imp, const TImpHelper& h, const TImpZone* zone,
+ImpValue evalHelper(const ImpRunState& run, const TImpHelper& h, const TImpZone* zone,
                     const QString& expression, bool afterRegex) {
   try {
     return ImpValue::fromDouble(evaluate(expression));
@@ -217,7 +221,7 @@ ImpValue evalHelper(const ImpImporter& imp, const TImpHelper& h, const TImpZone*
     if (afterRegex)
       throw EImporterException(
           QStringLiteral("%1: Helper.regexeval: %2 - %3 - %4")
-              .arg(QString::number(imp.currligne + 1), e.message(), expression, where));
+              .arg(QString::number(run.currligne() + 1), e.message(), expression, where));
     throw EImporterException(
         QStringLiteral("Helper.eval: %1 - %2 - %3").arg(e.message(), expression, where));
   }
@@ -225,31 +229,33 @@ ImpValue evalHelper(const ImpImporter& imp, const TImpHelper& h, const TImpZone*
 
 // "lookup": the value of the key in the helper's lookup table; a key it lacks is logged and
 // gives Null, or the key itself when the helper keeps it.
-ImpValue lookupHelper(ImpImporter& imp, const TImpHelper& h, const TImpZone* zone,
+ImpValue lookupHelper(const ImpRunState& run, const TImpHelper& h, const TImpZone* zone,
                       const ImpValue& v) {
   const QString key = impVariantText(v);
   ImpValue found = h.fLookup ? h.fLookup->GetValue(key) : ImpValue::null();
   if (!found.isEmptyOrNull()) return found;
-  imp.Log(notFoundMessage(imp.currligne, zone, h.fLookup ? h.fLookup->FName : QString(), key),
+  run.Log(notFoundMessage(run.currligne(), zone, h.fLookup ? h.fLookup->FName : QString(), key),
           false, 0);
   return h.fKeepIfLookupFail ? ImpValue::fromText(key) : ImpValue::null();
 }
 
 // One helper on the value.
-ImpValue applyHelper(ImpImporter& imp, TImpZone* zone, const TImpHelper& h, ImpValue v) {
+ImpValue applyHelper(const ImpFilterModel& model, const ImpRunState& run, TImpZone* zone,
+                     const TImpHelper& h, ImpValue v) {
+  const int line = run.currligne();
   // An "eval" of a number is that number: its regional text (a decimal comma) is no
   // expression the evaluator reads.
   if (h.fType == htEval && v.isFloat()) return ImpValue::fromDouble(v.asDouble());
   if (isRegexOrEvalType(h.fType)) v = textForRegex(v);
   switch (h.fType) {
     case htRegex:
-      applyRegex(v, h, zone, imp.currligne);
+      applyRegex(v, h, zone, line);
       return v;
     case htRegexEval:
-      if (!applyRegex(v, h, zone, imp.currligne) || isEmptyText(v)) return v;
-      return evalHelper(imp, h, zone, v.text(), true);
+      if (!applyRegex(v, h, zone, line) || isEmptyText(v)) return v;
+      return evalHelper(run, h, zone, v.text(), true);
     case htRegexElse:
-      applyRegexElse(v, h, zone, imp.currligne);
+      applyRegexElse(v, h, zone, line);
       return v;
     case htLower:
       return v.isText() ? ImpValue::fromText(impAsciiLower(v.text())) : v;
@@ -265,11 +271,11 @@ ImpValue applyHelper(ImpImporter& imp, TImpZone* zone, const TImpHelper& h, ImpV
       return ImpValue::fromCurrencyRaw(RoundTo8(v.doubleValue()));
     case htEval:
       if (v.isEmptyOrNull() || isEmptyText(v)) return v;
-      return evalHelper(imp, h, zone, impVariantText(v), false);
+      return evalHelper(run, h, zone, impVariantText(v), false);
     case htUserDefined:
       return v;
     case htLookup:
-      return lookupHelper(imp, h, zone, v);
+      return lookupHelper(run, h, zone, v);
     case htSplit:
       return splitToken(v, h, zone);
     case htLeftPad:
@@ -279,31 +285,32 @@ ImpValue applyHelper(ImpImporter& imp, TImpZone* zone, const TImpHelper& h, ImpV
     case htConcat:
       return concat(v, h);
     case htCode:
-      return imp.RunCodeHelper(h, v);
+      return RunCodeHelper(run, h, v);
     case htLog:
-      imp.Log(logLine(v, h, zone), false, 0);
+      run.Log(logLine(v, h, zone), false, 0);
       return v;
     case htTableLookup:
-      return imp.TableLookup(zone, h, v);
+      return TableLookup(model, run, zone, h, v);
   }
   return v;
 }
 
 }  // namespace
 
-ImpValue ImpImporter::ApplyHelpers(TImpZone* AZone, impHelpersWhen AWhen,
-                                   const TImpHelperList* AHelpers, const ImpValue& AValue) {
+ImpValue ApplyHelpers(const ImpFilterModel& AModel, const ImpRunState& ARun, TImpZone* AZone,
+                      impHelpersWhen AWhen, const TImpHelperList* AHelpers,
+                      const ImpValue& AValue) {
   if (AWhen == hwNone || !AHelpers || AHelpers->Count() == 0) return AValue;
   ImpValue v = AValue;
   for (const auto& h : *AHelpers)
-    if (h->fWhen == AWhen) v = applyHelper(*this, AZone, *h, std::move(v));
+    if (h->fWhen == AWhen) v = applyHelper(AModel, ARun, AZone, *h, std::move(v));
   return backToEntryKind(std::move(v), AValue.kind());
 }
 
-ImpValue ImpImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
-                                  const ImpValue& AValue) {
+ImpValue TableLookup(const ImpFilterModel& AModel, const ImpRunState& ARun, TImpZone* AZone,
+                     const TImpHelper& AHelper, const ImpValue& AValue) {
   const TImpTable* table = nullptr;
-  for (const auto& t : Tables)
+  for (const auto& t : AModel.Tables())
     if (t->fname == AHelper.fTable) {
       table = t.get();
       break;
@@ -320,7 +327,8 @@ ImpValue ImpImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
     return static_cast<size_t>(valueCol) < row.size() ? row[static_cast<size_t>(valueCol)]
                                                       : ImpValue::null();
   }
-  Log(notFoundMessage(currligne, AZone, AHelper.fTable, impVariantText(AValue)), false, 0);
+  ARun.Log(notFoundMessage(ARun.currligne(), AZone, AHelper.fTable, impVariantText(AValue)), false,
+           0);
   return AValue;
 }
 
@@ -328,8 +336,8 @@ ImpValue ImpImporter::TableLookup(TImpZone* AZone, const TImpHelper& AHelper,
 // a failed run sends its error line and gives back what "value" held when it stopped. A script
 // that puts a number into the value of a text field gives that number back as its text: the
 // field posts the text it would have read.
-ImpValue ImpImporter::RunCodeHelper(const TImpHelper& AHelper, const ImpValue& AValue) {
-  ImpValue v = RunHelperScript(AHelper.OnHlpProg, AValue);
+ImpValue RunCodeHelper(const ImpRunState& ARun, const TImpHelper& AHelper, const ImpValue& AValue) {
+  ImpValue v = RunHelperScript(ARun, AHelper.OnHlpProg, AValue);
   const TImpZoneField* field = AHelper.fParentZoneField;
   if (!field || !field->fFieldDef || field->fFieldDef->ftype != iftString) return v;
   switch (v.kind()) {

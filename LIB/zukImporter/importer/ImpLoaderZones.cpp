@@ -5,7 +5,9 @@
 #include <QRegularExpression>
 
 #include "ImpConvert.h"
-#include "ImpImporter.h"
+#include "ImpDeclarations.h"
+#include "ImpFilterLoader.h"
+#include "ImpFilterModel.h"
 #include "ImpLoaderXml.h"
 #include "ImpRunUtil.h"
 #include "Rodod32.h"
@@ -236,14 +238,13 @@ QString negatedPattern(const QString& APattern) {
 
 }  // namespace
 
-void ImpImporter::LoadZones(const QDomElement& ARoot) {
+void ImpFilterLoader::LoadZones(const QDomElement& ARoot) {
   const ImpZoneElementIndex index(ARoot);
   for (const QDomElement& ze : index.zones()) LoadZone(index, ze);
 }
 
-void ImpImporter::LoadZone(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement) {
-  auto* z = Zones.Items(Zones.Add(std::make_unique<TImpZone>()));
-  z->fImporter = this;
+void ImpFilterLoader::LoadZone(const ImpZoneElementIndex& AIndex, const QDomElement& AZoneElement) {
+  TImpZone* z = model_.AddZone();
   z->fZoneType = ztData;
   LoadZoneHeader(z, AZoneElement);
   for (const QDomElement& fe : AIndex.children(AZoneElement, z->fname, QStringLiteral("field")))
@@ -255,12 +256,12 @@ void ImpImporter::LoadZone(const ImpZoneElementIndex& AIndex, const QDomElement&
     fail(QStringLiteral("Il manque une newrec condition pour la zone %s"), {z->fname});
 }
 
-void ImpImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
+void ImpFilterLoader::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
   TImpZone* z = AZone;
   if (ze.hasAttribute(QStringLiteral("name"))) {
     // The new zone is already listed with an empty name, so an empty name is a redeclaration.
     const QString name = ze.attribute(QStringLiteral("name"));
-    if (Zones.FindZoneByName(name)) fail(QStringLiteral("Zone %s redeclared"), {name});
+    if (model_.Zones().FindZoneByName(name)) fail(QStringLiteral("Zone %s redeclared"), {name});
     z->fname = name;
   } else {
     z->fname = QStringLiteral("*noname*");
@@ -270,7 +271,7 @@ void ImpImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
   if (withHelpers || ze.hasAttribute(QStringLiteral("clonenohelper"))) {
     const QString attr = withHelpers ? QStringLiteral("clone") : QStringLiteral("clonenohelper");
     const QString sourceName = ze.attribute(attr);
-    TImpZone* source = zoneNamedExactly(Zones, sourceName);
+    TImpZone* source = zoneNamedExactly(model_.Zones(), sourceName);
     if (!source)
       fail(QStringLiteral("Zone %s : %s=%s : zone inconnue"), {z->fname, attr, sourceName});
     // A zone naming itself has nothing to copy; it only becomes a clone.
@@ -285,7 +286,7 @@ void ImpImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
   if (ze.hasAttribute(QStringLiteral("level"))) {
     const QString levelName = ze.attribute(QStringLiteral("level"));
     TImpLevel* found = nullptr;
-    for (const auto& lv : Levels)
+    for (const auto& lv : declarations_.Levels())
       if (lv->fname == levelName) {
         found = lv.get();
         found->AtLeastOneZoneForThisLevel = true;
@@ -314,7 +315,7 @@ void ImpImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
   }
   if (ze.hasAttribute(QStringLiteral("subzone"))) {
     const QString sub = ze.attribute(QStringLiteral("subzone"));
-    z->fSubZone = SubZones.FindsubZoneByName(sub);
+    z->fSubZone = model_.SubZones().FindsubZoneByName(sub);
     if (!z->fSubZone) fail(QStringLiteral("zone %s : subzone %s inconnue"), {z->fname, sub});
   }
   if (ze.hasAttribute(QStringLiteral("isactivecol"))) {
@@ -328,7 +329,7 @@ void ImpImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
     z->fIsActiveRowDelta = StrToIntZero(ze.attribute(QStringLiteral("isactiverowdelta")));
   }
   if (ze.hasAttribute(QStringLiteral("parent"))) {
-    z->fParent = zoneNamedExactly(Zones, ze.attribute(QStringLiteral("parent")));
+    z->fParent = zoneNamedExactly(model_.Zones(), ze.attribute(QStringLiteral("parent")));
     if (!z->fParent) fail(QStringLiteral("parent non trouvée pour la zone %s"), {z->fname});
     // A zone analysed through itself would never end.
     if (z->fParent == z)
@@ -338,7 +339,7 @@ void ImpImporter::LoadZoneHeader(TImpZone* AZone, const QDomElement& ze) {
     z->fZoneGroupIdentifier = ze.attribute(QStringLiteral("zonegroup"));
 }
 
-void ImpImporter::LoadZoneField(TImpZone* AZone, const QDomElement& fe) {
+void ImpFilterLoader::LoadZoneField(TImpZone* AZone, const QDomElement& fe) {
   if (!fe.hasAttribute(QStringLiteral("name")))
     fail(QStringLiteral("Champ sans nom dans la zone %s"), {AZone->fname});
   const QString name = fe.attribute(QStringLiteral("name"));
@@ -357,8 +358,8 @@ void ImpImporter::LoadZoneField(TImpZone* AZone, const QDomElement& fe) {
   for (const QDomElement& he : childElements(fe, QStringLiteral("helper"))) LoadHelper(f, he);
 }
 
-TImpZoneField* ImpImporter::NewZoneField(TImpZone* AZone, const QDomElement& fe,
-                                         const QString& AFieldName) {
+TImpZoneField* ImpFilterLoader::NewZoneField(TImpZone* AZone, const QDomElement& fe,
+                                             const QString& AFieldName) {
   const QString& zn = AZone->fname;
   auto field = std::make_unique<TImpZoneField>();
   if (AZone->fZoneType == ztTable) {
@@ -374,12 +375,12 @@ TImpZoneField* ImpImporter::NewZoneField(TImpZone* AZone, const QDomElement& fe,
       maxLength = StrToIntZero(fe.attribute(QStringLiteral("length")));
       if (maxLength == 0) maxLength = 200;
     }
-    field->fFieldDef = AddFieldDef(nullptr, impAsciiLower(zn) + u'.' + AFieldName, ft,
-                                   static_cast<ImpValue*>(nullptr), maxLength);
+    field->fFieldDef = declarations_.AddFieldDef(nullptr, impAsciiLower(zn) + u'.' + AFieldName, ft,
+                                                 static_cast<ImpValue*>(nullptr), maxLength);
   }
 
   // A definition of the field's own name wins, also over the one a table zone just made.
-  for (const auto& def : FieldDefs) {
+  for (const auto& def : declarations_.FieldDefs()) {
     if (def->fname != AFieldName) continue;
     if (def->flevel != AZone->fLevel && !isLevelNone(AZone))
       fail(QStringLiteral("Niveau incorrect pour le champ %s dans la zone %s"), {AFieldName, zn});
@@ -391,7 +392,7 @@ TImpZoneField* ImpImporter::NewZoneField(TImpZone* AZone, const QDomElement& fe,
   return AZone->fFields->Items(AZone->fFields->Add(std::move(field)));
 }
 
-void ImpImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
+void ImpFilterLoader::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
   const QString& zn = f->fZone->fname;
   const QString& fn = f->fFieldDef->fname;
   auto has = [&](const char16_t* a) { return fe.hasAttribute(QString::fromUtf16(a)); };
@@ -413,7 +414,7 @@ void ImpImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
     fail(QStringLiteral("Il manque \"col=...\" zone %s, champ %s"), {zn, fn});
   }
   if (has(u"subzone")) {
-    f->fSubZone = SubZones.FindsubZoneByName(val(u"subzone"));
+    f->fSubZone = model_.SubZones().FindsubZoneByName(val(u"subzone"));
     if (!f->fSubZone)
       fail(QStringLiteral("zone %s, champ %s : subzone %s inconnue"), {zn, fn, val(u"subzone")});
   }
@@ -442,7 +443,7 @@ void ImpImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
   readFlag(fe, QStringLiteral("optional"), f->Optional);
   readFlag(fe, QStringLiteral("excludezone"), f->fExcludeZone);
   if (has(u"keepcrlf")) {
-    if (!ReconcileLines)
+    if (!model_.settings().ReconcileLines)
       fail(QStringLiteral("keepcrlf is only valid when reconcile=\"1\" : %s.%s"), {zn, fn});
     readFlag(fe, QStringLiteral("keepcrlf"), f->keepcrlf);
   }
@@ -504,7 +505,7 @@ void ImpImporter::LoadFieldAttributes(TImpZoneField* f, const QDomElement& fe) {
   }
 }
 
-void ImpImporter::LoadNewrec(TImpZone* AZone, const QDomElement& ne) {
+void ImpFilterLoader::LoadNewrec(TImpZone* AZone, const QDomElement& ne) {
   const QString& zn = AZone->fname;
   AZone->fNewrecOperator = nroAnd;
   if (ne.hasAttribute(QStringLiteral("operator"))) {

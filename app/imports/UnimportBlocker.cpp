@@ -1,4 +1,4 @@
-#include "imports/UnimportRefusal.h"
+#include "imports/UnimportBlocker.h"
 
 #include "common/FrenchText.h"
 #include "db/SqlError.h"

@@ -7,7 +7,10 @@
 
 #include "ImpValue.h"
 
+class ImpDeclarations;
+class ImpFilterModel;
 class ImpImporter;
+class ImpRunState;
 class TImpZone;
 
 // The importer whose run is under way (set when DoImport starts, left in place afterwards).
@@ -16,8 +19,11 @@ extern ImpImporter* CurrentImporter;
 extern TImpZone* CurrentZone;
 // The value of the code helper being run.
 extern ImpValue HelperValue;
-// CurrentImporter, for the script functions; EImporterException when no run has started.
-ImpImporter& runningImporter();
+// The parts of CurrentImporter that the script functions act on; EImporterException when no run
+// has started.
+ImpDeclarations& runningDeclarations();
+ImpFilterModel& runningModel();
+ImpRunState& runningRun();
 
 // Name (with extension, without folder) of the file being read.
 ImpValue& impFileNameCell();

@@ -1,10 +1,10 @@
-// Cells of the current line: the text of a cell for every file kind and engine, and the cell
-// types through which the typed readers see a workbook.
+// Cells of the current line: the text of a cell for every file kind and engine, the cell types
+// through which the typed readers see a workbook, and the value a field reads from them.
 #include <cmath>
 
 #include "ImpConvert.h"
 #include "ImpFindChar.h"
-#include "ImpImporter.h"
+#include "ImpInput.h"
 #include "ImpInputCache.h"
 #include "ImpLimits.h"
 #include "ImpLineStore.h"
@@ -193,28 +193,30 @@ bool ImpInputCache::fieldView(const ImpLineText& line, int n, QChar delim, QChar
   return !isErrorSentinel(out);
 }
 
-QString ImpImporter::UnquoteCell(const QString& AText) const {
-  if (!Unquote || AText.size() <= 1 || !AText.startsWith(QLatin1Char('"')) ||
+QString ImpInput::UnquoteCell(const QString& AText) const {
+  if (!model_.settings().Unquote || AText.size() <= 1 || !AText.startsWith(QLatin1Char('"')) ||
       !AText.endsWith(QLatin1Char('"')))
     return AText;
   return AText.size() == 2 ? QString() : AText.mid(1, AText.size() - 2);
 }
 
-bool ImpImporter::CsvCellView(int Start, QStringView& AView) {
-  if (RealFileType != ftCSV || currligne < 0) return false;
+bool ImpInput::CsvCellView(int Start, QStringView& AView) {
+  const int currligne = run_.currligne();
+  if (RealFileType_ != ftCSV || currligne < 0) return false;
+  const ImpReaderSettings& filter = model_.settings();
   // The debug line and the reconciled line breaks of GetStringAtPos need its own text.
-  if (Engine == eeFileRead && (LogsDebug() || ReconcileLines)) return false;
-  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  if (!InputCache->fieldView(TextLine(currligne), Start, csvDelim, strsep, currligne, AView))
+  if (Engine_ == eeFileRead && (run_.LogsDebug() || filter.ReconcileLines)) return false;
+  if (!cache_->fieldView(TextLine(currligne), Start, csvDelim(), filter.strsep, currligne, AView))
     return false;
   // UnquoteCell's rule, on the view.
-  if (Unquote && AView.size() > 1 && AView.startsWith(QLatin1Char('"')) &&
+  if (filter.Unquote && AView.size() > 1 && AView.startsWith(QLatin1Char('"')) &&
       AView.endsWith(QLatin1Char('"')))
     AView = AView.mid(1, AView.size() - 2);
   return true;
 }
 
-int ImpImporter::CountCsvFields(QStringView ALine) const {
+int ImpInput::CountCsvFields(QStringView ALine) const {
+  const QChar delim = csvDelim();
   if (ALine.isEmpty()) return 1;
   int count = 1;
   bool inQuotes = false;
@@ -224,10 +226,10 @@ int ImpImporter::CountCsvFields(QStringView ALine) const {
     if (!inQuotes) {
       if (c == QLatin1Char('"'))
         inQuotes = true;
-      else if (c == csvDelim)
+      else if (c == delim)
         ++count;
     } else if (c == QLatin1Char('"')) {
-      if (i == n - 1 || ALine[i + 1] == csvDelim)
+      if (i == n - 1 || ALine[i + 1] == delim)
         inQuotes = false;
       else if (ALine[i + 1] == QLatin1Char('"'))
         ++i;
@@ -236,32 +238,32 @@ int ImpImporter::CountCsvFields(QStringView ALine) const {
   return count;
 }
 
-ImpValue ImpImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF) {
-  const int row = currligne + RowDelta;
+ImpValue ImpInput::GetStringAtPos(int Start, int Length, int RowDelta, bool KeepCRLF) {
+  const int row = run_.currligne() + RowDelta;
   if (row < 0) return ImpValue::null();
-  if (RealFileType == ftCSV || RealFileType == ftFix) {
-    if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
+  if (RealFileType_ == ftCSV || RealFileType_ == ftFix) {
     const ImpLineText line = TextLine(row);
-    if (RealFileType == ftFix) {
+    if (RealFileType_ == ftFix) {
       if (Length < 0) return ImpValue::fromText(UnquoteCell(QString()));
       return ImpValue::fromText(
           UnquoteCell(line.text.mid(std::max(Start, 1) - 1, Length).toString()));
     }
-    QString text = UnquoteCell(InputCache->field(line, Start, csvDelim, strsep, row));
-    if (Engine == eeFileRead) {
-      if (LogsDebug())
-        Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
-                .arg(Start)
-                .arg(Length)
-                .arg(RowDelta)
-                .arg(text),
-            true, 0);
-      if (ReconcileLines)
+    const ImpReaderSettings& filter = model_.settings();
+    QString text = UnquoteCell(cache_->field(line, Start, csvDelim(), filter.strsep, row));
+    if (Engine_ == eeFileRead) {
+      if (run_.LogsDebug())
+        run_.Log(QStringLiteral("GetStringAtPos Start=%1 Length=%2 RowDelta=%3 : %4")
+                     .arg(Start)
+                     .arg(Length)
+                     .arg(RowDelta)
+                     .arg(text),
+                 true, 0);
+      if (filter.ReconcileLines)
         text.replace(QChar(1), KeepCRLF ? QStringLiteral("\r\n") : QStringLiteral(" "));
     }
     return ImpValue::fromText(std::move(text));
   }
-  const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
+  const ImpSheet* sheet = CurrentSheet();
   if (!sheet) return ImpValue::null();
   const ImpCell* c = sheet->cell(row, Start - 1);
   if (!c) return ImpValue::null();
@@ -270,20 +272,21 @@ ImpValue ImpImporter::GetStringAtPos(int Start, int Length, int RowDelta, bool K
 
 namespace {
 
-ImpValue readTyped(ImpImporter& imp, Want w, int Start, int Length) {
-  if (imp.RealFileType != ftExcel) {
+// A workbook's cell in the type a field reads; a text file's cell through its text.
+ImpValue readTyped(ImpInput& in, int currligne, Want w, int Start, int Length) {
+  if (in.RealFileType() != ftExcel) {
     QStringView cell;
-    if (imp.CsvCellView(Start, cell)) return convertText(w, cell);
-    const ImpValue v = imp.GetStringAtPos(Start, Length, 0, false);
+    if (in.CsvCellView(Start, cell)) return convertText(w, cell);
+    const ImpValue v = in.GetStringAtPos(Start, Length, 0, false);
     return convertText(w, v.isText() ? v.text() : QString());
   }
   auto viaText = [&] {
-    const ImpValue v = imp.GetStringAtPos(Start, Length, 0, false);
+    const ImpValue v = in.GetStringAtPos(Start, Length, 0, false);
     return convertText(w, v.isText() ? v.text() : QString());
   };
-  if (imp.Engine == eeXlsRW) {
-    const ImpSheet* sheet = imp.rwsheet;
-    const ImpCell* c = sheet ? sheet->cell(imp.currligne, Start - 1) : nullptr;
+  const ImpSheet* sheet = in.CurrentSheet();
+  if (in.Engine() == eeXlsRW) {
+    const ImpCell* c = sheet ? sheet->cell(currligne, Start - 1) : nullptr;
     switch (xlsRwType(c)) {
       case XlsRwType::String:
       case XlsRwType::StringFormula:
@@ -310,8 +313,7 @@ ImpValue readTyped(ImpImporter& imp, Want w, int Start, int Length) {
     }
     return nothing(w);
   }
-  const ImpSheet* sheet = imp.dxsheet;
-  const ImpCell* c = sheet ? sheet->cell(imp.currligne, Start - 1) : nullptr;
+  const ImpCell* c = sheet ? sheet->cell(currligne, Start - 1) : nullptr;
   switch (cxType(sheet, c)) {
     case CxType::Float:
       switch (w) {
@@ -339,45 +341,64 @@ ImpValue readTyped(ImpImporter& imp, Want w, int Start, int Length) {
 
 }  // namespace
 
-ImpValue ImpImporter::GetFloatAtPos(int Start, int Length) {
-  return readTyped(*this, Want::Float, Start, Length);
+ImpValue ImpInput::GetFloatAtPos(int Start, int Length) {
+  return readTyped(*this, run_.currligne(), Want::Float, Start, Length);
 }
-ImpValue ImpImporter::GetIntegerAtPos(int Start, int Length) {
-  return readTyped(*this, Want::Integer, Start, Length);
+ImpValue ImpInput::GetIntegerAtPos(int Start, int Length) {
+  return readTyped(*this, run_.currligne(), Want::Integer, Start, Length);
 }
-ImpValue ImpImporter::GetDateAtPos(int Start, int Length) {
-  return readTyped(*this, Want::Date, Start, Length);
+ImpValue ImpInput::GetDateAtPos(int Start, int Length) {
+  return readTyped(*this, run_.currligne(), Want::Date, Start, Length);
 }
-ImpValue ImpImporter::GetBooleanAtPos(int Start, int Length) {
-  return readTyped(*this, Want::Boolean, Start, Length);
-}
-
-bool ImpImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length,
-                             int RowDelta, impHelpersWhen AWhen, TImpHelperList* AHelpers,
-                             const ImpPatternPlace& APlace) {
-  const imprun::ImpTestPattern test = imprun::testPatternOf(APattern);
-  const ImpValue cell = GetStringAtPos(Start, Length, RowDelta, false);
-  QString text = cell.isText() ? cell.text() : QString();
-  qsizetype from = 0;
-  qsizetype to = text.size();
-  while (from < to && text[from].unicode() <= 32) ++from;
-  while (to > from && text[to - 1].unicode() <= 32) --to;
-  text = text.mid(from, to - from);
-  if (AWhen != hwNone && AHelpers && AHelpers->Count() > 0)
-    text = ValueToText(ApplyHelpers(AZone, AWhen, AHelpers, ImpValue::fromText(text)));
-  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  const bool matched =
-      test.pattern.isEmpty() ||
-      impRegexEntry(test.pattern, test.options()).hasMatch(text, APlace, currligne + RowDelta);
-  return matched != test.reverse;
+ImpValue ImpInput::GetBooleanAtPos(int Start, int Length) {
+  return readTyped(*this, run_.currligne(), Want::Boolean, Start, Length);
 }
 
-int ImpImporter::LastColumn() {
-  if (RealFileType == ftExcel) {
-    const ImpSheet* sheet = Engine == eeXlsRW ? rwsheet : dxsheet;
+ImpValue ImpInput::ValueForZoneField(TImpZoneField* AField) {
+  if (!AField->forcedvalue.isEmptyOrNull()) return AField->forcedvalue;
+  const impFieldType type = AField->fFieldDef->ftype;
+  if (AField->ReadAsString || type == iftString) {
+    // Blanks and control characters at both ends are never part of a value.
+    const auto blank = [](QChar c) { return c.unicode() <= 32; };
+    QStringView cell;
+    if (CsvCellView(AField->fStart, cell)) {
+      // A delimited cell is trimmed in the line and copied once.
+      while (!cell.isEmpty() && blank(cell.front())) cell = cell.sliced(1);
+      while (!cell.isEmpty() && blank(cell.back())) cell.chop(1);
+      return ImpValue::fromText(cell.isEmpty() ? QString() : cell.toString());
+    }
+    ImpValue v = GetStringAtPos(AField->fStart, AField->fLength, 0, AField->keepcrlf);
+    if (v.isText()) {
+      const QString& t = v.text();
+      qsizetype b = 0, e = t.size();
+      while (b < e && blank(t[b])) ++b;
+      while (e > b && blank(t[e - 1])) --e;
+      if (b > 0 || e < t.size()) v = ImpValue::fromText(t.mid(b, e - b));
+    }
+    return v;
+  }
+  switch (type) {
+    case iftInteger:
+      return GetIntegerAtPos(AField->fStart, AField->fLength);
+    case iftFloat:
+      return GetFloatAtPos(AField->fStart, AField->fLength);
+    case iftBoolean:
+      return GetBooleanAtPos(AField->fStart, AField->fLength);
+    case iftDate:
+      return GetDateAtPos(AField->fStart, AField->fLength);
+    default:
+      throw EImporterException(QStringLiteral("ValueForZoneField: Type de champ %1 non géré %2.%3")
+                                   .arg(QString::fromLatin1(impFieldTypeNames[type]),
+                                        AField->fZone ? AField->fZone->fname : QString(),
+                                        AField->fFieldDef->fname));
+  }
+}
+
+int ImpInput::LastColumn() {
+  if (RealFileType_ == ftExcel) {
+    const ImpSheet* sheet = CurrentSheet();
     return sheet ? std::min(sheet->columnCount(), 1000) : 0;
   }
-  if (!InputCache) InputCache = std::make_shared<ImpInputCache>();
-  const QStringView line = TextLine(currligne).text;
-  return RealFileType == ftCSV ? CountCsvFields(line) : static_cast<int>(line.size());
+  const QStringView line = TextLine(run_.currligne()).text;
+  return RealFileType_ == ftCSV ? CountCsvFields(line) : static_cast<int>(line.size());
 }

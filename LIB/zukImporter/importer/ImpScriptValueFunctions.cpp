@@ -4,7 +4,8 @@
 
 #include "ImpConvert.h"
 #include "ImpEngineState.h"
-#include "ImpImporter.h"
+#include "ImpDeclarations.h"
+#include "ImpFilterModel.h"
 #include "ImpNames.h"
 #include "PsVariant.h"
 #include "Rodod32.h"
@@ -25,7 +26,7 @@ QString typeText(impFieldType t) {
 }
 
 TImpGlobalField* globalOf(const QString& name, impFieldType wanted) {
-  TImpGlobalField* g = runningImporter().GlobalFields.findByName(name);
+  TImpGlobalField* g = runningDeclarations().GlobalFields().findByName(name);
   if (!g) throw EImporterException(QStringLiteral("Champ global inconnu : %1").arg(name));
   if (g->ftype != wanted)
     throw EImporterException(
@@ -81,7 +82,7 @@ void setGlobal(TImpGlobalField* g, const ImpValue& v) {
 
 TImpOption* optionOf(const QString& name, impFieldType wanted) {
   TImpOption* found = nullptr;
-  for (const auto& o : runningImporter().Options)
+  for (const auto& o : runningModel().Options())
     if (o->fname == name) {
       found = o.get();
       break;
@@ -129,12 +130,11 @@ T typedGet(const QString& rawName, impFieldType type, T none, Conv conv) {
 
 TImpZoneField* fieldOfLevelName(const QString& levelName, const QString& fieldName, const char* who,
                                 const QString& wanted) {
-  ImpImporter& imp = runningImporter();
-  TImpLevel* level = imp.Levels.FindLevel(levelName);
+  TImpLevel* level = runningDeclarations().Levels().FindLevel(levelName);
   if (!level)
     throw EImporterException(QStringLiteral("%1: unknown level \"#%2\" (wanted \"%3\")")
                                  .arg(QString::fromLatin1(who), levelName, wanted));
-  return imp.FindFieldOfLevel(level, fieldName);
+  return runningModel().FindFieldOfLevel(level, fieldName);
 }
 
 }  // namespace
@@ -207,12 +207,11 @@ void requireType(const TImpZoneField* f, impFieldType t, const char* who,
 // "#level.field": the level must exist; the field is then looked for among its zones.
 TImpZoneField* levelFormField(const QString& name, const char* who) {
   auto [levelName, fieldName] = cutAtFirstDot(name.mid(1));
-  ImpImporter& imp = runningImporter();
-  TImpLevel* level = imp.Levels.FindLevel(levelName);
+  TImpLevel* level = runningDeclarations().Levels().FindLevel(levelName);
   if (!level)
     throw EImporterException(QStringLiteral("%1: unknown level \"#%2\" (wanted \"%3\")")
                                  .arg(QString::fromLatin1(who), levelName, fieldName));
-  TImpZoneField* f = imp.FindFieldOfLevel(level, fieldName);
+  TImpZoneField* f = runningModel().FindFieldOfLevel(level, fieldName);
   if (!f || !f->fFieldDef)
     throw EImporterException(
         QStringLiteral("%1: %2 not found").arg(QString::fromLatin1(who), fieldName));
@@ -308,7 +307,7 @@ void PutDate(const QString& rawName, double value) {
 bool IsNull(const QString& rawName) {
   const QString name = impAsciiLower(rawName);
   if (name.startsWith(u'%')) {
-    TImpGlobalField* g = runningImporter().GlobalFields.findByName(name.mid(1));
+    TImpGlobalField* g = runningDeclarations().GlobalFields().findByName(name.mid(1));
     if (!g) throw EImporterException(QStringLiteral("Champ global inconnu : %1").arg(name.mid(1)));
     // Only a variant cell can hold Null; a plain variable always holds a value.
     return g->IsVariant && g->fValuePtr && static_cast<const ImpValue*>(g->fValuePtr)->isNull();

@@ -3,7 +3,6 @@
 
 #include "ImpImporter.h"
 #include "ImpReaders.h"
-#include "ImpRunUtil.h"
 
 namespace {
 
@@ -41,20 +40,17 @@ int dxGetLastRowIndex(const ImpSheet& sheet) {
 
 void ImpImporter::PreparePass() {
   status_tabname.clear();
-  if (RealFileType != ftExcel) {
+  if (input_.RealFileType() != ftExcel) {
     // After a sheet switch the stream stands where the last pass stopped: counting from there
     // would shorten the file. Its length is known; the stream goes back to its start, and the
     // pass walks up to its first line (ProcessTab).
-    if (Engine == eeStreamReader && StartAtLine >= 0 && zsr) {
-      zsr->rewind();
-      return;
-    }
-    MaxLigne = TextLineCount() - 1;
+    if (run_.StartAtLine() >= 0 && input_.RewindStream()) return;
+    MaxLigne = input_.TextLineCount() - 1;
     return;
   }
   MaxLigne = kMaxLigneUnknown;
-  const ImpSheet* sheet = SelectSheet(SheetIndex);
+  const ImpSheet* sheet = input_.SelectSheet(run_.SheetIndex());
   if (sheet == nullptr) return;
-  MaxLigne = Engine == eeXlsRW ? sheet->lastRow() : dxGetLastRowIndex(*sheet);
+  MaxLigne = input_.Engine() == eeXlsRW ? sheet->lastRow() : dxGetLastRowIndex(*sheet);
   status_tabname = sheet->name();
 }

@@ -3,12 +3,15 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 #include "ImpConvert.h"
-#include "ImpImporter.h"
+#include "ImpFilterLoader.h"
+#include "ImpFilterModel.h"
 #include "ImpLimits.h"
 #include "ImpLoaderXml.h"
+#include "ImpRunState.h"
 #include "ImpRunUtil.h"
 #include "Rodod32.h"
 
@@ -141,7 +144,7 @@ impEngine workbookEngine(const QDomElement& AFilter, const QString& AAttr) {
 
 }  // namespace
 
-void ImpImporter::LoadFilter(const QString& AFileName) {
+void ImpFilterLoader::LoadFilter(const QString& AFileName) {
   const QDomDocument doc = loadDocument(AFileName);
   const QDomElement root = doc.documentElement();
   // The order is fixed whatever the order of the file, so that zones and helpers may name
@@ -156,10 +159,10 @@ void ImpImporter::LoadFilter(const QString& AFileName) {
   PostProcessZones();
 }
 
-void ImpImporter::LoadLookups(const QDomElement& ARoot) {
+void ImpFilterLoader::LoadLookups(const QDomElement& ARoot) {
   for (const QDomElement& le :
        nestedElements(ARoot, QStringLiteral("lookups"), QStringLiteral("lookup"))) {
-    auto* table = LookupTables.Items(LookupTables.Add(std::make_unique<TImpLookupTable>()));
+    auto* table = model_.AddLookupTable();
     if (!le.hasAttribute(QStringLiteral("name")))
       fail(QStringLiteral("Chaque lookup doit avoir un \"name\""));
     table->FName = le.attribute(QStringLiteral("name"));
@@ -182,10 +185,10 @@ void ImpImporter::LoadLookups(const QDomElement& ARoot) {
   }
 }
 
-void ImpImporter::LoadSubZones(const QDomElement& ARoot) {
+void ImpFilterLoader::LoadSubZones(const QDomElement& ARoot) {
   for (const QDomElement& se :
        nestedElements(ARoot, QStringLiteral("subzones"), QStringLiteral("subzone"))) {
-    auto* sz = SubZones.Items(SubZones.Add(std::make_unique<TImpSubZone>()));
+    auto* sz = model_.AddSubZone();
     if (!se.hasAttribute(QStringLiteral("name")))
       fail(QStringLiteral("Chaque subzone doit avoir un \"name\""));
     sz->fname = se.attribute(QStringLiteral("name"));
@@ -204,11 +207,11 @@ void ImpImporter::LoadSubZones(const QDomElement& ARoot) {
   }
 }
 
-void ImpImporter::LoadOptions(const QDomElement& ARoot) {
+void ImpFilterLoader::LoadOptions(const QDomElement& ARoot) {
   for (const QDomElement& oe : childElements(ARoot, QStringLiteral("option"))) {
     if (!oe.hasAttribute(QStringLiteral("name")))
       fail(QStringLiteral("Chaque option doit avoir un \"name\""));
-    auto* opt = Options.Items(Options.Add(std::make_unique<TImpOption>()));
+    auto* opt = model_.AddOption();
     opt->fname = oe.attribute(QStringLiteral("name"));
     if (!oe.hasAttribute(QStringLiteral("type")))
       fail(QStringLiteral("Chaque option doit avoir un \"type\""));
@@ -231,9 +234,9 @@ void ImpImporter::LoadOptions(const QDomElement& ARoot) {
   }
 }
 
-void ImpImporter::LoadTransformers(const QDomElement& ARoot) {
+void ImpFilterLoader::LoadTransformers(const QDomElement& ARoot) {
   for (const QDomElement& te : childElements(ARoot, QStringLiteral("transformer"))) {
-    auto* tr = Transformers.Items(Transformers.Add(std::make_unique<TImpTransformer>()));
+    auto* tr = model_.AddTransformer();
     if (!te.hasAttribute(QStringLiteral("section")))
       fail(QStringLiteral("Chaque transformer doit avoir une \"section\""));
     if (!sectionOf(impAsciiUpper(te.attribute(QStringLiteral("section"))), tr->ASection))
@@ -242,7 +245,7 @@ void ImpImporter::LoadTransformers(const QDomElement& ARoot) {
       fail(QStringLiteral("Le transformer doit avoir un \"find\""));
     tr->AFind = te.attribute(QStringLiteral("find"));
     requirePattern(tr->AFind, ImpPatternKind::Test,
-                   QStringLiteral("transformer n°%1, find").arg(Transformers.Count()));
+                   QStringLiteral("transformer n°%1, find").arg(model_.Transformers().Count()));
 
     tr->Action = itaNone;
     if (te.hasAttribute(QStringLiteral("action"))) {
@@ -299,7 +302,7 @@ void readDelimiter(const QString& AValue, QChar& ADelim, QString& ACandidates) {
 
 }  // namespace
 
-void ImpImporter::LoadReaderSettings(const QDomElement& ARoot) {
+void ImpFilterLoader::LoadReaderSettings(const QDomElement& ARoot) {
   const QDomElement fe = ARoot.firstChildElement(QStringLiteral("filter"));
   if (fe.isNull()) return;
   if (!fe.hasAttribute(QStringLiteral("type")))
@@ -307,47 +310,49 @@ void ImpImporter::LoadReaderSettings(const QDomElement& ARoot) {
   const QString type = impAsciiLower(fe.attribute(QStringLiteral("type")));
   const bool hasEngine = fe.hasAttribute(QStringLiteral("engine"));
   const QString engine = fe.attribute(QStringLiteral("engine"));
+  ImpReaderSettings r = model_.settings();
+  // What was read stays, as with every step, also when a later attribute is refused.
+  const auto keep = qScopeGuard([&] { model_.SetReaderSettings(r); });
 
   if (type == u"xls") {
-    FileType = ftExcel;
-    Engine = hasEngine ? workbookEngine(fe, QStringLiteral("engine")) : eeCx;
+    r.FileType = ftExcel;
+    r.Engine = hasEngine ? workbookEngine(fe, QStringLiteral("engine")) : eeCx;
   } else if (type == u"csv") {
-    FileType = ftCSV;
-    if (hasEngine) textEngine(engine, Engine, Encoding);
-    xlsEngine = workbookEngine(fe, QStringLiteral("xlsengine"));
+    r.FileType = ftCSV;
+    if (hasEngine) textEngine(engine, r.Engine, r.Encoding);
+    r.xlsEngine = workbookEngine(fe, QStringLiteral("xlsengine"));
     if (!fe.hasAttribute(QStringLiteral("delim")))
       fail(QStringLiteral("Pas de délimiteur indiqué pour un import CSV"));
-    readDelimiter(fe.attribute(QStringLiteral("delim")), csvDelim, PossibleDelim);
+    readDelimiter(fe.attribute(QStringLiteral("delim")), r.csvDelim, r.PossibleDelim);
     if (!fe.hasAttribute(QStringLiteral("strsep"))) {
-      strsep = u'"';
+      r.strsep = u'"';
     } else {
       const QString q = fe.attribute(QStringLiteral("strsep"));
-      strsep = q.isEmpty() ? QChar(255) : q[0];
+      r.strsep = q.isEmpty() ? QChar(255) : q[0];
     }
   } else if (type == u"fix") {
-    FileType = ftFix;
+    r.FileType = ftFix;
     if (!hasEngine)
-      Engine = eeMemoryMap;
+      r.Engine = eeMemoryMap;
     else
-      textEngine(engine, Engine, Encoding);
+      textEngine(engine, r.Engine, r.Encoding);
   } else {
     fail(QStringLiteral("Type de fichier inconnu : %s"), {type});
   }
 
   if (fe.hasAttribute(QStringLiteral("maxheader")))
-    MaxHeader = StrToIntZero(fe.attribute(QStringLiteral("maxheader")));
+    r.MaxHeader = StrToIntZero(fe.attribute(QStringLiteral("maxheader")));
   if (fe.hasAttribute(QStringLiteral("reconcile"))) {
-    if (Engine != eeFileRead)
+    if (r.Engine != eeFileRead)
       fail(QStringLiteral("reconcile ne fonctionne qu'avec le moteur \"fileread\""));
-    readFlag(fe, QStringLiteral("reconcile"), ReconcileLines);
+    readFlag(fe, QStringLiteral("reconcile"), r.ReconcileLines);
   }
   if (fe.hasAttribute(QStringLiteral("removenulls"))) {
-    if (OnLog)
-      OnLog(this, QStringLiteral("  WARNING: removenulls might not work as expected"), false, 0);
-    if (Engine != eeFileRead)
+    run_.Log(QStringLiteral("  WARNING: removenulls might not work as expected"), false, 0);
+    if (r.Engine != eeFileRead)
       fail(QStringLiteral("removenulls ne fonctionne qu'avec le moteur \"fileread\""));
-    readFlag(fe, QStringLiteral("removenulls"), RemoveNulls);
+    readFlag(fe, QStringLiteral("removenulls"), r.RemoveNulls);
   }
-  readFlag(fe, QStringLiteral("unquote"), Unquote);
-  readFlag(fe, QStringLiteral("firstmatchingzoneonly"), FirstMatchingZoneOnly);
+  readFlag(fe, QStringLiteral("unquote"), r.Unquote);
+  readFlag(fe, QStringLiteral("firstmatchingzoneonly"), r.FirstMatchingZoneOnly);
 }

@@ -1,7 +1,8 @@
 // The script functions on the filter's lookup tables: count, clear, key test, get, key at a
 // position, set and dump.
 #include "ImpEngineState.h"
-#include "ImpImporter.h"
+#include "ImpFilterModel.h"
+#include "ImpRunState.h"
 #include "ImpScriptFunctions.h"
 #include "ImpTypes.h"
 #include "PsVariant.h"
@@ -11,11 +12,11 @@ namespace impscript {
 namespace {
 
 TImpLookupTable* lookupTable(const QString& name, const char* who) {
-  ImpImporter& imp = runningImporter();
-  for (const auto& t : imp.LookupTables)
+  for (const auto& t : runningModel().LookupTables())
     if (t->FName == name) return t.get();
-  imp.Log(QStringLiteral("%1: Lookup table %2 not found").arg(QString::fromLatin1(who), name),
-          false, 0);
+  runningRun().Log(
+      QStringLiteral("%1: Lookup table %2 not found").arg(QString::fromLatin1(who), name), false,
+      0);
   return nullptr;
 }
 
@@ -64,13 +65,13 @@ void Lookup_Set(const QString& name, const QString& key, const ImpValue& value) 
 void lookup_dump(const QString& name) {
   TImpLookupTable* t = lookupTable(name, "codeLookup_Dump");
   if (!t) return;
-  ImpImporter& imp = runningImporter();
+  const ImpRunState& run = runningRun();
   if (t->FList.empty()) {
-    imp.Log(QStringLiteral("Lookup table %1 is empty").arg(name), false, 0);
+    run.Log(QStringLiteral("Lookup table %1 is empty").arg(name), false, 0);
     return;
   }
   for (const auto& e : t->FList)
-    imp.Log(e.key + QStringLiteral(" = ") +
+    run.Log(e.key + QStringLiteral(" = ") +
                 (e.value.isEmptyOrNull() ? QString() : ps::varToStr(e.value)),
             false, 0);
 }

@@ -3,10 +3,12 @@
 
 #include <QDomElement>
 
-#include "ImpImporter.h"
+#include "ImpFilterLoader.h"
+#include "ImpFilterModel.h"
 #include "ImpLoaderXml.h"
 #include "ImpRunUtil.h"
 #include "Rodod32.h"
+#include "ImpScripts.h"
 #include "TPSScript.h"
 
 using namespace imploader;
@@ -66,9 +68,9 @@ bool helperWhenOf(const QString& AWord, impHelpersWhen& AWhen) {
 // Reads the attributes of one helper type, in the order the format gives them.
 class HelperReader {
  public:
-  HelperReader(ImpImporter* AImporter, TImpHelper* AHelper, const QDomElement& AElement,
+  HelperReader(const ImpFilterModel& AModel, TImpHelper* AHelper, const QDomElement& AElement,
                const QString& AWord, const QString& ALabel)
-      : imp_(AImporter), h_(AHelper), e_(AElement), word_(AWord), label_(ALabel) {}
+      : model_(AModel), h_(AHelper), e_(AElement), word_(AWord), label_(ALabel) {}
 
   void read() {
     switch (h_->fType) {
@@ -138,7 +140,7 @@ class HelperReader {
   void readLookup() {
     const QString name =
         requiredLabelOnly(u"lookup", QStringLiteral("Helper lookup sans attribut \"lookup\" : %s"));
-    for (const auto& t : imp_->LookupTables)
+    for (const auto& t : model_.LookupTables())
       if (t->FName == name) {
         h_->fLookup = t.get();
         break;
@@ -169,7 +171,7 @@ class HelperReader {
     if (has(u"separator")) h_->fReplace = val(u"separator");
   }
 
-  ImpImporter* imp_;
+  const ImpFilterModel& model_;
   TImpHelper* h_;
   const QDomElement& e_;
   const QString& word_;
@@ -192,7 +194,7 @@ void requireZoneGroupPatterns(const TImpZone& AZone) {
 
 }  // namespace
 
-void ImpImporter::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
+void ImpFilterLoader::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
   auto* h = AField->fHelpers->Items(AField->fHelpers->Add(std::make_unique<TImpHelper>()));
   h->fParentZoneField = AField;
   const QString label = AField->fZone->fname + u'.' + AField->fFieldDef->fname;
@@ -204,7 +206,7 @@ void ImpImporter::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
   if (!kind) fail(QStringLiteral("Type de helper inconnu \"%s\" pour %s"), {word, label});
   h->fType = kind->type;
   if (kind->readsAsString) AField->ReadAsString = true;
-  HelperReader(this, h, he, word, label).read();
+  HelperReader(model_, h, he, word, label).read();
   if (h->fType == htRegex || h->fType == htRegexEval || h->fType == htRegexElse)
     imprun::requirePattern(h->fFind, imprun::ImpPatternKind::Helper,
                            fmtMsg(QStringLiteral("zone %s, champ %s, helper %s n°%s, find"),
@@ -212,7 +214,7 @@ void ImpImporter::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
                                    QString::number(AField->fHelpers->Count())}));
   // Compiled whatever its moment, so that a script that never runs still has to compile.
   if (h->fType == htCode)
-    h->OnHlpProg = CompileSharedScript(QStringLiteral("le helper \"code\" de ") + label, he.text());
+    h->OnHlpProg = CompileShared(QStringLiteral("le helper \"code\" de ") + label, he.text());
 
   if (!he.hasAttribute(QStringLiteral("when")))
     fail(QStringLiteral("Helper sans \"when\" pour %s"), {label});
@@ -221,47 +223,48 @@ void ImpImporter::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
     fail(QStringLiteral("Helper.when \"%s\" inconnu pour %s"), {when, label});
 }
 
-void ImpImporter::LoadZoneScripts(const ImpZoneElementIndex& AIndex,
-                                  const QDomElement& AZoneElement, TImpZone* AZone) {
+void ImpFilterLoader::LoadZoneScripts(const ImpZoneElementIndex& AIndex,
+                                      const QDomElement& AZoneElement, TImpZone* AZone) {
   // The first element counts; a clone without one keeps its source's script.
   const auto onPost = AIndex.children(AZoneElement, AZone->fname, QStringLiteral("onpost"));
   if (!onPost.empty())
     AZone->OnPostProg =
-        CompileSharedScript(QStringLiteral("la zone ") + AZone->fname + QStringLiteral(".OnPost"),
-                            onPost.front().text());
+        CompileShared(QStringLiteral("la zone ") + AZone->fname + QStringLiteral(".OnPost"),
+                      onPost.front().text());
   const auto onOpen = AIndex.children(AZoneElement, AZone->fname, QStringLiteral("onopen"));
   if (!onOpen.empty())
     AZone->OnOpenProg =
-        CompileSharedScript(QStringLiteral("la zone ") + AZone->fname + QStringLiteral(".OnOpen"),
-                            onOpen.front().text());
+        CompileShared(QStringLiteral("la zone ") + AZone->fname + QStringLiteral(".OnOpen"),
+                      onOpen.front().text());
 }
 
-void ImpImporter::LoadFileScripts(const QDomElement& ARoot) {
+void ImpFilterLoader::LoadFileScripts(const QDomElement& ARoot) {
   // Every one is compiled, so each must compile; the last one counts.
   for (const QDomElement& e :
        nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("on_eof")))
-    OnEOFProg = CompileScript(QStringLiteral("EOF"), e.text());
+    model_.SetOnEOFProg(Compile(QStringLiteral("EOF"), e.text()));
   for (const QDomElement& e :
        nestedElements(ARoot, QStringLiteral("zones"), QStringLiteral("on_bof")))
-    OnBOFProg = CompileScript(QStringLiteral("BOF"), e.text());
+    model_.SetOnBOFProg(Compile(QStringLiteral("BOF"), e.text()));
 }
 
-TPSScript* ImpImporter::CompileSharedScript(const QString& AName, const QString& AText) {
-  std::unique_ptr<TPSScript> script = CompileScript(AName, AText);
-  if (!script) return nullptr;
-  CompiledScripts.push_back(std::move(script));
-  return CompiledScripts.back().get();
+std::unique_ptr<TPSScript> ImpFilterLoader::Compile(const QString& AName, const QString& AText) {
+  return CompileScript(declarations_, run_, AName, AText);
 }
 
-void ImpImporter::PostProcessZones() {
-  for (const auto& z : Zones) requireZoneGroupPatterns(*z);
-  for (const auto& z : Zones) {
+TPSScript* ImpFilterLoader::CompileShared(const QString& AName, const QString& AText) {
+  return model_.KeepScript(Compile(AName, AText));
+}
+
+void ImpFilterLoader::PostProcessZones() {
+  for (const auto& z : model_.Zones()) requireZoneGroupPatterns(*z);
+  for (const auto& z : model_.Zones()) {
     z->fHasStorableFields = false;
     for (const auto& f : *z->fFields)
       if (f->fFieldDef && (f->fFieldDef->fFieldLink || !f->fFieldDef->fFieldName.isEmpty()))
         z->fHasStorableFields = true;
   }
-  for (const auto& z : Zones) {
+  for (const auto& z : model_.Zones()) {
     if (z->fZoneType != ztTable || z->fFields->Count() == 0) continue;
     auto table = std::make_unique<TImpTable>();
     table->fname = z->fname;
@@ -274,6 +277,6 @@ void ImpImporter::PostProcessZones() {
       col.size = col.type == iftString ? 200 : 0;
       table->vt->Columns.push_back(col);
     }
-    z->fImpTable = Tables.Items(Tables.Add(std::move(table)));
+    z->fImpTable = model_.AddTable(std::move(table));
   }
 }

@@ -3,9 +3,11 @@
 
 #include <QRegularExpression>
 
+#include "ImpConvert.h"
 #include "ImpImporter.h"
 #include "ImpRegexCache.h"
 #include "ImpRunUtil.h"
+#include "ImpScripts.h"
 
 using namespace imprun;
 
@@ -16,14 +18,6 @@ bool openAlongChain(const TImpZone* zone) {
   for (const TImpZone* z = zone; z != nullptr; z = z->fParent)
     if (!z->isopen) return false;
   return true;
-}
-
-// The isactive test of the field a condition looks at; a field without a pattern passes.
-bool fieldActiveForCondition(ImpImporter& imp, TImpZone* zone, TImpZoneField* f) {
-  if (f->fIsActiveRegex.isEmpty()) return true;
-  return imp.MatchAtPos(zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
-                        f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get(),
-                        [f] { return fieldPlace(f, QStringLiteral("isactiveregex")); });
 }
 
 // A condition as the loader names it: its number among the zone's conditions.
@@ -40,7 +34,7 @@ bool notEmptyCondition(const TImpZoneField* f) {
   const ImpValue& v = (f->fIsSticky && isNullish(f->Value)) ? f->OldValue : f->Value;
   switch (f->fFieldDef->ftype) {
     case iftString:
-      return !ImpImporter::ValueToText(v).isEmpty();
+      return !ValueToText(v).isEmpty();
     case iftInteger:
     case iftFloat:
       if (isNullish(v)) return false;
@@ -54,74 +48,6 @@ bool notEmptyCondition(const TImpZoneField* f) {
   return false;
 }
 
-bool changeCondition(ImpImporter& imp, TImpZone* zone, TImpZoneField* f) {
-  // A failing read or helper is logged and the test goes on with what was computed: nothing at
-  // all when the read itself failed, which never counts as a change.
-  ImpValue v;
-  try {
-    v = imp.ValueForZoneField(f);
-    v = imp.ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
-    v = imp.ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
-  } catch (const EImpPatternLimit&) {
-    throw;  // ends the run, not the condition
-  } catch (const std::exception& e) {
-    if (imp.OnLog)
-      imp.Log(QStringLiteral("Exception: zone %1, condition field %2, error %3")
-                  .arg(zone->fname, f->fFieldDef->fname, exceptionText(e)),
-              false);
-  }
-  if (f->fFieldDef->ftype == iftString && v.isText() && v.text().isEmpty()) return false;
-  if (isNullish(v)) return false;
-  if (isNullish(f->Value)) return true;
-  return !valuesEqual(v, f->Value);
-}
-
-bool conditionMet(ImpImporter& imp, TImpZone* zone, const TImpNewrecCondition* c) {
-  switch (c->fType) {
-    case nrctAlways:
-      return true;
-    case nrctNever:
-      return false;
-    case nrctEveryNthLine:
-      // A condition without a usable "nthline" never fires rather than dividing by zero.
-      return c->NthLineModulo > 0 && imp.FirstLineNumberAfterHeaders >= 0 &&
-             (imp.currligne - imp.FirstLineNumberAfterHeaders) % c->NthLineModulo == 0;
-    default:
-      break;
-  }
-  TImpZoneField* f = c->fField;
-  if (f == nullptr || f->fFieldDef == nullptr) return false;
-  switch (c->fType) {
-    case nrctNotEmpty:
-      return notEmptyCondition(f);
-    case nrctRegex:
-      return fieldActiveForCondition(imp, zone, f) &&
-             imp.MatchAtPos(zone, c->fregex, f->fStart, f->fLength, 0, hwAfterRead,
-                            f->fHelpers.get(),
-                            [&] { return conditionPlace(zone, c, QStringLiteral("regex")); });
-    case nrctEmpty:
-      return fieldActiveForCondition(imp, zone, f) &&
-             imp.MatchAtPos(zone, QStringLiteral("^$"), f->fStart, f->fLength, 0, hwAfterRead,
-                            f->fHelpers.get(),
-                            [&] { return conditionPlace(zone, c, QStringLiteral("empty")); });
-    case nrctChange:
-      return fieldActiveForCondition(imp, zone, f) && changeCondition(imp, zone, f);
-    default:
-      return false;
-  }
-}
-
-bool newRecordConditionsMet(ImpImporter& imp, TImpZone* zone) {
-  const bool isAnd = zone->fNewrecOperator == nroAnd;
-  bool result = isAnd;
-  for (const auto& c : zone->fNewrecConditions) {
-    const bool met = conditionMet(imp, zone, c.get());
-    result = isAnd ? (result && met) : (result || met);
-    if (isAnd ? !result : result) break;
-  }
-  return result;
-}
-
 // The values come from the lines of the whole record: no one line is named.
 bool saveRegexesPass(const TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
@@ -129,7 +55,7 @@ bool saveRegexesPass(const TImpZone* zone) {
     const TImpZoneField* field = f.get();
     const auto where = [field] { return fieldPlace(field, QStringLiteral("saveif")); };
     const ImpRegexEntry& saveIf = impRegexEntry(f->fSaveRegex, kSaveIfPatternOptions);
-    if (!saveIf.hasMatch(ImpImporter::ValueToText(f->Value), where, -1)) return false;
+    if (!saveIf.hasMatch(ValueToText(f->Value), where, -1)) return false;
   }
   return true;
 }
@@ -169,8 +95,8 @@ void storeTableRow(TImpZone* zone) {
   table->Rows.push_back(std::move(row));
 }
 
-void nullChildZoneValues(ImpImporter& imp, const TImpZone* parent) {
-  for (const auto& z : imp.Zones) {
+void nullChildZoneValues(const ImpFilterModel& model, const TImpZone* parent) {
+  for (const auto& z : model.Zones()) {
     if (z->fParent != parent) continue;
     for (const auto& f : *z->fFields) {
       f->Value = ImpValue::null();
@@ -183,22 +109,96 @@ void nullChildZoneValues(ImpImporter& imp, const TImpZone* parent) {
 
 }  // namespace
 
+// The isactive test of the field a condition looks at; a field without a pattern passes.
+bool ImpImporter::FieldActiveForCondition(TImpZone* zone, TImpZoneField* f) {
+  if (f->fIsActiveRegex.isEmpty()) return true;
+  return MatchAtPos(zone, f->fIsActiveRegex, f->fIsActiveStart, f->fIsActiveLength,
+                    f->fIsActiveRowDelta, hwBeforeCheckActive, f->fHelpers.get(),
+                    [f] { return fieldPlace(f, QStringLiteral("isactiveregex")); });
+}
+
+bool ImpImporter::ChangeCondition(TImpZone* zone, TImpZoneField* f) {
+  // A failing read or helper is logged and the test goes on with what was computed: nothing at
+  // all when the read itself failed, which never counts as a change.
+  ImpValue v;
+  try {
+    v = input_.ValueForZoneField(f);
+    v = ApplyHelpers(zone, hwAfterRead, f->fHelpers.get(), v);
+    v = ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
+  } catch (const EImpPatternLimit&) {
+    throw;  // ends the run, not the condition
+  } catch (const std::exception& e) {
+    if (run_.Logs())
+      run_.Log(QStringLiteral("Exception: zone %1, condition field %2, error %3")
+                   .arg(zone->fname, f->fFieldDef->fname, exceptionText(e)),
+               false);
+  }
+  if (f->fFieldDef->ftype == iftString && v.isText() && v.text().isEmpty()) return false;
+  if (isNullish(v)) return false;
+  if (isNullish(f->Value)) return true;
+  return !valuesEqual(v, f->Value);
+}
+
+bool ImpImporter::ConditionMet(TImpZone* zone, const TImpNewrecCondition* c) {
+  switch (c->fType) {
+    case nrctAlways:
+      return true;
+    case nrctNever:
+      return false;
+    case nrctEveryNthLine:
+      // A condition without a usable "nthline" never fires rather than dividing by zero.
+      return c->NthLineModulo > 0 && run_.FirstLineNumberAfterHeaders() >= 0 &&
+             (currligne - run_.FirstLineNumberAfterHeaders()) % c->NthLineModulo == 0;
+    default:
+      break;
+  }
+  TImpZoneField* f = c->fField;
+  if (f == nullptr || f->fFieldDef == nullptr) return false;
+  switch (c->fType) {
+    case nrctNotEmpty:
+      return notEmptyCondition(f);
+    case nrctRegex:
+      return FieldActiveForCondition(zone, f) &&
+             MatchAtPos(zone, c->fregex, f->fStart, f->fLength, 0, hwAfterRead, f->fHelpers.get(),
+                        [&] { return conditionPlace(zone, c, QStringLiteral("regex")); });
+    case nrctEmpty:
+      return FieldActiveForCondition(zone, f) &&
+             MatchAtPos(zone, QStringLiteral("^$"), f->fStart, f->fLength, 0, hwAfterRead,
+                        f->fHelpers.get(),
+                        [&] { return conditionPlace(zone, c, QStringLiteral("empty")); });
+    case nrctChange:
+      return FieldActiveForCondition(zone, f) && ChangeCondition(zone, f);
+    default:
+      return false;
+  }
+}
+
+bool ImpImporter::NewRecordConditionsMet(TImpZone* zone) {
+  const bool isAnd = zone->fNewrecOperator == nroAnd;
+  bool result = isAnd;
+  for (const auto& c : zone->fNewrecConditions) {
+    const bool met = ConditionMet(zone, c.get());
+    result = isAnd ? (result && met) : (result || met);
+    if (isAnd ? !result : result) break;
+  }
+  return result;
+}
+
 void ImpImporter::DetectSubZone() {
-  for (const auto& sz : SubZones) {
+  for (const auto& sz : model_.SubZones()) {
     const TImpSubZone* subZone = sz.get();
     const auto where = [subZone] {
       return QStringLiteral("subzone %1, regex").arg(subZone->fname);
     };
     if (!MatchAtPos(nullptr, sz->fRegex, sz->fCol, 0, 0, hwNone, nullptr, where)) continue;
-    CurrentSubZone = sz.get();
-    SubZoneFoundStopProcessingLine = sz->fSkipLine;
+    run_.EnterSubZone(sz.get());
     return;
   }
 }
 
 void ImpImporter::CheckZoneActive(TImpZone* AZone) {
   DetectSubZone();
-  if (AZone->fSubZone != nullptr && AZone->fSubZone == CurrentSubZone)
+  if (AZone->fSubZone != nullptr && AZone->fSubZone == run_.CurrentSubZone())
     AZone->ZoneIsActive = true;
   else if (!AZone->fIsActiveRegex.isEmpty())
     AZone->ZoneIsActive =
@@ -211,77 +211,79 @@ void ImpImporter::CheckZoneActive(TImpZone* AZone) {
 
 void ImpImporter::AnalyzeLine(TImpZone* AZone) {
   if (!AZone->isvalid) return;
-  if (LogsDebug()) Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
+  if (run_.LogsDebug()) run_.Log(QStringLiteral("AnalyzeLine(%1)").arg(AZone->fname), true, 5);
   CheckZoneActive(AZone);
-  if (SubZoneFoundStopProcessingLine) {
-    // The line belongs to the subzone's marker: nothing below is read from it.
-    SubZoneFoundStopProcessingLine = false;
-    return;
-  }
+  // The line belongs to the subzone's marker: nothing below is read from it.
+  if (run_.TakeLineSkip()) return;
   if (AZone->ZoneIsActive) {
-    if (newRecordConditionsMet(*this, AZone)) {
-      if (LogsDebug())
-        Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname), true);
+    if (NewRecordConditionsMet(AZone)) {
+      if (run_.LogsDebug())
+        run_.Log(QStringLiteral("All conditions met in zone %1, closing...").arg(AZone->fname),
+                 true);
       CloseLevels(AZone->fLevel);
       AZone->IgnoreCurrentRec = false;
       if (isNoneLevel(AZone->fLevel) && AZone->fZoneType == ztSheetSwitch) {
-        SheetSwitchTriggered = true;
-        if (OnLog)
-          Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(AZone->fname), false);
+        run_.TriggerSheetSwitch();
+        if (run_.Logs())
+          run_.Log(QStringLiteral("  SheetSwitch triggered on zone %1").arg(AZone->fname), false);
       }
     }
     const bool fillable =
         !isNoneLevel(AZone->fLevel) || AZone->fZoneType == ztTable || AZone->fZoneType == ztNone;
-    if (fillable && !UserAbort && !FatalError) FillZoneWithData(AZone, false);
+    if (fillable && !run_.Stopped()) FillZoneWithData(AZone, false);
   }
-  for (const auto& z : Zones)
+  for (const auto& z : model_.Zones())
     if (z->fParent == AZone) AnalyzeLine(z.get());
-  if (LogsDebug()) Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
+  if (run_.LogsDebug())
+    run_.Log(QStringLiteral("Exit AnalyzeLine(%1)").arg(AZone->fname), true, -5);
 }
 
 void ImpImporter::CloseLevels(TImpLevel* ALevel) {
-  for (const auto& l : Levels) l->MustBeClosed = true;
-  CloseLevel(Levels.FindLevel(QStringLiteral("none")), 0);
+  const TImpLevelList& levels = declarations_.Levels();
+  for (const auto& l : levels) l->MustBeClosed = true;
+  CloseLevel(levels.FindLevel(QStringLiteral("none")), 0);
   CloseLevel(ALevel, 0);
 }
 
 void ImpImporter::CloseLevel(TImpLevel* ALevel, int ADepth) {
   if (ALevel == nullptr || !ALevel->MustBeClosed) return;
-  if (LogsDebug())
-    Log(QString(ADepth * 2, QLatin1Char(' ')) +
-            QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname),
-        true);
-  for (const auto& z : Zones)
+  if (run_.LogsDebug())
+    run_.Log(QString(ADepth * 2, QLatin1Char(' ')) +
+                 QStringLiteral("* CloseLevel %1 *").arg(ALevel->fname),
+             true);
+  const TImpZoneList& zones = model_.Zones();
+  for (const auto& z : zones)
     if (z->isvalid && z->fLevel != nullptr && z->fLevel->fParent == ALevel)
       CloseLevel(z->fLevel, ADepth + 1);
 
-  for (const auto& zp : Zones) {
+  for (const auto& zp : zones) {
     TImpZone* z = zp.get();
     if (z->fLevel != ALevel) continue;
     normaliseBeforePost(z);
     if (openAlongChain(z) && !z->IgnoreCurrentRec && z->isvalid) {
       if (z->OnPostProg != nullptr) {
-        RunZonePostScript(z);
+        RunZonePostScript(run_, z);
         cutToMaxLength(z);
       }
       if (z->fZoneType == ztTable) {
         storeTableRow(z);
-      } else if (openAlongChain(z) && z->fHasStorableFields && OnPost) {
+      } else if (openAlongChain(z) && z->fHasStorableFields && run_.Posts()) {
         if (saveRegexesPass(z))
-          OnPost(this, z);
-        else if (LogsDebug())
-          Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(z->fname), true);
+          run_.Post(z);
+        else if (run_.LogsDebug())
+          run_.Log(QStringLiteral("Zone %1 : SaveRegex fail").arg(z->fname), true);
         ALevel->LastSerialPosted = ALevel->Serial;
-        SomeDataPosted = true;
+        run_.NoteDataPosted();
       }
       z->CloseRecord(false);
       ALevel->MustBeClosed = false;
     } else if (z->IgnoreCurrentRec) {
-      if (LogsDebug()) Log(QStringLiteral("Zone %1 : IgnoreCurrentRec").arg(z->fname), true);
+      if (run_.LogsDebug())
+        run_.Log(QStringLiteral("Zone %1 : IgnoreCurrentRec").arg(z->fname), true);
       z->CloseRecord(false);
     }
     z->isopen = false;
     z->IgnoreCurrentRec = false;
-    nullChildZoneValues(*this, z);
+    nullChildZoneValues(model_, z);
   }
 }

@@ -14,11 +14,6 @@
 #include "ImpTypes.h"
 
 struct ImpInputCache {
-  // The engine the filter names, remembered across files: OpenFile overwrites Engine with the
-  // engine of each file.
-  bool opened = false;
-  impEngine filterEngine = eeFileRead;
-  impEngine fileEngine = eeFileRead;
   QString fileName;  // of the open text file, for the limit messages
 
   // Last call of ApplyTransformers: the raw line, header state, output and action.

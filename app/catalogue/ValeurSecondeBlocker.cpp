@@ -1,4 +1,4 @@
-#include "catalogue/ConfigurationRefusal.h"
+#include "catalogue/ValeurSecondeBlocker.h"
 
 #include "db/Periodes.h"
 #include "db/SqlError.h"
