@@ -79,11 +79,19 @@ TEST(XlsOldVersions, LibreOfficeShowsTheSameCells) {
 TEST(XlsOldVersions, BothEnginesOpenThem) {
   for (impEngine engine : {eeXlsRW, eeCx, eeAuto}) {
     ImpImporter imp;
-    imp.FileType = ftExcel;
-    imp.Engine = engine;
-    imp.OpenFile(fixture("excel40.xls"));
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftExcel;
+      r.Engine = engine;
+      imp.model().SetReaderSettings(r);
+    }
+    imp.input().OpenFile(fixture("excel40.xls"));
     EXPECT_EQ(imp.status_lastresult, prsOk);
-    EXPECT_EQ(imp.MaxSheetIndex, 0);
+    EXPECT_EQ(imp.input().MaxSheetIndex(), 0);
+    ASSERT_NE(imp.input().SelectSheet(0), nullptr);
+    imp.currligne = 1;
+    EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("Pub Été"));
+    EXPECT_EQ(imp.input().GetFloatAtPos(2, 0).asDouble(), 30);
   }
 }
 
