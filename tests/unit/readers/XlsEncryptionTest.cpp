@@ -220,20 +220,6 @@ std::vector<OpenedCase> openedCases() {
   };
 }
 
-// Every cell of every sheet, as text: what the reader makes of a workbook.
-QStringList cells(const ImpWorkbook& book) {
-  QStringList out;
-  for (int i = 0; i < book.sheetCount(); ++i) {
-    const ImpSheet* s = book.sheet(i);
-    out << s->name();
-    for (int r = 0; r <= s->lastRow(); ++r)
-      for (int c = 0; c <= s->lastCol(); ++c)
-        if (const ImpCell* cell = s->cell(r, c))
-          out << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(s->text(*cell));
-  }
-  return out;
-}
-
 TEST(XlsEncryption, TheDefaultPasswordOpensEachScheme) {
   for (const OpenedCase& c : openedCases()) {
     SCOPED_TRACE(c.name);
@@ -243,7 +229,7 @@ TEST(XlsEncryption, TheDefaultPasswordOpensEachScheme) {
         ImpWorkbook::load(files.write(QStringLiteral("p.xls"), fixtureBytes(c.plain)));
     ASSERT_EQ(book->sheetCount(), 2);
     EXPECT_EQ(book->sheet(0)->name(), QStringLiteral("Données"));
-    EXPECT_EQ(cells(*book), cells(*plain));
+    EXPECT_EQ(workbookCells(*book), workbookCells(*plain));
   }
 }
 

@@ -27,20 +27,6 @@ QByteArray fixtureBytes(const char* name) {
   return f.readAll();
 }
 
-// Every cell of every sheet, as text.
-QStringList cells(const ImpWorkbook& book) {
-  QStringList out;
-  for (int i = 0; i < book.sheetCount(); ++i) {
-    const ImpSheet* s = book.sheet(i);
-    out << s->name();
-    for (int r = 0; r <= s->lastRow(); ++r)
-      for (int c = 0; c <= s->lastCol(); ++c)
-        if (const ImpCell* cell = s->cell(r, c))
-          out << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(s->text(*cell));
-  }
-  return out;
-}
-
 const char* const kOpened[] = {"lo_encrypted_standard.xlsx", "encrypted_standard42.xlsx",
                                "encrypted_agile.xlsx"};
 
@@ -49,7 +35,7 @@ TEST(XlsxEncryption, TheDefaultPasswordOpensBothSchemes) {
   for (const char* file : kOpened) {
     SCOPED_TRACE(file);
     const auto book = ImpWorkbook::load(fixture(file));
-    EXPECT_EQ(cells(*book), cells(*plain));
+    EXPECT_EQ(workbookCells(*book), workbookCells(*plain));
   }
 }
 

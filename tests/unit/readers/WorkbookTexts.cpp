@@ -42,3 +42,16 @@ QString sheetAsCsv(const ImpSheet& sheet) {
   }
   return out;
 }
+
+QStringList workbookCells(const ImpWorkbook& book) {
+  QStringList out;
+  for (int i = 0; i < book.sheetCount(); ++i) {
+    const ImpSheet* s = book.sheet(i);
+    out << s->name();
+    for (int r = 0; r <= s->lastRow(); ++r)
+      for (int c = 0; c <= s->lastCol(); ++c)
+        if (const ImpCell* cell = s->cell(r, c))
+          out << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(s->text(*cell));
+  }
+  return out;
+}
