@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,8 +71,13 @@ class ImpSheet {
   // -1 when there is no such row.
   int lastDataRow() const;
   // Index of the last column that holds a cell, -1 for an empty sheet.
-  int lastCol() const { return lastCol_; }
-  int columnCount() const { return lastCol_ + 1; }
+  int lastCol() const {
+    // The rows before the last one are counted in lastCol_; a row's last cell is its widest.
+    if (rows_.empty() || rows_.back().count == 0) return lastCol_;
+    const Row& r = rows_.back();
+    return std::max(lastCol_, static_cast<int>(r.cells[r.count - 1].col));
+  }
+  int columnCount() const { return lastCol() + 1; }
   bool rowExists(int row) const;
   const ImpCell* cell(int row, int col) const;
 
@@ -95,14 +101,12 @@ class ImpSheet {
         chargeCell();
         ImpCell* c = new (last.cells + last.count++) ImpCell();
         c->col = col;
-        ++cells_;
-        if (static_cast<int>(col) > lastCol_) lastCol_ = static_cast<int>(col);
         return c;
       }
     }
     return newCellInPlace(row, col);
   }
-  size_t cellCount() const { return cells_; }
+  size_t cellCount() const;
 
  private:
   // A row's cells, in order of column, in a span of the sheet's cell blocks.
@@ -134,8 +138,7 @@ class ImpSheet {
   // Slot of the row found last: the engine reads every cell of its current line in turn. Only a
   // hint, checked before use, so rows added since cannot mislead it.
   mutable size_t lastFound_ = 0;
-  int lastCol_ = -1;
-  size_t cells_ = 0;
+  int lastCol_ = -1;  // of the rows but the last one
 };
 
 class ImpWorkbook {

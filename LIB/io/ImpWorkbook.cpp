@@ -84,6 +84,7 @@ ImpCell* ImpSheet::newCellInPlace(int row, uint32_t col) {
     return &outside_;
   }
   if (rows_.empty() || rows_.back().index < row) {
+    lastCol_ = lastCol();  // the row before becomes one of those lastCol_ counts
     // Rows of a sheet are mostly as wide as the one before: room for as many cells.
     const uint32_t width = rows_.empty() ? 0 : rows_.back().count;
     Row& r = rows_.emplace_back();
@@ -117,9 +118,14 @@ ImpCell* ImpSheet::newCellInPlace(int row, uint32_t col) {
   ImpCell* c = new (cells + place) ImpCell();
   c->col = col;
   ++target.count;
-  ++cells_;
   lastCol_ = std::max(lastCol_, static_cast<int>(col));
   return c;
+}
+
+size_t ImpSheet::cellCount() const {
+  size_t n = 0;
+  for (const Row& r : rows_) n += r.count;
+  return n;
 }
 
 QString ImpSheet::stringValue(const ImpCell& c) const {

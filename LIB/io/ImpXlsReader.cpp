@@ -71,13 +71,30 @@ class RecordReader {
     if (clip) cch = std::min(cch, remaining() / (flags & 0x01 ? 2 : 1));
     QString s;
     s.reserve(static_cast<qsizetype>(std::min<size_t>(cch, remaining())));
-    for (size_t i = 0; i < cch; ++i) {
+    for (size_t i = 0; i < cch;) {
       if (seg_ < segs_.size() && pos_ >= segs_[seg_].n && seg_ + 1 < segs_.size()) {
         ++seg_;
         pos_ = 0;
         flags = byte();  // a string continued in a CONTINUE record restates its width
       }
-      s += QChar(flags & 0x01 ? word() : byte());
+      // The characters the segment holds are taken at once; a character cut by its end, one
+      // by one.
+      const size_t width = flags & 0x01 ? 2 : 1;
+      const size_t run = seg_ < segs_.size() && pos_ < segs_[seg_].n
+                             ? std::min(cch - i, (segs_[seg_].n - pos_) / width)
+                             : 0;
+      if (run == 0) {
+        s += QChar(width == 2 ? word() : byte());
+        ++i;
+        continue;
+      }
+      const uchar* p = segs_[seg_].p + pos_;
+      if (width == 1)
+        s += QLatin1StringView(reinterpret_cast<const char*>(p), static_cast<qsizetype>(run));
+      else
+        for (size_t k = 0; k < run; ++k) s += QChar(u16(p + 2 * k));
+      pos_ += run * width;
+      i += run;
     }
     skip(4u * runs);
     skip(ext);
