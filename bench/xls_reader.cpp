@@ -1,10 +1,10 @@
 // The .xls reader against its limit: a workbook of 60,000 rows x 10 columns as Excel writes one
-// (shared strings for the texts, RK and NUMBER records for the numbers), loaded by the engine's
-// reader, and the bare walk of the same file's cell records (the file read, its Workbook stream
-// taken from the compound file, every cell record decoded to its value, nothing kept). Paired
-// runs in alternating order, each side timed as the median of a block of its own loads, so that
-// neither meets the heap the other left; prints "name: value unit" lines with the medians and the
-// machine's load.
+// (its dimensions, shared strings for the texts, RK and NUMBER records for the numbers), loaded by
+// the engine's reader, and the bare walk of the same file's cell records (the file read, its
+// Workbook stream taken from the compound file, every cell record decoded to its value, nothing
+// kept). Paired runs in alternating order, each side timed as the median of a block of its own
+// loads, so that neither meets the heap the other left; prints "name: value unit" lines with the
+// medians and the machine's load.
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
@@ -115,6 +115,13 @@ QByteArray workbookStream() {
   QByteArray sheet;
   sheet.reserve(qsizetype(kRows) * 160);
   record(sheet, 0x0809, bof(0x0010));
+  QByteArray dimensions;  // as Excel writes it before the cells
+  put32(dimensions, 0);
+  put32(dimensions, kRows);
+  put16(dimensions, 0);
+  put16(dimensions, kCols);
+  put16(dimensions, 0);
+  record(sheet, 0x0200, dimensions);
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kCols; ++c) {
       if (c % 2 == 0) {

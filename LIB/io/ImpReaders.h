@@ -94,17 +94,22 @@ class ImpSheet {
   void addCell(int row, const ImpCell& c) { *newCell(row, c.col) = c; }
   // The same for a cell the reader fills where it stands: an empty cell at that place (a row
   // below 0 gives a cell that no row holds).
-  ImpCell* newCell(int row, uint32_t col) {
+  ImpCell* newCell(int row, uint32_t col, ImpCellKind kind = ImpCellKind::Blank, uint32_t style = 0,
+                   uint32_t str = 0, double num = 0) {
     if (!rows_.empty()) {
       Row& last = rows_.back();
       if (last.index == row && last.count < last.capacity && col > last.cells[last.count - 1].col) {
         chargeCell();
-        ImpCell* c = new (last.cells + last.count++) ImpCell();
-        c->col = col;
-        return c;
+        return new (last.cells + last.count++)
+            ImpCell{col, kind, ImpCellKind::Blank, 0, style, str, num};
       }
     }
-    return newCellInPlace(row, col);
+    ImpCell* c = newCellInPlace(row, col);
+    c->kind = kind;
+    c->style = style;
+    c->str = str;
+    c->num = num;
+    return c;
   }
   size_t cellCount() const;
 

@@ -168,12 +168,10 @@ class XlsReader {
     c.style = formatOfXf(u16(d + 4));
     sheet->addCell(u16(d), c);
   }
-  // The cell of a record's row, column and format, filled in place.
-  ImpCell* cellOf(ImpSheet* sheet, const uchar* d, ImpCellKind kind) {
-    ImpCell* c = sheet->newCell(u16(d), u16(d + 2));
-    c->kind = kind;
-    c->style = formatOfXf(u16(d + 4));
-    return c;
+  // The cell of a record's row, column and format, made where it stands.
+  ImpCell* cellOf(ImpSheet* sheet, const uchar* d, ImpCellKind kind, uint32_t str = 0,
+                  double num = 0) {
+    return sheet->newCell(u16(d), u16(d + 2), kind, formatOfXf(u16(d + 4)), str, num);
   }
 
   ImpWorkbook& book_;
@@ -358,7 +356,6 @@ bool XlsReader::sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
 
 void XlsReader::cellRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
   const uchar* d = r.data;
-  ImpCell c;
   switch (r.type) {
     case 0x0201:  // BLANK
       cellOf(sheet, d, ImpCellKind::Blank);
@@ -368,18 +365,18 @@ void XlsReader::cellRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
       break;
     case 0x0203:  // NUMBER
       if (r.len < 14) break;
-      cellOf(sheet, d, ImpCellKind::Number)->num = f64(d + 6);
+      cellOf(sheet, d, ImpCellKind::Number, 0, f64(d + 6));
       break;
     case 0x027E:  // RK
       if (r.len < 10) break;
-      cellOf(sheet, d, ImpCellKind::Number)->num = rkValue(u32(d + 6));
+      cellOf(sheet, d, ImpCellKind::Number, 0, rkValue(u32(d + 6)));
       break;
     case 0x00BD:
       putMulRk(r, sheet);
       break;
     case 0x00FD:  // LABELSST
       if (r.len < 10) break;
-      cellOf(sheet, d, ImpCellKind::String)->str = u32(d + 6) < sst_.size() ? sst_[u32(d + 6)] : 0;
+      cellOf(sheet, d, ImpCellKind::String, u32(d + 6) < sst_.size() ? sst_[u32(d + 6)] : 0);
       break;
     case 0x0204:  // LABEL
     case 0x00D6:  // RSTRING
