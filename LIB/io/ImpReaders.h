@@ -99,7 +99,7 @@ class ImpSheet {
     if (!rows_.empty()) {
       Row& last = rows_.back();
       if (last.index == row && last.count < last.capacity && col > last.cells[last.count - 1].col) {
-        chargeCell();
+        ++uncharged_;  // counted against the workbook's limit when the row is done
         return new (last.cells + last.count++)
             ImpCell{col, kind, ImpCellKind::Blank, 0, style, str, num};
       }
@@ -128,7 +128,10 @@ class ImpSheet {
   void growRow(Row& r);
   const Row* findRow(int row) const;
   ImpCell* newCellInPlace(int row, uint32_t col);
+  // Counts against the workbook's limit the cells appended since, and one more.
   void chargeCell();
+  // The workbook counts the last row's cells when a sheet follows.
+  friend class ImpWorkbook;
   const ImpWorkbook* book_;
   QString name_;
   std::vector<Row> rows_;
@@ -140,6 +143,9 @@ class ImpSheet {
   ImpCell* blockEnd_ = nullptr;
   uint32_t nextBlock_ = 256;
   ImpCell outside_;  // the cell of a row below 0, which no row holds
+  // Cells appended in order and not yet counted: at most the room of the row being filled,
+  // which only the counted path gives, so the limit holds within a row.
+  size_t uncharged_ = 0;
   // Slot of the row found last: the engine reads every cell of its current line in turn. Only a
   // hint, checked before use, so rows added since cannot mislead it.
   mutable size_t lastFound_ = 0;
@@ -173,8 +179,9 @@ class ImpWorkbook {
   ImpSheet* addSheet(const QString& name);
   void setDate1904(bool on) { date1904_ = on; }
   // Counts cells against the limit that keeps a hostile file from exhausting memory.
-  void chargeCell() {
-    if (++cells_ > maxCells_) tooManyCells();
+  void chargeCell(size_t n = 1) {
+    cells_ += n;
+    if (cells_ > maxCells_) tooManyCells();
   }
 
   // At most this many cells in one workbook (a hostile file must not exhaust memory); the fuzz
@@ -206,7 +213,8 @@ class ImpWorkbook {
 };
 
 inline void ImpSheet::chargeCell() {
-  const_cast<ImpWorkbook*>(book_)->chargeCell();
+  const_cast<ImpWorkbook*>(book_)->chargeCell(uncharged_ + 1);
+  uncharged_ = 0;
 }
 
 // Code of a built-in number format id (the empty text for an unknown id).

@@ -277,6 +277,11 @@ const ImpNumberFormat& ImpWorkbook::format(uint32_t index) const {
 
 ImpSheet* ImpWorkbook::addSheet(const QString& name) {
   if (sheets_.size() >= 10000) throw EReadError(QStringLiteral("Too many sheets in workbook"));
+  // The sheet before is done: its last row's cells count before the next sheet's.
+  if (!sheets_.empty()) {
+    chargeCell(sheets_.back()->uncharged_);
+    sheets_.back()->uncharged_ = 0;
+  }
   sheets_.push_back(std::make_unique<ImpSheet>(this, name));
   return sheets_.back().get();
 }

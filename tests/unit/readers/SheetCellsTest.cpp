@@ -81,3 +81,31 @@ TEST(SheetCells, AReaderFillsACellWhereItStands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cells added in order are counted a row at a time: the workbook's limit holds within a row of
+// them, whatever the sheet they are in.
+TEST(SheetCells, TheCellLimitHoldsForCellsInOrder) {
+  const size_t saved = ImpWorkbook::maxCells();
+  ImpWorkbook::setMaxCells(1000);
+  for (int sheets : {1, 40}) {
+    SCOPED_TRACE(sheets);
+    ImpWorkbook book;
+    size_t added = 0;
+    try {
+      for (int s = 0; s < sheets; ++s) {
+        ImpSheet* sheet = book.addSheet(QStringLiteral("S%1").arg(s));
+        for (int r = 0; r < 2000 / sheets; ++r)
+          for (uint32_t c = 0; c < 10; ++c, ++added) sheet->addCell(r, numberAt(c, 1));
+      }
+      ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+      EXPECT_EQ(e.message(), QStringLiteral("Too many cells in workbook"));
+    }
+    EXPECT_LE(added, 1000u + 10u);
+  }
+  ImpWorkbook::setMaxCells(saved);
+}
+
+}  // namespace
