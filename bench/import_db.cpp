@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -22,6 +21,7 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
+#include "Statements.h"
 #include "TImporter.h"
 #include "db/Datamodule.h"
 #include "imports/SacemImportRun.h"
@@ -30,43 +30,11 @@
 
 namespace {
 
+using bench::csvFilter;
 using bench::print;
 using bench::run;
 using bench::sourceDir;
-
-// A statement in the delivered filter's layout: a title block, the header row, LINES lines.
-void writeStatementCsv(const QString& path, int lines) {
-  QFile f(path);
-  f.open(QIODevice::WriteOnly);
-  QTextStream out(&f);
-  out << "SACEM - Relevé des diffusions\nRépartition 630\n\n"
-         "Annonceur;Code film;Titre du film;Diffuseur;Durée (s);Documenté SACEM;"
-         "Coefficient horaire;Nombre de diffusions;Titre produit diffuseur;Titre film diffuseur\n";
-  QRandomGenerator rnd(630);
-  const int films = qMax(10, lines / 20);
-  for (int i = 0; i < lines; ++i) {
-    const int film = static_cast<int>(rnd.bounded(films));
-    const int adv = film % 997;
-    out << "Annonceur " << adv << ";SP" << (1000000 + film) << ";Film " << film << ";Chaîne "
-        << rnd.bounded(40) << ';' << (10 + 5 * (film % 6)) << ';' << (film % 3 ? "Oui" : "Non")
-        << ';' << (film % 4 ? "1,5" : "0,8") << ';' << (1 + rnd.bounded(40)) << ";Produit "
-        << film % 50 << ";FILM " << film << '\n';
-  }
-}
-
-// The delivered filter's zone, read from the same columns of a delimited text.
-QString csvFilter(const QString& dir) {
-  QFile in(sourceDir() + QStringLiteral("/filters/diffusionssacem.filter"));
-  in.open(QIODevice::ReadOnly);
-  QString text = QString::fromUtf8(in.readAll());
-  text.replace(QStringLiteral("<filter type=\"xls\" engine=\"auto\""),
-               QStringLiteral("<filter type=\"csv\" engine=\"fileread\" delim=\";\""));
-  const QString path = dir + QStringLiteral("/diffusionssacem.filter");
-  QFile out(path);
-  out.open(QIODevice::WriteOnly);
-  out.write(text.toUtf8());
-  return path;
-}
+using bench::writeStatementCsv;
 
 class QuietView : public SacemImportView {
  public:

@@ -277,6 +277,10 @@ void XlsxReader::run() {
       break;
     }
   }
+  // Excel's binary workbook keeps the package of an .xlsx, but its parts are records, not XML.
+  if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) ||
+      (!zip_.has(workbookPart) && zip_.has(QStringLiteral("xl/workbook.bin"))))
+    throw EReadError(impBinaryWorkbookMessage());
   if (!zip_.has(workbookPart))
     throw EReadError(QStringLiteral("Not a workbook: no workbook part in the zip archive"));
   const auto rels = readRels(zip_, workbookPart);

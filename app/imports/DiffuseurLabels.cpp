@@ -15,17 +15,17 @@ void DiffuseurLabels::read(QSqlDatabase& db) {
     throwSqlError(q.lastError());
   while (q.next()) {
     const QString libelle = q.value(0).toString();
-    if (!ids_.contains(libelle)) ids_.insert(libelle, q.value(1).toInt());
+    ids_.emplace(libelle, q.value(1).toInt());
   }
 }
 
 std::optional<int> DiffuseurLabels::find(const QString& nom) const {
   if (nom.isEmpty()) return std::nullopt;
-  const auto it = ids_.constFind(nom);
-  if (it == ids_.constEnd()) return std::nullopt;
-  return it.value();
+  const auto it = ids_.find(nom);
+  if (it == ids_.end()) return std::nullopt;
+  return it->second;
 }
 
 void DiffuseurLabels::add(const QString& nom, int iddiffuseur) {
-  ids_.insert(nom, iddiffuseur);
+  ids_.insert_or_assign(nom, iddiffuseur);
 }

@@ -4,11 +4,12 @@
 // and when two broadcasters share a label the older label wins. Both imports map names through
 // this one class, so a name that reaches a broadcaster in a statement reaches the same one in a
 // per-second file.
-#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 
 #include <optional>
+
+#include "imports/TextMap.h"
 
 class DiffuseurLabels {
  public:
@@ -20,5 +21,5 @@ class DiffuseurLabels {
   void add(const QString& nom, int iddiffuseur);
 
  private:
-  QHash<QString, int> ids_;
+  TextMap<int> ids_;
 };

@@ -4,6 +4,7 @@
 #include "db/SqlError.h"
 #include "ImpException.h"
 
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -16,24 +17,26 @@ namespace {
 
 PGconn* nativeHandle(QSqlDatabase& db) {
   PGconn* conn = pgNativeHandle(db);
-  if (!conn) throw MessageError(QStringLiteral("La connexion PostgreSQL n'est pas ouverte"));
+  if (!conn) throwSqlError(db.lastError());  // a lost connection is reopened and told
   return conn;
 }
 
-QString connError(PGconn* conn) {
-  const QString m = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-  return m.isEmpty() ? QStringLiteral("échec de COPY") : m;
-}
-
-// Drains the results of a command so that the connection is ready for the next one.
-QString drainResults(PGconn* conn) {
-  QString error;
+// The first error among the results of a command, read to their end so that the connection is
+// ready for the next one; an invalid error when none failed.
+QSqlError drainResults(PGconn* conn) {
+  QSqlError error;
   while (PGresult* res = PQgetResult(conn)) {
-    if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-      error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    if (PQresultStatus(res) != PGRES_COMMAND_OK && !error.isValid()) error = pgResultError(res);
     PQclear(res);
   }
   return error;
+}
+
+// libpq failed with the connection itself: what it says of it, once the results are read.
+[[noreturn]] void throwConnectionError(PGconn* conn) {
+  const QSqlError error = pgConnectionError(conn);
+  drainResults(conn);
+  throwSqlError(error);
 }
 
 // Asks the server to stop the statement it is running.
@@ -63,86 +66,28 @@ void awaitAnswer(PGconn* conn, const std::function<void()>& waiting) {
   }
 }
 
+// The plans a connection keeps were made for the tables as they stood then. A reference check
+// planned while the table it reads was small (and the server's statistics said so) scans that
+// table whole for every row it checks, long after the table has grown: within one session of
+// imports each statement would then cost more than the one before. Planned anew before each
+// COPY, the checks of its rows see the tables as they now stand, as in a connection just opened.
+void replanReferenceChecks(PGconn* conn) {
+  PGresult* res = PQexec(conn, "DISCARD PLANS");
+  if (!res) throwConnectionError(conn);
+  if (PQresultStatus(res) != PGRES_COMMAND_OK) {
+    const QSqlError error = pgResultError(res);
+    PQclear(res);
+    drainResults(conn);
+    throwSqlError(error);
+  }
+  PQclear(res);
+}
+
 }  // namespace
 
-void PgCopyRows::beginValue() {
-  if (inRow_ > 0) data_.append('\t');
-  ++inRow_;
-}
-
-void PgCopyRows::endValue() {
-  if (inRow_ < columns_) return;
-  data_.append('\n');
-  inRow_ = 0;
-  ++rows_;
-}
-
-void PgCopyRows::addNull() {
-  beginValue();
-  data_.append("\\N");
-  endValue();
-}
-
-void PgCopyRows::addInt(qint64 v) {
-  beginValue();
-  data_.append(QByteArray::number(v));
-  endValue();
-}
-
-void PgCopyRows::addDouble(double v) {
-  beginValue();
-  // 17 significant digits read back to the same double on the server.
-  data_.append(QByteArray::number(v, 'g', 17));
-  endValue();
-}
-
-void PgCopyRows::addBool(bool v) {
-  beginValue();
-  data_.append(v ? 't' : 'f');
-  endValue();
-}
-
-void PgCopyRows::addText(const QString& v) {
-  beginValue();
-  const QByteArray u = v.toUtf8();
-  data_.reserve(data_.size() + u.size());
-  for (char c : u) {
-    switch (c) {
-      case '\\':
-        data_.append("\\\\");
-        break;
-      case '\t':
-        data_.append("\\t");
-        break;
-      case '\n':
-        data_.append("\\n");
-        break;
-      case '\r':
-        data_.append("\\r");
-        break;
-      default:
-        data_.append(c);
-    }
-  }
-  endValue();
-}
-
-void PgCopyRows::addOptionalInt(const std::optional<int>& v) {
-  if (v)
-    addInt(*v);
-  else
-    addNull();
-}
-
-void PgCopyRows::addOptionalText(const std::optional<QString>& v) {
-  if (v)
-    addText(*v);
-  else
-    addNull();
-}
-
-void pgCopyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,
-              const PgCopyRows& rows, const std::function<void()>& waiting) {
+void pgCopyIn(QSqlDatabase& db, const QString& table, const QStringList& columns, PgCopyRows& rows,
+              const PgCopyListener& listener) {
+  const auto dropped = qScopeGuard([&rows] { rows.clear(); });
   if (!rows.complete() || rows.columns() != columns.size())
     throw std::logic_error("COPY rows do not match their columns");
   if (rows.rowCount() == 0) return;
@@ -153,45 +98,34 @@ void pgCopyIn(QSqlDatabase& db, const QString& table, const QStringList& columns
       QStringLiteral("COPY %1 (%2) FROM STDIN")
           .arg(drv->escapeIdentifier(table, QSqlDriver::TableName), quoted.join(QLatin1Char(',')));
   PGconn* conn = nativeHandle(db);
+  replanReferenceChecks(conn);
   PGresult* res = PQexec(conn, sql.toUtf8().constData());
-  if (!res || PQresultStatus(res) != PGRES_COPY_IN) {
-    const QString msg =
-        res ? QString::fromUtf8(PQresultErrorMessage(res)).trimmed() : connError(conn);
-    if (res) PQclear(res);
+  if (!res) throwConnectionError(conn);
+  if (PQresultStatus(res) != PGRES_COPY_IN) {
+    const QSqlError error = pgResultError(res);
+    PQclear(res);
     drainResults(conn);
-    throw MessageError(msg.isEmpty() ? connError(conn) : msg);
+    throwSqlError(error);
   }
   PQclear(res);
-  const QByteArray& data = rows.data();
-  constexpr qsizetype chunk = 1 << 20;
-  for (qsizetype off = 0; off < data.size(); off += chunk) {
-    const int len = static_cast<int>(qMin(chunk, data.size() - off));
-    if (PQputCopyData(conn, data.constData() + off, len) != 1) {
-      const QString msg = connError(conn);
-      PQputCopyEnd(conn, "abandon");
-      drainResults(conn);
-      throw MessageError(msg);
-    }
-    if (waiting) {
-      try {
-        waiting();
-      } catch (...) {
-        PQputCopyEnd(conn, "abandon");
-        drainResults(conn);
-        throw;
-      }
-    }
-  }
-  if (PQputCopyEnd(conn, nullptr) != 1) {
-    const QString msg = connError(conn);
+  int sent = 0;
+  try {
+    rows.drain([&](QByteArrayView text, int rowsEnded) {
+      if (PQputCopyData(conn, text.data(), static_cast<int>(text.size())) != 1)
+        throwSqlError(pgConnectionError(conn));
+      sent += rowsEnded;
+      if (listener.sent) listener.sent(sent);
+    });
+  } catch (...) {
+    PQputCopyEnd(conn, "abandon");
     drainResults(conn);
-    throw MessageError(msg);
+    throw;
   }
-  // The references of every row are checked once all are in: the longest wait.
-  awaitAnswer(conn, waiting);
-  const QString err = drainResults(conn);
-  if (!err.isEmpty()) throw MessageError(err);
-  if (PQstatus(conn) != CONNECTION_OK) throw MessageError(connError(conn));
+  if (PQputCopyEnd(conn, nullptr) != 1) throwConnectionError(conn);
+  awaitAnswer(conn, listener.waiting);
+  const QSqlError error = drainResults(conn);
+  if (error.isValid()) throwSqlError(error);
+  if (PQstatus(conn) != CONNECTION_OK) throwSqlError(pgConnectionError(conn));
 }
 
 int PgKeyPool::next(QSqlDatabase& db) {

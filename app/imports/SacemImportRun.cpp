@@ -25,7 +25,38 @@ QSqlQuery execOrThrow(QSqlDatabase& db, const QString& sql, const QVariantList& 
 
 SacemImportRun::SacemImportRun(QSqlDatabase db, SacemImportView& view)
     : ImportRun(std::move(db), view, QStringLiteral("diffusions"), QString::fromLatin1(FilterName)),
-      sacemView_(view) {}
+      sacemView_(view) {
+  for (const WrittenTable& t : writtenTables())
+    queues_.push_back({&t, PgCopyRows(int(t.columns.size()))});
+}
+
+const std::vector<SacemImportRun::WrittenTable>& SacemImportRun::writtenTables() {
+  // In the order of Table.
+  static const std::vector<WrittenTable> tables = {
+      {QStringLiteral("imports"), QString(), {"idimport", "fichier"}},
+      {QStringLiteral("annonceurs"),
+       QStringLiteral("annonceurs"),
+       {"idannonceur", "idimport", "nomoriginal", "nom"}},
+      {QStringLiteral("diffuseurs"),
+       QStringLiteral("diffuseurs"),
+       {"iddiffuseur", "idimport", "nom"}},
+      // A new broadcaster is known by the label its statement wrote.
+      {QStringLiteral("libellesdiffuseurs"),
+       QStringLiteral("libellés des diffuseurs"),
+       {"iddiffuseur", "libelle"}},
+      {QStringLiteral("films"),
+       QStringLiteral("films"),
+       {"idfilm", "idimport", "idannonceur", "titresacem", "duree", "documentesacem"}},
+      {QStringLiteral("codesfilms"),
+       QStringLiteral("codes des films"),
+       {"idimport", "idfilm", "codetype", "code"}},
+      {QStringLiteral("diffusions"),
+       QStringLiteral("diffusions"),
+       {"idimport", "iddiffuseur", "idannonceur", "idfilm", "periode", "coeffhoraire",
+        "nbdiffusions", "titreproduitdiffuseur", "titrefilmdiffuseur", "nomdiffuseur"}},
+  };
+  return tables;
+}
 
 std::vector<ImportFieldSpec> SacemImportRun::fieldSpecs() {
   // The captions are the statement's usual headings.
@@ -54,11 +85,7 @@ std::vector<ImportFieldSpec> SacemImportRun::fieldSpecs() {
 }
 
 void SacemImportRun::dropQueued() {
-  newAnnonceurs_.clear();
-  newDiffuseurs_.clear();
-  newFilms_.clear();
-  newCodes_.clear();
-  diffusions_.clear();
+  for (Queue& q : queues_) q.rows.clear();
   nbDiffusions = 0;
 }
 
@@ -74,7 +101,7 @@ void SacemImportRun::readCaches() {
                             "WHERE nomoriginal IS NOT NULL ORDER BY nomoriginal, idannonceur"));
     while (q.next()) {
       const QString nom = q.value(1).toString();
-      if (!annonceurs_.contains(nom)) annonceurs_.insert(nom, q.value(0).toInt());
+      annonceurs_.emplace(nom, q.value(0).toInt());
     }
   }
 
@@ -94,7 +121,7 @@ void SacemImportRun::readCaches() {
       const QString code = q.value(1).toString();
       if (DictCF.contains(code))
         throw MessageError(QStringLiteral("Code film SACEM en double dans la base : %1").arg(code));
-      DictCF.insert(code, q.value(0).toInt());
+      DictCF.emplace(code, q.value(0).toInt());
     }
   }
 
@@ -108,16 +135,22 @@ void SacemImportRun::beginTransaction(const QString& fileName) {
   // Inside the transaction, once the catalogue is held: what is new is decided from the rows of
   // every run committed before this one.
   readCaches();
-  fichier_ = fileName;
   idimport_ = importKeys_.next(db_);
+  PgCopyRows& row = queued(tImports);
+  row.addInt(idimport_);
+  row.addText(fileName);
 }
 
 int SacemImportRun::annonceurFor(const QString& nom) {
-  auto it = annonceurs_.constFind(nom);
-  if (it != annonceurs_.constEnd()) return it.value();
+  const auto it = annonceurs_.find(nom);
+  if (it != annonceurs_.end()) return it->second;
   const int id = annonceurKeys_.next(db_);
-  newAnnonceurs_.push_back({id, nom});
-  annonceurs_.insert(nom, id);
+  PgCopyRows& row = queued(tAnnonceurs);
+  row.addInt(id);
+  row.addInt(idimport_);
+  row.addText(nom);
+  row.addText(nom);
+  annonceurs_.emplace(nom, id);
   return id;
 }
 
@@ -126,7 +159,13 @@ std::optional<int> SacemImportRun::diffuseurFor(const QString& nom) {
   // A statement line without a broadcaster name makes no nameless broadcaster.
   if (nom.isEmpty()) return std::nullopt;
   const int id = diffuseurKeys_.next(db_);
-  newDiffuseurs_.push_back({id, nom});
+  PgCopyRows& row = queued(tDiffuseurs);
+  row.addInt(id);
+  row.addInt(idimport_);
+  row.addText(nom);
+  PgCopyRows& label = queued(tLibelles);
+  label.addInt(id);
+  label.addText(nom);
   libelles_.add(nom, id);
   return id;
 }
@@ -135,7 +174,8 @@ void SacemImportRun::postRecord() {
   // Every conversion first, so that a record that fails adds nothing to the caches.
   const QString annonceur = valueAsText(Champs[chAnnonceur]);
   const QString code = valueAsText(Champs[chCodeFilmSacem]);
-  const bool newFilm = !DictCF.contains(code);
+  const auto known = DictCF.find(code);
+  const bool newFilm = known == DictCF.end();
   QString titre;
   bool documente = false;
   int duree = 0;
@@ -144,115 +184,82 @@ void SacemImportRun::postRecord() {
     documente = valueAsBoolean(Champs[chDocumenteSacem]);
     duree = valueAsInteger(Champs[chDuree]);
   }
-  Diffusion d;
-  d.nomdiffuseur = valueAsText(Champs[chDiffuseur]);
-  d.periode = sacemView_.periode();
-  d.coeffhoraire = valueAsFloat(Champs[chCoeffHoraire]);
-  d.nbdiffusions = valueAsInteger(Champs[chNbDiffusions]);
-  d.titreproduitdiffuseur = valueAsText(Champs[chTitreProduitDiffuseur]);
-  if (!Champs[chTitreFilmDiffuseur].isNull())
-    d.titrefilmdiffuseur = valueAsText(Champs[chTitreFilmDiffuseur]);
+  const QString nomdiffuseur = valueAsText(Champs[chDiffuseur]);
+  const int periode = sacemView_.periode();
+  const double coeffhoraire = valueAsFloat(Champs[chCoeffHoraire]);
+  const int nbdiffusions = valueAsInteger(Champs[chNbDiffusions]);
+  const QString titreproduit = valueAsText(Champs[chTitreProduitDiffuseur]);
+  const bool sansTitreFilm = Champs[chTitreFilmDiffuseur].isNull();
+  const QString titrefilm = sansTitreFilm ? QString() : valueAsText(Champs[chTitreFilmDiffuseur]);
 
-  d.idannonceur = annonceurFor(annonceur);
+  const int idannonceur = annonceurFor(annonceur);
+  int idfilm = 0;
   if (newFilm) {
-    const int idfilm = filmKeys_.next(db_);
-    newFilms_.push_back({idfilm, d.idannonceur, titre, duree, documente});
-    newCodes_.push_back({idfilm, code});
-    DictCF.insert(code, idfilm);
+    idfilm = filmKeys_.next(db_);
+    PgCopyRows& film = queued(tFilms);
+    film.addInt(idfilm);
+    film.addInt(idimport_);
+    film.addInt(idannonceur);
+    film.addText(titre);
+    film.addInt(duree);
+    film.addBool(documente);
+    PgCopyRows& filmCode = queued(tCodes);
+    filmCode.addInt(idimport_);
+    filmCode.addInt(idfilm);
+    filmCode.addText(u"SACEM");
+    filmCode.addText(code);
+    DictCF.emplace(code, idfilm);
+  } else {
+    idfilm = known->second;
   }
-  d.idfilm = DictCF.value(code);
-  d.iddiffuseur = diffuseurFor(d.nomdiffuseur);
+  const std::optional<int> iddiffuseur = diffuseurFor(nomdiffuseur);
   ++nbDiffusions;
-  diffusions_.push_back(std::move(d));
-}
-
-std::vector<SacemImportRun::TransferTable> SacemImportRun::transferTables() {
-  // Parents before the rows that refer to them; every row carries the import's id.
-  return {
-      {"imports",
-       {"idimport", "fichier"},
-       [this](PgCopyRows& rows) {
-         rows.addInt(idimport_);
-         rows.addText(fichier_);
-       }},
-      {"annonceurs",
-       {"idannonceur", "idimport", "nomoriginal", "nom"},
-       [this](PgCopyRows& rows) {
-         for (const NewAnnonceur& a : newAnnonceurs_) {
-           rows.addInt(a.id);
-           rows.addInt(idimport_);
-           rows.addText(a.nom);
-           rows.addText(a.nom);
-         }
-       }},
-      {"diffuseurs",
-       {"iddiffuseur", "idimport", "nom"},
-       [this](PgCopyRows& rows) {
-         for (const NewDiffuseur& d : newDiffuseurs_) {
-           rows.addInt(d.id);
-           rows.addInt(idimport_);
-           rows.addText(d.nom);
-         }
-       }},
-      // A new broadcaster is known by the label its statement wrote.
-      {"libellesdiffuseurs",
-       {"iddiffuseur", "libelle"},
-       [this](PgCopyRows& rows) {
-         for (const NewDiffuseur& d : newDiffuseurs_) {
-           rows.addInt(d.id);
-           rows.addText(d.nom);
-         }
-       }},
-      {"films",
-       {"idfilm", "idimport", "idannonceur", "titresacem", "duree", "documentesacem"},
-       [this](PgCopyRows& rows) {
-         for (const NewFilm& f : newFilms_) {
-           rows.addInt(f.id);
-           rows.addInt(idimport_);
-           rows.addInt(f.idannonceur);
-           rows.addText(f.titresacem);
-           rows.addInt(f.duree);
-           rows.addBool(f.documentesacem);
-         }
-       }},
-      {"codesfilms",
-       {"idimport", "idfilm", "codetype", "code"},
-       [this](PgCopyRows& rows) {
-         for (const NewCode& c : newCodes_) {
-           rows.addInt(idimport_);
-           rows.addInt(c.idfilm);
-           rows.addText(QStringLiteral("SACEM"));
-           rows.addText(c.code);
-         }
-       }},
-      {"diffusions",
-       {"idimport", "iddiffuseur", "idannonceur", "idfilm", "periode", "coeffhoraire",
-        "nbdiffusions", "titreproduitdiffuseur", "titrefilmdiffuseur", "nomdiffuseur"},
-       [this](PgCopyRows& rows) {
-         for (const Diffusion& d : diffusions_) {
-           rows.addInt(idimport_);
-           rows.addOptionalInt(d.iddiffuseur);
-           rows.addInt(d.idannonceur);
-           rows.addInt(d.idfilm);
-           rows.addInt(d.periode);
-           rows.addDouble(d.coeffhoraire);
-           rows.addInt(d.nbdiffusions);
-           rows.addText(d.titreproduitdiffuseur);
-           rows.addOptionalText(d.titrefilmdiffuseur);
-           rows.addText(d.nomdiffuseur);
-         }
-       }},
-  };
+  PgCopyRows& d = queued(tDiffusions);
+  d.addInt(idimport_);
+  d.addOptionalInt(iddiffuseur);
+  d.addInt(idannonceur);
+  d.addInt(idfilm);
+  d.addInt(periode);
+  d.addDouble(coeffhoraire);
+  d.addInt(nbdiffusions);
+  d.addText(titreproduit);
+  if (sansTitreFilm)
+    d.addNull();
+  else
+    d.addText(titrefilm);
+  d.addText(nomdiffuseur);
 }
 
 void SacemImportRun::transfer() {
-  for (const TransferTable& t : transferTables()) {
-    const QString table = QString::fromLatin1(t.table);
-    if (onTransferStep) onTransferStep(table);
+  // The bar and the counter leave the sheet's lines for the rows written, then come back to them.
+  const int sheetMaximum = sacemView_.progressMaximum();
+  const int sheetLine = lineCounter_;
+  const auto backToSheet = qScopeGuard([&] {
+    sacemView_.setProgressMaximum(sheetMaximum);
+    lineCounter_ = sheetLine;
+  });
+  int total = 0;
+  for (const Queue& q : queues_) total += q.rows.rowCount();
+  int sent = 0;
+  for (Queue& q : queues_) {
+    const WrittenTable& t = *q.written;
+    if (onTransferStep) onTransferStep(t.table);
     whileWriting();
-    PgCopyRows rows(int(t.columns.size()));
-    t.addRows(rows);
-    pgCopyIn(db_, table, t.columns, rows, [this] { whileWriting(); });
+    const int rows = q.rows.rowCount();
+    if (rows == 0) continue;
+    const int before = sent;
+    lineCounter_ = before;
+    sacemView_.setProgressMaximum(total);
+    if (!t.label.isEmpty()) status(QStringLiteral("Transfert des données : ") + t.label);
+    pgCopyIn(db_, t.table, t.columns, q.rows,
+             {[&](int rowsSent) {
+                lineCounter_ = before + rowsSent;
+                // All sent: the server checks them, with no measure of its own: the bar is busy.
+                if (rowsSent == rows) sacemView_.setProgressMaximum(0);
+                whileWriting();
+              },
+              [this] { whileWriting(); }});
+    sent = before + rows;
   }
 }
 

@@ -4,7 +4,6 @@
 // broadcast, and writes them all in one transaction.
 
 #include <QDateTime>
-#include <QHash>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -15,6 +14,7 @@
 #include "imports/DiffuseurLabels.h"
 #include "imports/ImportRun.h"
 #include "imports/PgBulk.h"
+#include "imports/TextMap.h"
 
 // A file that does not exist runs nothing; the caches are read once the transaction holds the
 // catalogue.
@@ -54,47 +54,27 @@ class SacemImportRun : public ImportRun {
 
   ImpValue Champs[chCount];
   int nbDiffusions = 0;
-  QHash<QString, int> DictCF;
+  TextMap<int> DictCF;
 
   // Called before each table of the transfer is written (tests break the connection there).
   std::function<void(const QString& table)> onTransferStep;
 
- private:
-  struct NewAnnonceur {
-    int id;
-    QString nom;
-  };
-  struct NewDiffuseur {
-    int id;
-    QString nom;
-  };
-  struct NewFilm {
-    int id;
-    int idannonceur;
-    QString titresacem;
-    int duree;
-    bool documentesacem;
-  };
-  struct NewCode {
-    int idfilm;
-    QString code;
-  };
-  struct Diffusion {
-    int idannonceur;
-    int idfilm;
-    std::optional<int> iddiffuseur;
-    int periode;
-    double coeffhoraire;
-    int nbdiffusions;
-    QString nomdiffuseur;
-    QString titreproduitdiffuseur;
-    std::optional<QString> titrefilmdiffuseur;
-  };
-  // One table of the transfer: its columns, and the rows the run queued for it, in their order.
-  struct TransferTable {
-    const char* table;
+  // A table the run writes and the columns it gives, in the order of the writes: parents before
+  // the rows that refer to them.
+  struct WrittenTable {
+    QString table;
+    QString label;  // what the status line calls its rows while they go out; none for the import
     QStringList columns;
-    std::function<void(PgCopyRows& rows)> addRows;
+  };
+  static const std::vector<WrittenTable>& writtenTables();
+
+ private:
+  // The tables of writtenTables(), by their place there.
+  enum Table { tImports, tAnnonceurs, tDiffuseurs, tLibelles, tFilms, tCodes, tDiffusions };
+  // One table's rows as the run queues them, as the text they are sent as.
+  struct Queue {
+    const WrittenTable* written;
+    PgCopyRows rows;
   };
 
   bool prepare(const QString& fileName) override;
@@ -103,23 +83,18 @@ class SacemImportRun : public ImportRun {
   void write() override;
   void ended(const ImportOutcome& outcome) override;
   void dropQueued();
-  std::vector<TransferTable> transferTables();
+  PgCopyRows& queued(Table t) { return queues_[t].rows; }
   int annonceurFor(const QString& nom);
   std::optional<int> diffuseurFor(const QString& nom);
 
   SacemImportView& sacemView_;
   int idimport_ = 0;
-  QString fichier_;
   int lineCounter_ = 0;
   QDateTime startTime_;
 
-  QHash<QString, int> annonceurs_;  // nomoriginal -> idannonceur, read and added
-  DiffuseurLabels libelles_;        // read, and the broadcasters the run adds
-  std::vector<NewAnnonceur> newAnnonceurs_;
-  std::vector<NewDiffuseur> newDiffuseurs_;
-  std::vector<NewFilm> newFilms_;
-  std::vector<NewCode> newCodes_;
-  std::vector<Diffusion> diffusions_;
+  TextMap<int> annonceurs_;    // nomoriginal -> idannonceur, read and added
+  DiffuseurLabels libelles_;   // read, and the broadcasters the run adds
+  std::vector<Queue> queues_;  // by Table
   PgKeyPool importKeys_{QStringLiteral("imports"), QStringLiteral("idimport"), 1};
   PgKeyPool annonceurKeys_{QStringLiteral("annonceurs"), QStringLiteral("idannonceur")};
   PgKeyPool diffuseurKeys_{QStringLiteral("diffuseurs"), QStringLiteral("iddiffuseur")};

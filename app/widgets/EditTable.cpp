@@ -22,6 +22,10 @@ bool blank(const QVariant& v) {
 
 EditTable::EditTable(QSqlDatabase db, const QString& table, const QString& orderBy, QObject* parent)
     : QAbstractTableModel(parent), db_(std::move(db)), table_(table), orderBy_(orderBy) {
+  readFields();
+}
+
+void EditTable::readFields() {
   fields_ = db_.record(table_);
   const QSqlIndex key = db_.primaryIndex(table_);
   if (!key.isEmpty()) keyColumn_ = fields_.indexOf(key.fieldName(0));
@@ -61,6 +65,8 @@ QStringList EditTable::fieldNames() const {
 }
 
 bool EditTable::select() {
+  // The columns are read again when they could not be read at first (the connection was lost).
+  if (fields_.isEmpty()) readFields();
   QSqlQuery q(db_);
   q.setForwardOnly(true);
   const QSqlDriver* driver = db_.driver();
@@ -76,7 +82,9 @@ bool EditTable::select() {
   std::vector<Row> rows;
   error_ = QSqlError();
   if (!q.prepare(sql)) {
-    error_ = q.lastError();
+    // Qt refuses a closed connection without an error of its own.
+    error_ = q.lastError().isValid() ? q.lastError()
+                                     : QSqlError(QString(), QString(), QSqlError::ConnectionError);
   } else {
     if (!parentField_.isEmpty()) q.addBindValue(parentValue_);
     if (!q.exec()) error_ = q.lastError();

@@ -105,6 +105,8 @@ class EditTable : public QAbstractTableModel {
   void told(const QString& text);
 
  private:
+  // The table's columns and key, as the base declares them.
+  void readFields();
   struct Row {
     enum class State { Clean, New, Changed, Deleted };
     State state = State::Clean;

@@ -152,8 +152,10 @@ impEngine ImpInput::ChooseEngine(const QString& AFileName) {
   RealFileType_ = filter.FileType;
   impEngine engine = filter.Engine;
   if (filter.FileType != ftExcel) {
+    // An Excel binary workbook goes to the workbook readers too, which refuse it for what it
+    // is rather than have its bytes read as lines of text.
     if (ext == QLatin1String("XLSX") || ext == QLatin1String("XLS") ||
-        ext == QLatin1String("XLTX")) {
+        ext == QLatin1String("XLTX") || ext == QLatin1String("XLSB")) {
       RealFileType_ = ftExcel;
       engine = filter.xlsEngine;
     } else if (ext == QLatin1String("ODS")) {

@@ -252,10 +252,12 @@ TEST_F(SacemImportTest, BrokenConnectionDuringTheTransferRollsBackAndShowsTheErr
     ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script({broadcast("ACME", "C-1", "M6"),
                                                           broadcast("B", "C-2", "W9")}))));
   }
+  // One message, the base's refusal as every statement's reads.
   ASSERT_EQ(view.messages.size(), 1);
-  EXPECT_TRUE(view.messages[0].startsWith(QStringLiteral("Exception: ")))
+  EXPECT_TRUE(
+      view.messages[0].startsWith(QStringLiteral("La base de données signale une erreur : ")))
       << view.messages[0].toStdString();
-  EXPECT_GT(view.messages[0].size(), 12);
+  EXPECT_GT(view.messages[0].size(), 45);
   EXPECT_EQ(snapshot(), before);
   run.close();
   QSqlDatabase::removeDatabase(QStringLiteral("victim"));
@@ -358,14 +360,32 @@ TEST_F(SacemImportTest, TextsReachTheBaseExactlyWhateverTheyHold) {
   EXPECT_EQ(got, names);
 }
 
+namespace {
+
+// The window stand-in, noting the counter each time it moves while the rows are written.
+struct TransferWatch : RecordingView {
+  const SacemImportRun* run = nullptr;
+  QList<int> counters;
+  void processEvents() override {
+    RecordingView::processEvents();
+    if (!run || !statuses.last().startsWith(QStringLiteral("Transfert des données"))) return;
+    if (counters.isEmpty() || counters.last() != run->lineCounter()) counters << run->lineCounter();
+  }
+};
+
+}  // namespace
+
 TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
   ScriptedImportEngine::Script s =
       script({broadcast("A", "C-1", "M6"), broadcast("B", "C-2", "M6")});
   s.tabName = QStringLiteral("Janvier");
-  SacemImportRun r(db, view);
+  TransferWatch watch;
+  SacemImportRun r(db, watch);
+  watch.run = &r;
   s.afterPost = [&](int) { EXPECT_EQ(r.lineCounter(), 6 + (r.nbDiffusions - 1)); };
   ASSERT_TRUE(r.run(sampleFile, scriptedFactory(s)));
-  // The caches are read once the transaction holds the catalogue, after the file is added.
+  // The caches are read once the transaction holds the catalogue, after the file is added; the
+  // writes say which rows go out.
   const QStringList expected = {
       QStringLiteral("Lecture de ") + sampleFile,
       QStringLiteral("Lecture des annonceurs"),
@@ -377,18 +397,65 @@ TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
       QStringLiteral("Import de l'onglet Janvier"),
       QStringLiteral("Import terminé"),
       QStringLiteral("Transfert des données"),
+      QStringLiteral("Transfert des données : annonceurs"),
+      QStringLiteral("Transfert des données : diffuseurs"),
+      QStringLiteral("Transfert des données : libellés des diffuseurs"),
+      QStringLiteral("Transfert des données : films"),
+      QStringLiteral("Transfert des données : codes des films"),
+      QStringLiteral("Transfert des données : diffusions"),
       QStringLiteral("Import terminé")};
-  EXPECT_EQ(view.statuses, expected);
-  // Busy while the file opens, then the sheet's lines; the bar ends full and the counter on its
-  // last line.
-  EXPECT_EQ(view.maxima, (QList<int>{0, 6 + 2 + 2}));
-  EXPECT_EQ(view.maximum, 6 + 2 + 2);
-  EXPECT_EQ(r.lineCounter(), view.maximum);
-  EXPECT_EQ(view.refreshes, 1);
-  EXPECT_EQ(view.running, (QList<bool>{true, false}));
+  EXPECT_EQ(watch.statuses, expected);
+  // Busy while the file opens, then the sheet's lines; while the rows are written, the 11 rows of
+  // the seven tables, busy while the server checks each table's; the bar ends full and the
+  // counter on the sheet's last line.
+  EXPECT_EQ(watch.maxima, (QList<int>{0, 10, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 10}));
+  // The counter leaves the last line read (7) for the rows written, table after table (the
+  // import row, 2 advertisers, a broadcaster and its label, 2 films, 2 codes, 2 broadcasts), then
+  // comes back.
+  EXPECT_EQ(watch.counters, (QList<int>{7, 1, 3, 4, 5, 7, 9, 11, 7}));
+  EXPECT_EQ(watch.maximum, 6 + 2 + 2);
+  EXPECT_EQ(r.lineCounter(), watch.maximum);
+  EXPECT_EQ(watch.refreshes, 1);
+  EXPECT_EQ(watch.running, (QList<bool>{true, false}));
   // Only the lines meant for the user reach the log.
-  EXPECT_EQ(view.log, QStringList{QStringLiteral("Import terminé")});
-  EXPECT_GT(view.pumps, 8);
+  EXPECT_EQ(watch.log, QStringList{QStringLiteral("Import terminé")});
+  EXPECT_GT(watch.pumps, 8);
+}
+
+TEST_F(SacemImportTest, AStatementAfterOthersOnTheConnectionChecksItsFilmsByTheirKey) {
+  // The server's statistics taken while the base was small, then a small statement on this
+  // connection: the checks of its broadcasts' films were planned for a table of a few rows.
+  ASSERT_TRUE(runScript(script({broadcast("A", "S-0", "M6")})));
+  execSql(db, "ANALYZE");
+  std::vector<ScriptedRecord> small;
+  for (int i = 1; i <= 10; ++i)
+    small.push_back(broadcast("A", QStringLiteral("S-%1").arg(i), "M6"));
+  ASSERT_TRUE(runScript(script(small)));
+  // A large statement of new films: each broadcast's film is found by its key, not by reading
+  // every film.
+  SacemImportRun r(db, view);
+  r.beginTransaction(QStringLiteral("/tmp/grand.xlsx"));
+  const std::vector<ImportFieldSpec> fields = r.fieldSpecs();
+  // The server's counts of this connection not yet published, which may hold earlier
+  // transactions' too: what the transfer adds is the difference.
+  const auto filmScans = [] {
+    return scalarInt(db,
+                     "SELECT coalesce(sum(seq_scan), 0) FROM pg_stat_xact_user_tables "
+                     "WHERE relname = 'films'");
+  };
+  const qint64 scansBefore = filmScans();
+  constexpr int kBroadcasts = 3000;
+  for (int i = 0; i < kBroadcasts; ++i) {
+    const ScriptedRecord rec = broadcast("B", QStringLiteral("L-%1").arg(i), "M6");
+    for (const ImportFieldSpec& f : fields)
+      if (f.cell) *f.cell = rec.values.value(f.name);
+    r.postRecord();
+  }
+  r.transfer();
+  const qint64 scans = filmScans() - scansBefore;
+  r.commit();
+  EXPECT_EQ(count("diffusions"), 1 + 10 + kBroadcasts);
+  EXPECT_LT(scans, 10) << "the films were read whole for each broadcast";
 }
 
 TEST_F(SacemImportTest, ASecondClickDuringARunStartsNothing) {

@@ -113,14 +113,18 @@ class ImportClose : public ImportWindows {
   static inline QString statement_;
 };
 
-// Once the bar passes `line`, `close` runs from the event loop, as the user's click arrives.
+// Once the run passes `line`, `close` runs from the event loop, as the user's click arrives. The
+// line is watched at each pass of the loop, not on the bar: a sheet read between two of the
+// bar's refreshes would never show the line.
 void closeWhenPast(TFImportDiffusionsSacem* form, int line, std::function<void()> close) {
-  auto done = std::make_shared<bool>(false);
-  QObject::connect(form->pb, &QProgressBar::valueChanged, form, [=](int v) {
-    if (*done || v < line) return;
-    *done = true;
-    QTimer::singleShot(0, form, close);
+  auto* watch = new QTimer(form);
+  watch->setInterval(0);
+  QObject::connect(watch, &QTimer::timeout, form, [=] {
+    if (!form->run().isRunning() || form->run().lineCounter() < line) return;
+    watch->stop();
+    close();
   });
+  watch->start();
 }
 
 }  // namespace
@@ -175,15 +179,19 @@ TEST_F(ImportClose, ClosingDuringTheWritesAsksAtOnceAndStopsThem) {
   ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
   const QString backend = pid.value(0).toString();
   TFImportDiffusionsSacem* form = sacemWindow(true);
-  // What the server was doing for the run when the question came.
+  // What the server was doing for the run when the question came, and what the bar showed.
   QString server;
+  int barValue = -1, barMaximum = -1;
   const MessageHook answering = setMessageHook({});
   setMessageHook([&](MessageKind kind, const QString& text) {
-    if (kind == MessageKind::Confirm)
+    if (kind == MessageKind::Confirm) {
       server = scalar(
           "SELECT state || ' ' || split_part(query, ' ', 1) FROM pg_stat_activity "
           "WHERE pid = " +
           backend);
+      barValue = form->pb->value();
+      barMaximum = form->pb->maximum();
+    }
     return answering(kind, text);
   });
   QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
@@ -195,9 +203,12 @@ TEST_F(ImportClose, ClosingDuringTheWritesAsksAtOnceAndStopsThem) {
   flush();
   ASSERT_TRUE(seen.asked);
   EXPECT_TRUE(seen.runningWhenAsked);
-  EXPECT_EQ(seen.phaseWhenAsked, "Transfert des données");
+  EXPECT_EQ(seen.phaseWhenAsked, "Transfert des données : diffusions");
   // Asked while the server was still taking the broadcasts in, not once it was done with them.
   EXPECT_EQ(server, "active COPY");
+  // The bar follows the rows going out, or is busy while the server checks them: never full
+  // while they are written.
+  EXPECT_TRUE(barMaximum == 0 || barValue < barMaximum) << barValue << " / " << barMaximum;
   EXPECT_EQ(seen.boxes, QStringList{"Interruption utilisateur"});
   EXPECT_EQ(written(), before);
   EXPECT_TRUE(sub.isNull());

@@ -232,3 +232,36 @@ TEST(LyingSheets, OdsRepeatsAreBounded) {
 }
 
 }  // namespace
+
+namespace {
+
+// An Excel binary workbook given to a text filter is refused at once for what it is, by either
+// workbook engine, never read as lines that hold no headers.
+TEST(FileKind, BinaryWorkbookRefusedByATextFilter) {
+  TempFiles files;
+  const QString xlsb =
+      files.write(QStringLiteral("relevé.XLSB"), fixtureBytes("excel_binary.xlsb"));
+  const QString message =
+      QStringLiteral("classeur binaire Excel (.xlsb) : enregistrez-le en .xlsx depuis Excel");
+  for (impEngine xlsEngine : {eeXlsRW, eeCx, eeAuto}) {
+    ImpImporter imp;
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftCSV;
+      r.Engine = eeFileRead;
+      r.xlsEngine = xlsEngine;
+      imp.model().SetReaderSettings(r);
+    }
+    try {
+      imp.input().OpenFile(xlsb);
+      ADD_FAILURE() << "no error";
+    } catch (const MessageError& e) {
+      EXPECT_TRUE(e.message().contains(message)) << e.what();
+    }
+    EXPECT_EQ(imp.input().RealFileType(), ftExcel);
+    EXPECT_EQ(imp.status_lastresult, prsFileLoadError);
+    EXPECT_EQ(imp.status_lasterror, message);
+  }
+}
+
+}  // namespace

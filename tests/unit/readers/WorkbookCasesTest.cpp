@@ -228,22 +228,6 @@ TEST(Xlsx1904, OnlyTheWorkbooksOwnPropertiesNameTheDateSystem) {
   }
 }
 
-// Excel keeps a password-protected .xlsx in a compound file whose streams are EncryptionInfo and
-// EncryptedPackage: xlwt's file with its one stream renamed so stands for it.
-QByteArray encryptedPackage() {
-  QByteArray data = fixtureBytes(QStringLiteral("xlwt.xls"));
-  const QString from = QStringLiteral("Workbook");
-  const QString to = QStringLiteral("EncryptedPackage");
-  const qsizetype at =
-      data.indexOf(QByteArray(reinterpret_cast<const char*>(from.utf16()), from.size() * 2));
-  if (at < 0) return {};
-  QByteArray name(reinterpret_cast<const char*>(to.utf16()), to.size() * 2);
-  name.append(2, '\0');
-  data.replace(at, name.size(), name);
-  data[at + 0x40] = static_cast<char>(name.size());
-  return data;
-}
-
 TEST(RefusedWorkbooks, TheReasonIsSaid) {
   const QByteArray sheet =
       "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></worksheet>";
@@ -257,8 +241,10 @@ TEST(RefusedWorkbooks, TheReasonIsSaid) {
   } cases[] = {
       {"LibreOffice with a password", fixtureBytes(QStringLiteral("lo_password.ods")),
        "Encrypted OpenDocument workbook: save it without a password"},
-      {"Excel with a password", encryptedPackage(),
+      {"Excel with a password", fixtureBytes(QStringLiteral("lo_encrypted_standard_password.xlsx")),
        "Encrypted Excel workbook: save it without a password"},
+      {"Excel binary workbook", fixtureBytes(QStringLiteral("excel_binary.xlsb")),
+       "classeur binaire Excel (.xlsb) : enregistrez-le en .xlsx depuis Excel"},
       {"CRC failure", crc,
        "Damaged part content.xml in zip archive: CRC check failed (the part's data does not "
        "match its checksum)"},
