@@ -258,6 +258,9 @@ class TImpZone {
   bool ZoneIsExcluded = false;
   QString fActiveZoneGroupIdentifier;
   TImpTable* fImpTable = nullptr;
+  // The line (from 0) on which the zone's current record opened, its first value stored there:
+  // where a host says a record it posts was read. -1 until a record opens on the sheet.
+  int RecordLine = -1;
 };
 
 class TImpLevelList : public ImpOwningList<TImpLevel> {

@@ -154,6 +154,7 @@ void openRecord(const ImpRunState& run, TImpZone* zone) {
               true);
   }
   zone->isopen = true;
+  zone->RecordLine = run.currligne();
   if (zone->OnOpenProg != nullptr) RunZoneOpenScript(run, zone);
 }
 
