@@ -109,6 +109,7 @@ void SacemImportRun::beginTransaction(const QString& fileName) {
   // every run committed before this one.
   readCaches();
   fichier_ = fileName;
+  periode_ = sacemView_.periode();
   idimport_ = importKeys_.next(db_);
 }
 
@@ -146,7 +147,7 @@ void SacemImportRun::postRecord() {
   }
   Diffusion d;
   d.nomdiffuseur = valueAsText(Champs[chDiffuseur]);
-  d.periode = sacemView_.periode();
+  d.periode = periode_;
   d.coeffhoraire = valueAsFloat(Champs[chCoeffHoraire]);
   d.nbdiffusions = valueAsInteger(Champs[chNbDiffusions]);
   d.titreproduitdiffuseur = valueAsText(Champs[chTitreProduitDiffuseur]);
@@ -276,20 +277,14 @@ bool SacemImportRun::prepare(const QString& fileName) {
 
 void SacemImportRun::started() {
   startTime_ = QDateTime::currentDateTime();
-  lineCounter_ = 0;
 }
 
 void SacemImportRun::progressed(impProgressEventType pet) {
-  if (pet == petNewfile) {
+  if (pet == petNewfile)
     // The file's lines are not known until it is open: the bar shows it is busy meanwhile.
-    lineCounter_ = 0;
     sacemView_.setProgressMaximum(0);
-  } else if (pet == petNewtab) {
-    lineCounter_ = 0;
+  else if (pet == petNewtab)
     sacemView_.setProgressMaximum(qMax(0, engine_->maxLigne()));
-  } else if (pet == petNewline) {
-    lineCounter_ = engine_->currligne();
-  }
 }
 
 void SacemImportRun::write() {
@@ -297,9 +292,8 @@ void SacemImportRun::write() {
   transfer();
 }
 
-void SacemImportRun::ended(const ImportOutcome& outcome) {
-  // A complete run ends with the bar full and the counter on its last line; any other end keeps
-  // them where the run stopped, so that the bar never reads as a success that was not.
-  if (outcome.succeeded) lineCounter_ = sacemView_.progressMaximum();
+void SacemImportRun::ended(const ImportOutcome&) {
+  // The counter and the bar show the line the engine stopped on; the window's outcome fills them
+  // for a complete run only, so that the bar never reads as a success that was not.
   sacemView_.refreshProgress();
 }

@@ -49,7 +49,6 @@ class SacemImportRun : public ImportRun {
   std::vector<ImportFieldSpec> fieldSpecs() override;
 
   int importId() const override { return idimport_; }
-  int lineCounter() const { return lineCounter_; }
   const QDateTime& startTime() const { return startTime_; }
 
   ImpValue Champs[chCount];
@@ -110,7 +109,8 @@ class SacemImportRun : public ImportRun {
   SacemImportView& sacemView_;
   int idimport_ = 0;
   QString fichier_;
-  int lineCounter_ = 0;
+  // The period of every broadcast of the run, as the window showed it when the run began.
+  int periode_ = 0;
   QDateTime startTime_;
 
   QHash<QString, int> annonceurs_;  // nomoriginal -> idannonceur, read and added

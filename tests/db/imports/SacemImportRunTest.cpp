@@ -283,16 +283,21 @@ TEST_F(SacemImportTest, SecondRunInTheSameWindowWritesOnlyItsOwnRows) {
   EXPECT_EQ(count("films"), 1);
 }
 
-TEST_F(SacemImportTest, EveryBroadcastTakesThePeriodShownWhenItIsPosted) {
+TEST_F(SacemImportTest, EveryBroadcastTakesThePeriodShownWhenTheRunBegan) {
+  // A statement is of one period: the window is asked once, and a change during the run is for
+  // the next one.
   ScriptedImportEngine::Script s = script(
       {broadcast("A", "C-1", "M6"), broadcast("A", "C-1", "M6"), broadcast("A", "C-1", "M6")});
   s.afterPost = [this](int i) { view.periodeValue = 640 + i; };
   ASSERT_TRUE(runScript(s));
+  EXPECT_EQ(view.periodeAsked, 1);
   QSqlQuery q(db);
   ASSERT_TRUE(q.exec("SELECT periode FROM diffusions ORDER BY iddiffusion"));
   QList<int> periodes;
   while (q.next()) periodes << q.value(0).toInt();
-  EXPECT_EQ(periodes, (QList<int>{630, 640, 641}));
+  EXPECT_EQ(periodes, (QList<int>{630, 630, 630}));
+  ASSERT_TRUE(runScript(script({broadcast("A", "C-1", "M6")})));
+  EXPECT_EQ(scalarInt(db, "SELECT periode FROM diffusions ORDER BY iddiffusion DESC LIMIT 1"), 642);
 }
 
 TEST_F(SacemImportTest, DuplicateSacemCodeInTheBaseStopsBeforeAnyWrite) {
@@ -363,7 +368,11 @@ TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
       script({broadcast("A", "C-1", "M6"), broadcast("B", "C-2", "M6")});
   s.tabName = QStringLiteral("Janvier");
   SacemImportRun r(db, view);
-  s.afterPost = [&](int) { EXPECT_EQ(r.lineCounter(), 6 + (r.nbDiffusions - 1)); };
+  // The window reads the line the engine is on, through the run.
+  s.afterPost = [&](int) {
+    ASSERT_NE(r.engine(), nullptr);
+    EXPECT_EQ(r.engine()->currligne(), 6 + (r.nbDiffusions - 1));
+  };
   ASSERT_TRUE(r.run(sampleFile, scriptedFactory(s)));
   // The caches are read once the transaction holds the catalogue, after the file is added.
   const QStringList expected = {
@@ -379,12 +388,14 @@ TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
       QStringLiteral("Transfert des données"),
       QStringLiteral("Import terminé")};
   EXPECT_EQ(view.statuses, expected);
-  // Busy while the file opens, then the sheet's lines; the bar ends full and the counter on its
-  // last line.
+  // Busy while the file opens, then the sheet's lines; the bar is refreshed once at the end, and
+  // the window is told the run succeeded (it ends full, on the last line).
   EXPECT_EQ(view.maxima, (QList<int>{0, 6 + 2 + 2}));
   EXPECT_EQ(view.maximum, 6 + 2 + 2);
-  EXPECT_EQ(r.lineCounter(), view.maximum);
   EXPECT_EQ(view.refreshes, 1);
+  ASSERT_EQ(view.outcomes.size(), 1);
+  EXPECT_TRUE(view.outcomes[0].succeeded);
+  EXPECT_EQ(r.engine(), nullptr);
   EXPECT_EQ(view.running, (QList<bool>{true, false}));
   // Only the lines meant for the user reach the log.
   EXPECT_EQ(view.log, QStringList{QStringLiteral("Import terminé")});
