@@ -35,6 +35,12 @@ class TImpLevel {
   bool MustBeClosed = false;
 };
 
+// Zones of the level "none" are not records of the host (sheet switches, tables, type none); a
+// zone without a level counts as one of them.
+inline bool isNoneLevel(const TImpLevel* level) {
+  return level == nullptr || level->fname == QLatin1String("none");
+}
+
 class TImpGlobalField {
  public:
   QString fname;
