@@ -2,7 +2,7 @@
 #include <QFile>
 #include <algorithm>
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpLimits.h"
 #include "ImpNumFmt.h"
 #include "ImpPackageKind.h"
