@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 std::vector<GridColumn> annonceurFilmColumns() {
   using K = GridColumn;
@@ -13,6 +14,21 @@ std::vector<GridColumn> annonceurFilmColumns() {
           {"VFilmsAnnonceurduree", "duree", "Durée", K::Number, 0}};
 }
 
+namespace {
+AnnonceurValues valuesOf(int idAnnonceur, const QSqlRecord& row) {
+  AnnonceurValues v;
+  v.idannonceur = idAnnonceur;
+  v.found = true;
+  v.created = row.value(QStringLiteral("created"));
+  v.idimport = row.value(QStringLiteral("idimport"));
+  v.nomoriginal = row.value(QStringLiteral("nomoriginal")).toString();
+  v.nom = row.value(QStringLiteral("nom")).toString();
+  v.observe = row.value(QStringLiteral("observe")).toBool();
+  v.row = row;
+  return v;
+}
+}  // namespace
+
 AnnonceurValues AnnonceurRecord::load(int idAnnonceur) {
   QSqlQuery q(db_);
   q.prepare(QStringLiteral(
@@ -20,16 +36,12 @@ AnnonceurValues AnnonceurRecord::load(int idAnnonceur) {
       "WHERE idannonceur=:idannonceur"));
   q.bindValue(QStringLiteral(":idannonceur"), idAnnonceur);
   if (!q.exec()) throwSqlError(q.lastError());
-  AnnonceurValues v;
-  v.idannonceur = idAnnonceur;
-  if (!q.next()) return v;
-  v.found = true;
-  v.created = q.value(1);
-  v.idimport = q.value(2);
-  v.nomoriginal = q.value(3).toString();
-  v.nom = q.value(4).toString();
-  v.observe = q.value(5).toBool();
-  return v;
+  if (!q.next()) {
+    AnnonceurValues v;
+    v.idannonceur = idAnnonceur;
+    return v;
+  }
+  return valuesOf(idAnnonceur, q.record());
 }
 
 void AnnonceurRecord::films(int idAnnonceur, RowsModel& model) {
@@ -43,13 +55,25 @@ void AnnonceurRecord::films(int idAnnonceur, RowsModel& model) {
   model.load(q);
 }
 
-void AnnonceurRecord::save(const AnnonceurValues& v) {
+void AnnonceurRecord::save(AnnonceurValues& read, const AnnonceurValues& wanted,
+                           const RecordWait& waiting) {
+  RecordWriter writer(db_, QStringLiteral("annonceurs"), QStringLiteral("idannonceur"),
+                      {QStringLiteral("cet annonceur"), false, false});
   refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral(
-      "UPDATE annonceurs SET nom=:nom, observe=:observe WHERE idannonceur=:idannonceur"));
-  q.bindValue(QStringLiteral(":nom"), v.nom);
-  q.bindValue(QStringLiteral(":observe"), v.observe);
-  q.bindValue(QStringLiteral(":idannonceur"), v.idannonceur);
-  if (!q.exec()) throwSqlError(q.lastError());
+  if (!read.found) throw RecordGoneError(writer.goneText(false));
+  const std::vector<RecordField> fields = {
+      windowField(read.row, QStringLiteral("nom"), QStringLiteral("Nom"), read.nom, wanted.nom),
+      windowField(read.row, QStringLiteral("created"), QStringLiteral("Créé le"), read.created,
+                  read.created),
+      windowField(read.row, QStringLiteral("nomoriginal"), QStringLiteral("Nom original"),
+                  read.nomoriginal, read.nomoriginal),
+      windowField(read.row, QStringLiteral("observe"), QStringLiteral("Observer"), read.observe,
+                  wanted.observe),
+  };
+  try {
+    read = valuesOf(read.idannonceur, writer.update(read.idannonceur, fields, waiting));
+  } catch (const RecordChangedError& e) {
+    read = valuesOf(read.idannonceur, e.current());
+    throw;
+  }
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The advertiser record's data: the advertiser and its films.
+#include "widgets/RecordWrite.h"
 #include "widgets/RowsModel.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlRecord>
 
 struct AnnonceurValues {
   bool found = false;
@@ -13,6 +15,7 @@ struct AnnonceurValues {
   QString nomoriginal;
   QString nom;
   bool observe = false;
+  QSqlRecord row;  // the advertiser as the base held it
 };
 
 std::vector<GridColumn> annonceurFilmColumns();
@@ -23,8 +26,10 @@ class AnnonceurRecord {
   // Database errors are raised as MessageError with the server's text.
   AnnonceurValues load(int idAnnonceur);
   void films(int idAnnonceur, RowsModel& model);
-  // Writes the editable fields: the name and the observed flag.
-  void save(const AnnonceurValues& v);
+  // Writes the name and the observed flag where `wanted` differs from `read`, once the advertiser
+  // is found still as `read` holds it (see RecordWriter for the refusals). When another user
+  // changed it, `read` becomes the advertiser as it is now before the refusal is raised.
+  void save(AnnonceurValues& read, const AnnonceurValues& wanted, const RecordWait& waiting = {});
 
  private:
   QSqlDatabase db_;

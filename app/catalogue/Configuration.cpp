@@ -1,20 +1,19 @@
 #include "catalogue/Configuration.h"
 
-#include "catalogue/ValeurSecondeBlocker.h"
+#include "catalogue/ValeursSecondeTable.h"
 #include "db/SqlError.h"
 #include "common/Messages.h"
 #include "common/PropsStore.h"
 #include "widgets/ColumnFit.h"
 #include "widgets/EditTable.h"
 #include "widgets/NumberDelegate.h"
+#include "widgets/RecordFooter.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
 
@@ -30,6 +29,7 @@ class LookupDelegate : public NumberDelegate {
                         const QModelIndex& index) const override {
     if (index.column() != Model->lookupColumn())
       return NumberDelegate::createEditor(parent, option, index);
+    if (!beginEdit(index)) return nullptr;
     auto* combo = new QComboBox(parent);
     combo->addItem(QString(), QVariant());
     for (const auto& [id, name] : Model->lookup()) combo->addItem(name, id);
@@ -66,14 +66,7 @@ QToolButton* navButton(QWidget* parent, const QString& text, const QString& hint
 TFConfiguration::TFConfiguration(QWidget* parent) : TFTemplate(parent) {
   setObjectName(QStringLiteral("FConfiguration"));
   setWindowTitle(QStringLiteral("Configuration"));
-  qValeursSeconde = new EditTable(screenDb(), QStringLiteral("valeursseconde"),
-                                  QStringLiteral("ORDER BY periode,iddiffuseur"), this);
-  qValeursSeconde->setReadOnlyFields({"idvaleurseconde", "created", "idimport", "coderubrique"});
-  qValeursSeconde->setCaption("idvaleurseconde", QStringLiteral("N°"));
-  qValeursSeconde->setCaption("periode", QStringLiteral("Période"));
-  qValeursSeconde->setCaption("iddiffuseur", QStringLiteral("Diffuseur"));
-  qValeursSeconde->setCaption("dep", QStringLiteral("DEP"));
-  qValeursSeconde->setCaption("drm", QStringLiteral("DRM"));
+  qValeursSeconde = new ValeursSecondeTable(screenDb(), this);
   cxGrid1DBTableView1 = new QTableView(this);
   cxGrid1DBTableView1->setObjectName(QStringLiteral("cxGrid1DBTableView1"));
   cxGrid1DBTableView1->setModel(qValeursSeconde);
@@ -96,6 +89,8 @@ TFConfiguration::TFConfiguration(QWidget* parent) : TFTemplate(parent) {
   bottom->addWidget(BCancel);
   bottom->addWidget(BSave);
   dxLayoutControl1->addWidget(cxGrid1DBTableView1, 1);
+  LStatus = makeGridStatus(this, qValeursSeconde);
+  dxLayoutControl1->addWidget(LStatus);
   dxLayoutControl1->addLayout(bottom);
 
   connect(BInsert, &QToolButton::clicked, this, &TFConfiguration::insertRow);
@@ -114,38 +109,13 @@ TFConfiguration::~TFConfiguration() {
 }
 
 void TFConfiguration::FormCreate() {
-  if (!qValeursSeconde->select()) ShowError(sqlErrorText(qValeursSeconde->lastError()));
-  QList<QPair<QVariant, QString>> choices;
-  QSqlQuery q(screenDb());
-  if (q.exec(QStringLiteral("SELECT iddiffuseur,nom FROM diffuseurs ORDER BY nom")))
-    while (q.next()) choices.append({q.value(0), q.value(1).toString()});
-  else
-    ShowError(sqlErrorText(q.lastError()));
-  qValeursSeconde->setLookup(QStringLiteral("iddiffuseur"), choices);
-  qValeursSeconde->setRefusalExplainer([this](const SqlRefusal& refusal) {
-    return valeurSecondeBlocker(screenDb(), refusal, pendingRows(), [this](const QVariant& id) {
-      for (const auto& [key, nom] : qValeursSeconde->lookup())
-        if (key == id) return nom;
-      return QStringLiteral("n° %1").arg(id.toString());
-    });
-  });
+  QString error;
+  if (!qValeursSeconde->open(&error)) ShowError(error);
   showFields(cxGrid1DBTableView1, qValeursSeconde,
              {"idvaleurseconde", "periode", "iddiffuseur", "dep", "drm"});
   postOnRowChange(cxGrid1DBTableView1, qValeursSeconde);
   Props1->setStorageName(PropsStore::settingsPrefix() + objectName());
   Props1->RestoreFrom();
-}
-
-std::vector<PendingValeurSeconde> TFConfiguration::pendingRows() const {
-  std::vector<PendingValeurSeconde> rows;
-  const auto value = [this](int row, const char* field) {
-    return qValeursSeconde->data(qValeursSeconde->index(row, qValeursSeconde->fieldIndex(field)),
-                                 Qt::EditRole);
-  };
-  for (int r = 0; r < qValeursSeconde->rowCount(); ++r)
-    if (qValeursSeconde->isDirtyRow(r))
-      rows.push_back({value(r, "idvaleurseconde"), value(r, "periode"), value(r, "iddiffuseur")});
-  return rows;
 }
 
 bool TFConfiguration::post() {

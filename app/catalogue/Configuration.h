@@ -2,15 +2,13 @@
 // "Configuration": the editor of the per-second values, one row per broadcaster and period with
 // its DEP and DRM amounts; each row is tied to a broadcaster chosen by name, which is what the
 // rights of the film screens join on.
+#include "catalogue/ValeursSecondeTable.h"
 #include "common/Template.h"
 
-#include <vector>
-
+class QLabel;
 class QPushButton;
 class QTableView;
 class QToolButton;
-class EditTable;
-struct PendingValeurSeconde;
 
 class TFConfiguration : public TFTemplate {
   Q_OBJECT
@@ -20,8 +18,9 @@ class TFConfiguration : public TFTemplate {
   ~TFConfiguration() override;
   QSize sizeHint() const override { return {793, 450}; }
 
-  EditTable* qValeursSeconde;
+  ValeursSecondeTable* qValeursSeconde;
   QTableView* cxGrid1DBTableView1;
+  QLabel* LStatus;
   QToolButton* BInsert;
   QToolButton* BDelete;
   QToolButton* BPost;
@@ -38,7 +37,5 @@ class TFConfiguration : public TFTemplate {
 
  private:
   void FormCreate();
-  // The rows waiting to be written, for the words of a refusal.
-  std::vector<PendingValeurSeconde> pendingRows() const;
   bool closing_ = false;
 };

@@ -1,10 +1,12 @@
 #include "catalogue/Diffuseurs.h"
 
 #include "catalogue/MergeBlocker.h"
+#include "common/FrenchText.h"
 #include "db/CatalogueLock.h"
 #include "db/SqlError.h"
 
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -21,6 +23,37 @@ QString placeholders(size_t count) {
 }
 void bindCandidates(QSqlQuery& q, const std::vector<int>& ids) {
   for (size_t i = 0; i < ids.size(); ++i) q.bindValue(QStringLiteral(":c%1").arg(i), ids[i]);
+}
+
+RecordWriter writer(const QSqlDatabase& db) {
+  return RecordWriter(db, QStringLiteral("diffuseurs"), QStringLiteral("iddiffuseur"),
+                      {QStringLiteral("ce diffuseur"), false, false});
+}
+
+// Under the catalogue's lock, before anything moves: the candidates that another user merged or
+// deleted since the list was read stop the merge.
+void requireCandidates(QSqlDatabase& db, const std::vector<int>& ids) {
+  QSqlQuery q(db);
+  q.setForwardOnly(true);
+  q.prepare(QStringLiteral("SELECT iddiffuseur FROM diffuseurs WHERE iddiffuseur IN (") +
+            placeholders(ids.size()) + QLatin1Char(')'));
+  bindCandidates(q, ids);
+  run(q);
+  QSet<int> found;
+  while (q.next()) found.insert(q.value(0).toInt());
+  QStringList gone;
+  for (int id : ids)
+    if (!found.contains(id)) gone << QStringLiteral("n° %1").arg(id);
+  if (gone.isEmpty()) return;
+  throw RecordGoneError(
+      (gone.size() == 1
+           ? QStringLiteral("Le diffuseur %1 n'existe plus : un autre utilisateur l'a déjà "
+                            "fusionné ou supprimé.")
+           : QStringLiteral("Les diffuseurs %1 n'existent plus : un autre utilisateur les a déjà "
+                            "fusionnés ou supprimés."))
+          .arg(frenchList(gone)) +
+      QStringLiteral(" La fusion n'a rien changé ; la liste des diffuseurs est relue : "
+                     "sélectionnez de nouveau ceux à fusionner."));
 }
 }  // namespace
 
@@ -41,21 +74,25 @@ void Diffuseurs::list(RowsModel& model) {
   model.load(q);
 }
 
-int Diffuseurs::insert() {
-  refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral("INSERT INTO diffuseurs DEFAULT VALUES RETURNING iddiffuseur"));
-  run(q);
-  q.next();
-  return q.value(0).toInt();
+int Diffuseurs::create(const QString& nom) {
+  if (nom.trimmed().isEmpty())
+    throw MessageError(QStringLiteral(
+        "Donnez un nom au diffuseur avant de l'enregistrer, ou fermez la fiche avec « Annuler » : "
+        "rien n'a été enregistré."));
+  const QSqlRecord row =
+      writer(db_).insert({{QStringLiteral("nom"), nom}}, {QStringLiteral("iddiffuseur")});
+  return row.value(0).toInt();
 }
 
-void Diffuseurs::remove(int idDiffuseur) {
-  refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral("DELETE FROM diffuseurs WHERE iddiffuseur=:iddiffuseur"));
-  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
-  run(q);
+void Diffuseurs::remove(const RowsModel& list, int row) {
+  std::vector<RecordField> fields;
+  for (const GridColumn& c : list.columns()) {
+    const QVariant v = list.value(row, c.field);
+    fields.push_back({c.field, c.caption, v, v});
+  }
+  RecordWriter w(db_, QStringLiteral("diffuseurs"), QStringLiteral("iddiffuseur"),
+                 {QStringLiteral("ce diffuseur"), false, true});
+  w.remove(list.value(row, QStringLiteral("iddiffuseur")), fields);
 }
 
 void Diffuseurs::candidates(const std::vector<int>& ids, RowsModel& model) {
@@ -78,6 +115,7 @@ void Diffuseurs::merge(int keep, const std::vector<int>& ids, const CatalogueWai
   try {
     if (!lockCatalogue(db_, waiting))
       throw MessageError(QStringLiteral("fusion abandonnée, rien n'a changé"));
+    requireCandidates(db_, ids);
     const QString in = placeholders(ids.size());
     const QString statements[] = {
         QStringLiteral("UPDATE libellesdiffuseurs SET iddiffuseur=:newid WHERE iddiffuseur IN (") +
@@ -104,65 +142,36 @@ void Diffuseurs::merge(int keep, const std::vector<int>& ids, const CatalogueWai
   }
 }
 
-bool Diffuseurs::load(int idDiffuseur, QString& nom) {
+DiffuseurValues Diffuseurs::load(int idDiffuseur) {
   QSqlQuery q(db_);
   q.prepare(
       QStringLiteral("SELECT iddiffuseur,nom FROM diffuseurs WHERE iddiffuseur=:iddiffuseur"));
   q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
   run(q);
-  if (!q.next()) return false;
-  nom = q.value(1).toString();
-  return true;
+  DiffuseurValues v;
+  v.iddiffuseur = idDiffuseur;
+  if (!q.next()) return v;
+  v.found = true;
+  v.nom = q.value(1).toString();
+  v.row = q.record();
+  return v;
 }
 
-void Diffuseurs::saveName(int idDiffuseur, const QString& nom) {
+void Diffuseurs::saveName(DiffuseurValues& read, const QString& nom, const RecordWait& waiting) {
+  RecordWriter w = writer(db_);
   refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral("UPDATE diffuseurs SET nom=:nom WHERE iddiffuseur=:iddiffuseur"));
-  q.bindValue(QStringLiteral(":nom"), nom);
-  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
-  run(q);
-}
-
-std::vector<Diffuseurs::Label> Diffuseurs::labels(int idDiffuseur) {
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral(
-      "SELECT idlibellediffuseur,libelle FROM libellesdiffuseurs WHERE iddiffuseur=:iddiffuseur "
-      "ORDER BY idlibellediffuseur"));
-  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
-  run(q);
-  std::vector<Label> out;
-  while (q.next()) out.push_back({q.value(0).toInt(), q.value(1).toString()});
-  return out;
-}
-
-int Diffuseurs::addLabel(int idDiffuseur, const QString& libelle) {
-  refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral(
-      "INSERT INTO libellesdiffuseurs (iddiffuseur, libelle) VALUES (:iddiffuseur, :libelle) "
-      "RETURNING idlibellediffuseur"));
-  q.bindValue(QStringLiteral(":iddiffuseur"), idDiffuseur);
-  q.bindValue(QStringLiteral(":libelle"), libelle);
-  run(q);
-  q.next();
-  return q.value(0).toInt();
-}
-
-void Diffuseurs::setLabel(int idLabel, const QString& libelle) {
-  refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral(
-      "UPDATE libellesdiffuseurs SET libelle=:libelle WHERE idlibellediffuseur=:id"));
-  q.bindValue(QStringLiteral(":libelle"), libelle);
-  q.bindValue(QStringLiteral(":id"), idLabel);
-  run(q);
-}
-
-void Diffuseurs::removeLabel(int idLabel) {
-  refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(QStringLiteral("DELETE FROM libellesdiffuseurs WHERE idlibellediffuseur=:id"));
-  q.bindValue(QStringLiteral(":id"), idLabel);
-  run(q);
+  if (!read.found) throw RecordGoneError(w.goneText(false));
+  const auto valuesOf = [&read](const QSqlRecord& row) {
+    read.nom = row.value(QStringLiteral("nom")).toString();
+    read.row = row;
+  };
+  try {
+    valuesOf(w.update(
+        read.iddiffuseur,
+        {windowField(read.row, QStringLiteral("nom"), QStringLiteral("Nom"), read.nom, nom)},
+        waiting));
+  } catch (const RecordChangedError& e) {
+    valuesOf(e.current());
+    throw;
+  }
 }

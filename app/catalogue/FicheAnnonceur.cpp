@@ -47,6 +47,7 @@ TFFicheAnnonceur::TFFicheAnnonceur(QWidget* parent, int AIdAnnonceur)
 
   RecordFooter footer = makeRecordFooter(this);
   LIdAnnonceur = footer.id;
+  LStatus = footer.status;
   BCancel = footer.BCancel;
   BSave = footer.BSave;
   dxLayoutControl1->addLayout(footer.layout);
@@ -79,16 +80,37 @@ void TFFicheAnnonceur::VFilmsAnnonceurDblClick() {
   const int row = VFilmsAnnonceur->focusedRow();
   if (VFilmsAnnonceur->model()->rowCount() == 0 || row < 0) return;
   const int id = VFilmsAnnonceur->model()->value(row, QStringLiteral("idfilm")).toInt();
-  addScreen(new TFFicheFilm(nullptr, id, 0, 999));
+  auto* film = new TFFicheFilm(nullptr, id, 0, 999);
+  connect(film, &TFFicheFilm::saved, this, &TFFicheAnnonceur::readFilms);
+  addScreen(film, this);
+}
+
+void TFFicheAnnonceur::readFilms() {
+  try {
+    VFilmsAnnonceur->reloadKeeping({QStringLiteral("idfilm")}, [this] {
+      record_.films(IdAnnonceur, *VFilmsAnnonceur->model());
+    });
+  } catch (const std::exception& e) {
+    ShowError(exceptionText(e));
+  }
 }
 
 void TFFicheAnnonceur::BSaveClick() {
-  saveRecordAndClose(this, modified_, [this] {
-    AnnonceurValues v = values_;
-    v.nom = ENom->text();
-    v.observe = CBObserve->isChecked();
-    if (values_.found) record_.save(v);
-    values_ = v;
+  saveRecordAndClose(this, LStatus, modified_, [this](const RecordWait& waiting) {
+    const AnnonceurValues read = values_;
+    AnnonceurValues wanted = values_;
+    wanted.nom = ENom->text();
+    wanted.observe = CBObserve->isChecked();
+    try {
+      record_.save(values_, wanted, waiting);
+    } catch (const RecordChangedError&) {
+      // What the user left as it was shows what the base holds now; their changes stay.
+      if (wanted.nom == read.nom) ENom->setText(values_.nom);
+      if (wanted.observe == read.observe) CBObserve->setChecked(values_.observe);
+      ENomOriginal->setText(values_.nomoriginal);
+      throw;
+    }
+    emit saved(IdAnnonceur);
   });
 }
 

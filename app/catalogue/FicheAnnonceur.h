@@ -25,6 +25,7 @@ class TFFicheAnnonceur : public TFTemplate {
   QCheckBox* CBObserve;
   GridView* VFilmsAnnonceur;
   QLabel* LIdAnnonceur;
+  QLabel* LStatus;
   QPushButton* BCancel;
   QPushButton* BSave;
 
@@ -33,8 +34,13 @@ class TFFicheAnnonceur : public TFTemplate {
   void BCancelClick();
   void VFilmsAnnonceurDblClick();
 
+ signals:
+  // The advertiser was written: the window that opened this one reads it again.
+  void saved(int idAnnonceur);
+
  private:
   void FormCreate();
+  void readFilms();
   AnnonceurRecord record_;
   AnnonceurValues values_;
   bool modified_ = false;

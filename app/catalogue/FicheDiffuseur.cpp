@@ -3,18 +3,20 @@
 #include "ImpException.h"
 #include "common/Messages.h"
 #include "common/PropsStore.h"
+#include "db/SqlError.h"
 #include "widgets/ColumnFit.h"
+#include "widgets/ColumnSize.h"
+#include "widgets/EditTable.h"
+#include "widgets/NumberDelegate.h"
 #include "widgets/RecordFooter.h"
 #include "widgets/ScreenSupport.h"
-#include "widgets/ColumnSize.h"
-#include "widgets/NumberDelegate.h"
 
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 TFFicheDiffuseur::TFFicheDiffuseur(QWidget* parent, int AIdDiffuseur)
@@ -28,23 +30,37 @@ TFFicheDiffuseur::TFFicheDiffuseur(QWidget* parent, int AIdDiffuseur)
   auto* general = new QWidget(lgTabs);
   auto* form = new QFormLayout(general);
   ENom = new QLineEdit(general);
+  ENom->setObjectName(QStringLiteral("ENom"));
   limitToColumn(ENom, QStringLiteral("diffuseurs"), QStringLiteral("nom"));
   form->addRow(QStringLiteral("Nom"), ENom);
   lgTabs->addTab(general, QStringLiteral("Généralités"));
 
   auto* labels = new QWidget(lgTabs);
   auto* labelsLayout = new QVBoxLayout(labels);
-  GLibelles = new QTableWidget(0, 1, labels);
+  qLibellesDiffuseur = new EditTable(screenDb(), QStringLiteral("libellesdiffuseurs"),
+                                     QStringLiteral("ORDER BY idlibellediffuseur"), this);
+  qLibellesDiffuseur->setNoun({QStringLiteral("ce libellé"), false, true});
+  qLibellesDiffuseur->setReadOnlyFields({"idlibellediffuseur", "created", "iddiffuseur"});
+  qLibellesDiffuseur->setCaption(QStringLiteral("libelle"), QStringLiteral("Libellé"));
+  qLibellesDiffuseur->setRequiredText(
+      QStringLiteral("libelle"),
+      QStringLiteral("Un libellé vide ne désigne aucun diffuseur : saisissez-le, ou supprimez la "
+                     "ligne."));
+  // A new broadcaster's labels wait for it to be saved.
+  qLibellesDiffuseur->setParentRow(QStringLiteral("iddiffuseur"),
+                                   IdDiffuseur == kNew ? QVariant() : QVariant(IdDiffuseur));
+  GLibelles = new QTableView(labels);
   GLibelles->setObjectName(QStringLiteral("GLibelles"));
-  GLibelles->setHorizontalHeaderLabels({QStringLiteral("Libellé")});
-  auto* labelEditor = new NumberDelegate(GLibelles);
-  labelEditor->setTextSize(
-      0, columnSize(screenDb(), QStringLiteral("libellesdiffuseurs"), QStringLiteral("libelle")));
-  GLibelles->setItemDelegate(labelEditor);
-  new ColumnFit(GLibelles);
+  GLibelles->setModel(qLibellesDiffuseur);
+  GLibelles->setItemDelegate(new NumberDelegate(GLibelles));
+  GLibelles->setSelectionMode(QAbstractItemView::SingleSelection);
   GLibelles->verticalHeader()->hide();
+  showFields(GLibelles, qLibellesDiffuseur, {QStringLiteral("libelle")});
+  new ColumnFit(GLibelles);
   BAddLibelle = new QPushButton(QStringLiteral("Ajouter un libellé"), labels);
+  BAddLibelle->setObjectName(QStringLiteral("BAddLibelle"));
   BDeleteLibelle = new QPushButton(QStringLiteral("Supprimer le libellé"), labels);
+  BDeleteLibelle->setObjectName(QStringLiteral("BDeleteLibelle"));
   auto* labelButtons = new QHBoxLayout;
   labelButtons->addWidget(BAddLibelle);
   labelButtons->addWidget(BDeleteLibelle);
@@ -56,13 +72,15 @@ TFFicheDiffuseur::TFFicheDiffuseur(QWidget* parent, int AIdDiffuseur)
 
   RecordFooter footer = makeRecordFooter(this);
   LIdDiffuseur = footer.id;
+  LStatus = footer.status;
   BCancel = footer.BCancel;
   BSave = footer.BSave;
   dxLayoutControl1->addLayout(footer.layout);
+  qLibellesDiffuseur->setWaiting(statusWait(LStatus));
+  postOnRowChange(GLibelles, qLibellesDiffuseur);
 
   connect(ENom, &QLineEdit::textEdited, this, [this] { modified_ = true; });
-  connect(GLibelles, &QTableWidget::itemChanged, this, &TFFicheDiffuseur::labelChanged);
-  connect(BAddLibelle, &QPushButton::clicked, this, [this] { addLabel(QString()); });
+  connect(BAddLibelle, &QPushButton::clicked, this, &TFFicheDiffuseur::addLabel);
   connect(BDeleteLibelle, &QPushButton::clicked, this, &TFFicheDiffuseur::deleteFocusedLabel);
   connect(BSave, &QPushButton::clicked, this, &TFFicheDiffuseur::BSaveClick);
   connect(BCancel, &QPushButton::clicked, this, &TFFicheDiffuseur::BCancelClick);
@@ -70,71 +88,92 @@ TFFicheDiffuseur::TFFicheDiffuseur(QWidget* parent, int AIdDiffuseur)
 }
 
 void TFFicheDiffuseur::FormCreate() {
+  if (IdDiffuseur == kNew) return;
   LIdDiffuseur->setText(QString::number(IdDiffuseur));
   try {
-    QString nom;
-    found_ = data_.load(IdDiffuseur, nom);
-    ENom->setText(nom);
-    loadLabels();
+    values_ = data_.load(IdDiffuseur);
+    ENom->setText(values_.nom);
   } catch (const std::exception& e) {
     ShowError(exceptionText(e));
   }
-  BAddLibelle->setEnabled(found_);
-  BDeleteLibelle->setEnabled(found_);
+  if (!qLibellesDiffuseur->select()) ShowError(sqlErrorText(qLibellesDiffuseur->lastError()));
+  BAddLibelle->setEnabled(values_.found);
+  BDeleteLibelle->setEnabled(values_.found);
 }
 
-void TFFicheDiffuseur::loadLabels() {
-  loading_ = true;
-  GLibelles->setRowCount(0);
-  for (const Diffuseurs::Label& l : data_.labels(IdDiffuseur)) {
-    const int row = GLibelles->rowCount();
-    GLibelles->insertRow(row);
-    auto* item = new QTableWidgetItem(l.libelle);
-    item->setData(Qt::UserRole, l.id);
-    GLibelles->setItem(row, 0, item);
-  }
-  loading_ = false;
+bool TFFicheDiffuseur::editing() const {
+  return modified_ || qLibellesDiffuseur->editing();
 }
 
-void TFFicheDiffuseur::labelChanged(QTableWidgetItem* item) {
-  if (loading_) return;
-  try {
-    data_.setLabel(item->data(Qt::UserRole).toInt(), item->text());
-  } catch (const std::exception& e) {
-    ShowError(exceptionText(e));
+void TFFicheDiffuseur::addLabel() {
+  QString error;
+  if (!qLibellesDiffuseur->appendRow(&error)) {
+    ShowError(error);
+    return;
   }
-}
-
-void TFFicheDiffuseur::addLabel(const QString& libelle) {
-  if (!found_) return;
-  try {
-    data_.addLabel(IdDiffuseur, libelle);
-    loadLabels();
-    GLibelles->setCurrentCell(GLibelles->rowCount() - 1, 0);
-  } catch (const std::exception& e) {
-    ShowError(exceptionText(e));
-  }
+  const QModelIndex cell = qLibellesDiffuseur->index(qLibellesDiffuseur->rowCount() - 1,
+                                                     qLibellesDiffuseur->fieldIndex("libelle"));
+  lgTabs->setCurrentWidget(GLibelles->parentWidget());
+  GLibelles->setCurrentIndex(cell);
+  // The keys go to the new label, not to the button (a space would add one more).
+  GLibelles->setFocus();
+  GLibelles->edit(cell);
 }
 
 void TFFicheDiffuseur::deleteFocusedLabel() {
-  QTableWidgetItem* item = GLibelles->currentItem();
-  if (!item) return;
+  const QModelIndex current = GLibelles->currentIndex();
+  if (!current.isValid()) return;
   if (!Confirm(QStringLiteral("Supprimer l'enregistrement ?"))) return;
-  try {
-    data_.removeLabel(item->data(Qt::UserRole).toInt());
-    loadLabels();
-  } catch (const std::exception& e) {
-    ShowError(exceptionText(e));
-  }
+  qLibellesDiffuseur->removeRow(current.row());
+  if (postLabels()) return;
+  qLibellesDiffuseur->cancel();
+}
+
+bool TFFicheDiffuseur::postLabels() {
+  QString error;
+  if (!qLibellesDiffuseur->editing() || qLibellesDiffuseur->post(&error)) return true;
+  ShowError(error);
+  return false;
 }
 
 void TFFicheDiffuseur::BSaveClick() {
-  saveRecordAndClose(this, modified_, [this] {
-    if (found_) data_.saveName(IdDiffuseur, ENom->text());
-  });
+  if (IdDiffuseur != kNew) {
+    if (!postLabels()) return;
+    saveRecordAndClose(this, LStatus, modified_, [this](const RecordWait& waiting) {
+      const DiffuseurValues read = values_;
+      const QString wanted = ENom->text();
+      try {
+        data_.saveName(values_, wanted, waiting);
+      } catch (const RecordChangedError&) {
+        if (wanted == read.nom) ENom->setText(values_.nom);
+        throw;
+      }
+      emit saved(IdDiffuseur);
+    });
+    return;
+  }
+  // Nothing of a new broadcaster exists before this: its name first, then its labels.
+  if (editing()) {
+    try {
+      WaitCursor wait;
+      IdDiffuseur = data_.create(ENom->text());
+      values_ = data_.load(IdDiffuseur);
+    } catch (const std::exception& e) {
+      ShowError(exceptionText(e));
+      return;
+    }
+    modified_ = false;
+    LIdDiffuseur->setText(QString::number(IdDiffuseur));
+    qLibellesDiffuseur->setParentRow(QStringLiteral("iddiffuseur"), IdDiffuseur);
+    emit saved(IdDiffuseur);
+    // A label refused now stays in the window, which holds the broadcaster just written.
+    if (!postLabels()) return;
+  }
+  closeScreen(this);
 }
 
 void TFFicheDiffuseur::BCancelClick() {
+  qLibellesDiffuseur->cancel();
   modified_ = false;
   closeScreen(this);
 }

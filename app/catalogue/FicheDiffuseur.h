@@ -1,47 +1,56 @@
 #pragma once
 // "Fiche diffuseur": one broadcaster's name and its label variants (the names the SACEM
-// statements use for it).
+// statements use for it). The name is written by "Enregistrer"; a label is written when its row
+// is posted (on leaving it, or by "Enregistrer"), and "Annuler" drops what was not posted.
 #include "catalogue/Diffuseurs.h"
 #include "common/Template.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
-class QTableWidgetItem;
+class QTableView;
 class QTabWidget;
+class EditTable;
 
 class TFFicheDiffuseur : public TFTemplate {
   Q_OBJECT
 
  public:
-  // The broadcaster is named by its id, bound as a parameter of the record's query.
+  // The broadcaster is named by its id, bound as a parameter of the record's query; kNew opens a
+  // broadcaster that exists only once it is saved with a name.
   TFFicheDiffuseur(QWidget* parent, int AIdDiffuseur);
+  static constexpr int kNew = 0;
   QSize sizeHint() const override { return {560, 380}; }
 
   int IdDiffuseur;
   QTabWidget* lgTabs;
   QLineEdit* ENom;
-  QTableWidget* GLibelles;
+  EditTable* qLibellesDiffuseur;
+  QTableView* GLibelles;
   QPushButton* BAddLibelle;
   QPushButton* BDeleteLibelle;
   QLabel* LIdDiffuseur;
+  QLabel* LStatus;
   QPushButton* BCancel;
   QPushButton* BSave;
 
-  bool editing() const { return modified_; }
+  // A change of the name or of a label waits for "Enregistrer".
+  bool editing() const;
   void BSaveClick();
   void BCancelClick();
-  // A label is written as soon as it is changed, added or removed.
-  void addLabel(const QString& libelle);
+  // A new row at the end of the labels, its editor open for the user to type into.
+  void addLabel();
   void deleteFocusedLabel();
+
+ signals:
+  // The broadcaster was written (created, when it was new): the list that opened it reads it
+  // again.
+  void saved(int idDiffuseur);
 
  private:
   void FormCreate();
-  void loadLabels();
-  void labelChanged(QTableWidgetItem* item);
+  bool postLabels();
   Diffuseurs data_;
-  bool found_ = false;
+  DiffuseurValues values_;
   bool modified_ = false;
-  bool loading_ = false;
 };

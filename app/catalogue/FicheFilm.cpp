@@ -63,6 +63,7 @@ TFFicheFilm::TFFicheFilm(QWidget* parent, int AIdFilm, int Aperiodemin, int Aper
 
   RecordFooter footer = makeRecordFooter(this);
   LIdFilm = footer.id;
+  LStatus = footer.status;
   BCancel = footer.BCancel;
   BSave = footer.BSave;
   LPeriodes = new QLabel(this);
@@ -95,15 +96,29 @@ void TFFicheFilm::FormCreate() {
   lgTabs->setCurrentIndex(0);
 }
 
+FilmValues TFFicheFilm::shownValues() const {
+  FilmValues v = values_;
+  v.titresacem = ETitreSacem->text();
+  v.documented = CBDocumente->isChecked();
+  v.documentesacem = CBDocumenteSacem->isChecked();
+  return v;
+}
+
 void TFFicheFilm::BSaveClick() {
-  saveRecordAndClose(this, modified_, [this] {
-    FilmValues v = values_;
-    v.titresacem = ETitreSacem->text();
-    v.documented = CBDocumente->isChecked();
-    v.documentesacem = CBDocumenteSacem->isChecked();
-    // A film that no row names has nothing to write back.
-    if (values_.found) record_.save(v);
-    values_ = v;
+  saveRecordAndClose(this, LStatus, modified_, [this](const RecordWait& waiting) {
+    const FilmValues read = values_;
+    const FilmValues wanted = shownValues();
+    try {
+      record_.save(values_, wanted, waiting);
+    } catch (const RecordChangedError&) {
+      // What the user left as it was shows what the base holds now; their changes stay.
+      if (wanted.titresacem == read.titresacem) ETitreSacem->setText(values_.titresacem);
+      if (wanted.documented == read.documented) CBDocumente->setChecked(values_.documented);
+      if (wanted.documentesacem == read.documentesacem)
+        CBDocumenteSacem->setChecked(values_.documentesacem);
+      throw;
+    }
+    emit saved(IdFilm);
   });
 }
 

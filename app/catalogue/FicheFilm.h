@@ -33,6 +33,7 @@ class TFFicheFilm : public TFTemplate {
   GridView* GDiffusions;
   QLabel* LPeriodes;
   QLabel* LIdFilm;
+  QLabel* LStatus;
   QPushButton* BCancel;
   QPushButton* BSave;
 
@@ -41,8 +42,13 @@ class TFFicheFilm : public TFTemplate {
   void BSaveClick();
   void BCancelClick();
 
+ signals:
+  // The film was written: the window that opened this one reads it again.
+  void saved(int idFilm);
+
  private:
   void FormCreate();
+  FilmValues shownValues() const;
   FilmRecord record_;
   FilmValues values_;
   bool modified_ = false;

@@ -5,6 +5,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 std::vector<GridColumn> filmBroadcastColumns() {
   using K = GridColumn;
@@ -21,6 +22,25 @@ std::vector<GridColumn> filmBroadcastColumns() {
   };
 }
 
+namespace {
+FilmValues valuesOf(int idFilm, const QSqlRecord& row) {
+  FilmValues v;
+  v.idfilm = idFilm;
+  v.found = true;
+  v.titresacem = row.value(QStringLiteral("titresacem")).toString();
+  v.duree = row.value(QStringLiteral("duree"));
+  v.documented = row.value(QStringLiteral("documented")).toBool();
+  v.documentesacem = row.value(QStringLiteral("documentesacem")).toBool();
+  v.row = row;
+  return v;
+}
+
+RecordWriter filmWriter(const QSqlDatabase& db) {
+  return RecordWriter(db, QStringLiteral("films"), QStringLiteral("idfilm"),
+                      {QStringLiteral("ce film"), false, false});
+}
+}  // namespace
+
 FilmValues FilmRecord::load(int idFilm) {
   QSqlQuery q(db_);
   q.prepare(
@@ -28,15 +48,12 @@ FilmValues FilmRecord::load(int idFilm) {
                      "WHERE idfilm=:idfilm"));
   q.bindValue(QStringLiteral(":idfilm"), idFilm);
   if (!q.exec()) throwSqlError(q.lastError());
-  FilmValues v;
-  v.idfilm = idFilm;
-  if (!q.next()) return v;
-  v.found = true;
-  v.titresacem = q.value(1).toString();
-  v.duree = q.value(2);
-  v.documented = q.value(3).toBool();
-  v.documentesacem = q.value(4).toBool();
-  return v;
+  if (!q.next()) {
+    FilmValues v;
+    v.idfilm = idFilm;
+    return v;
+  }
+  return valuesOf(idFilm, q.record());
 }
 
 QStringList FilmRecord::sacemCodes(int idFilm) {
@@ -75,15 +92,24 @@ void FilmRecord::broadcasts(int idFilm, int periodeMin, int periodeMax, RowsMode
   model.load(q);
 }
 
-void FilmRecord::save(const FilmValues& v) {
+void FilmRecord::save(FilmValues& read, const FilmValues& wanted, const RecordWait& waiting) {
+  RecordWriter writer = filmWriter(db_);
   refuseWritesDuringRun(db_);
-  QSqlQuery q(db_);
-  q.prepare(
-      QStringLiteral("UPDATE films SET titresacem=:titresacem, documented=:documented, "
-                     "documentesacem=:documentesacem WHERE idfilm=:idfilm"));
-  q.bindValue(QStringLiteral(":titresacem"), v.titresacem);
-  q.bindValue(QStringLiteral(":documented"), v.documented);
-  q.bindValue(QStringLiteral(":documentesacem"), v.documentesacem);
-  q.bindValue(QStringLiteral(":idfilm"), v.idfilm);
-  if (!q.exec()) throwSqlError(q.lastError());
+  if (!read.found) throw RecordGoneError(writer.goneText(false));
+  const std::vector<RecordField> fields = {
+      windowField(read.row, QStringLiteral("titresacem"), QStringLiteral("Titre SACEM"),
+                  read.titresacem, wanted.titresacem),
+      windowField(read.row, QStringLiteral("duree"), QStringLiteral("Durée"), read.duree,
+                  read.duree),
+      windowField(read.row, QStringLiteral("documented"), QStringLiteral("Documenté"),
+                  read.documented, wanted.documented),
+      windowField(read.row, QStringLiteral("documentesacem"), QStringLiteral("Documenté SACEM"),
+                  read.documentesacem, wanted.documentesacem),
+  };
+  try {
+    read = valuesOf(read.idfilm, writer.update(read.idfilm, fields, waiting));
+  } catch (const RecordChangedError& e) {
+    read = valuesOf(read.idfilm, e.current());
+    throw;
+  }
 }

@@ -6,6 +6,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 QString documentedCondition(FilmCriteria::YesNoAny t, const QString& column) {
@@ -66,7 +68,10 @@ FilmSearch::Query FilmSearch::query(const FilmCriteria& c) {
           "\nGROUP BY f.idfilm, cf.codefilm, f.created, a.nom, f.titresacem, duree, "
           "documented, documentesacem, di.titreproduitdiffuseur, di.titrefilmdiffuseur, "
           "du.nom, di.periode\n"
-          "ORDER BY annonceur,titresacem");
+          // The broadcaster and the period, then what else tells two rows apart, so that one
+          // search always lists its rows in one order.
+          "ORDER BY annonceur,titresacem,nomdiffuseur,di.periode,f.idfilm,"
+          "di.titreproduitdiffuseur,di.titrefilmdiffuseur");
   return out;
 }
 
@@ -81,15 +86,19 @@ void FilmSearch::run(const FilmCriteria& c, RowsModel& model) {
   model.load(q);
 }
 
-void FilmSearch::markDocumented(const std::vector<int>& idFilms) {
+std::vector<int> FilmSearch::markDocumented(const std::vector<int>& idFilms) {
   refuseWritesDuringRun(db_);
   QSqlQuery q(db_);
   if (!q.prepare(QStringLiteral("UPDATE films SET documented=TRUE WHERE idfilm=:idfilm")))
     throwSqlError(q.lastError());
+  std::vector<int> gone;
   for (int id : idFilms) {
     q.bindValue(QStringLiteral(":idfilm"), id);
     if (!q.exec()) throwSqlError(q.lastError());
+    if (q.numRowsAffected() == 0 && std::find(gone.begin(), gone.end(), id) == gone.end())
+      gone.push_back(id);
   }
+  return gone;
 }
 
 std::vector<std::pair<int, QString>> FilmSearch::advertisers() {

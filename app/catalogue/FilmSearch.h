@@ -38,8 +38,9 @@ class FilmSearch {
   // raised (MessageError with the server's text).
   void run(const FilmCriteria& c, RowsModel& model);
   // Sets documented on each film, one statement each, in the order given. An error stops the
-  // marking (the films already marked stay so) and is raised.
-  void markDocumented(const std::vector<int>& idFilms);
+  // marking (the films already marked stay so) and is raised. Returns the films that no row names
+  // any more (another user deleted them since the search), each once.
+  std::vector<int> markDocumented(const std::vector<int>& idFilms);
   // Every advertiser, ordered by name: (idannonceur, nom).
   std::vector<std::pair<int, QString>> advertisers();
 

@@ -1,5 +1,6 @@
 #include "catalogue/ListeAnnonceurs.h"
 
+#include "ImpException.h"
 #include "catalogue/FicheAnnonceur.h"
 #include "db/SqlError.h"
 #include "common/Messages.h"
@@ -8,6 +9,7 @@
 #include "widgets/ColumnFit.h"
 #include "widgets/EditTable.h"
 #include "widgets/NumberDelegate.h"
+#include "widgets/RecordFooter.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QHeaderView>
@@ -29,6 +31,7 @@ TFListeAnnonceurs::TFListeAnnonceurs(QWidget* parent) : QWidget(parent) {
   qAnnonceurs->setCaption("nomoriginal", QStringLiteral("Nom original"));
   qAnnonceurs->setCaption("created", QStringLiteral("Créé"));
   qAnnonceurs->setCaption("idimport", QStringLiteral("N° import"));
+  qAnnonceurs->setNoun({QStringLiteral("cet annonceur"), false, true});
   VAnnonceurs = new QTableView(this);
   VAnnonceurs->setObjectName(QStringLiteral("VAnnonceurs"));
   VAnnonceurs->setModel(qAnnonceurs);
@@ -43,6 +46,8 @@ TFListeAnnonceurs::TFListeAnnonceurs(QWidget* parent) : QWidget(parent) {
   VAnnonceurs->installEventFilter(this);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(VAnnonceurs);
+  LStatus = makeGridStatus(this, qAnnonceurs);
+  layout->addWidget(LStatus);
   connect(VAnnonceurs, &QAbstractItemView::doubleClicked, this, [this] { VAnnonceursDblClick(); });
   Props1 = new PropsStore(this);
   FormCreate();
@@ -74,7 +79,15 @@ void TFListeAnnonceurs::VAnnonceursDblClick() {
   const QVariant id = qAnnonceurs->data(
       qAnnonceurs->index(current.row(), qAnnonceurs->fieldIndex("idannonceur")), Qt::EditRole);
   if (id.isNull()) return;  // a row not written yet has no record
-  addScreen(new TFFicheAnnonceur(nullptr, id.toInt()));
+  auto* record = new TFFicheAnnonceur(nullptr, id.toInt());
+  connect(record, &TFFicheAnnonceur::saved, this, [this](int idAnnonceur) {
+    try {
+      qAnnonceurs->reread(idAnnonceur);
+    } catch (const std::exception& e) {
+      ShowError(exceptionText(e));
+    }
+  });
+  addScreen(record, this);
 }
 
 void TFListeAnnonceurs::insertRow() {

@@ -3,6 +3,7 @@
 // place and written when the row is left; Insert adds a row, Delete removes one after asking.
 #include <QWidget>
 
+class QLabel;
 class QTableView;
 class EditTable;
 class PropsStore;
@@ -17,6 +18,7 @@ class TFListeAnnonceurs : public QWidget {
 
   EditTable* qAnnonceurs;
   QTableView* VAnnonceurs;
+  QLabel* LStatus;
   PropsStore* Props1;
 
   void VAnnonceursDblClick();

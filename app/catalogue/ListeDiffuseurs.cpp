@@ -69,17 +69,23 @@ TFListeDiffuseurs::TFListeDiffuseurs(QWidget* parent) : QWidget(parent), data_(s
 
 void TFListeDiffuseurs::refresh() {
   try {
-    data_.list(*VDiffuseurs->model());
+    VDiffuseurs->reloadKeeping({QStringLiteral("iddiffuseur")},
+                               [this] { data_.list(*VDiffuseurs->model()); });
   } catch (const std::exception& e) {
     ShowError(exceptionText(e));
   }
 }
 
+void TFListeDiffuseurs::openRecord(int idDiffuseur) {
+  auto* record = new TFFicheDiffuseur(nullptr, idDiffuseur);
+  connect(record, &TFFicheDiffuseur::saved, this, &TFListeDiffuseurs::refresh);
+  addScreen(record, this);
+}
+
 void TFListeDiffuseurs::VDiffuseursDblClick() {
   const int row = VDiffuseurs->focusedRow();
   if (row < 0) return;
-  const int id = VDiffuseurs->model()->value(row, QStringLiteral("iddiffuseur")).toInt();
-  addScreen(new TFFicheDiffuseur(nullptr, id));
+  openRecord(VDiffuseurs->model()->value(row, QStringLiteral("iddiffuseur")).toInt());
 }
 
 void TFListeDiffuseurs::VDiffuseursNavigatorButtonsButtonClick(int index) {
@@ -99,13 +105,8 @@ void TFListeDiffuseurs::VDiffuseursNavigatorButtonsButtonClick(int index) {
 }
 
 void TFListeDiffuseurs::insertDiffuseur() {
-  try {
-    const int id = data_.insert();
-    refresh();
-    addScreen(new TFFicheDiffuseur(nullptr, id));
-  } catch (const std::exception& e) {
-    ShowError(exceptionText(e));
-  }
+  // Written only when the record is saved with a name.
+  openRecord(TFFicheDiffuseur::kNew);
 }
 
 void TFListeDiffuseurs::deleteFocused() {
@@ -113,7 +114,8 @@ void TFListeDiffuseurs::deleteFocused() {
   if (row < 0) return;
   if (!Confirm(QStringLiteral("Supprimer l'enregistrement ?"))) return;
   try {
-    data_.remove(VDiffuseurs->model()->value(row, QStringLiteral("iddiffuseur")).toInt());
+    WaitCursor wait;
+    data_.remove(*VDiffuseurs->model(), row);
   } catch (const std::exception& e) {
     ShowError(exceptionText(e));
   }
@@ -156,6 +158,11 @@ void TFListeDiffuseurs::merge() {
   try {
     WaitCursor wait;
     data_.merge(keep, ids, waiting);
+  } catch (const RecordGoneError& e) {
+    // The list still shows what another user merged away.
+    ShowError(QStringLiteral("Erreur: ") + e.message());
+    refresh();
+    return;
   } catch (const std::exception& e) {
     ShowError(QStringLiteral("Erreur: ") + exceptionText(e));
     return;

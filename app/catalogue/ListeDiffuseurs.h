@@ -31,7 +31,7 @@ class TFListeDiffuseurs : public QWidget {
 
   void VDiffuseursDblClick();
   void VDiffuseursNavigatorButtonsButtonClick(int index);
-  // Reads the list again.
+  // Reads the list again, keeping the focused and selected broadcasters.
   void refresh();
 
   // Shows the merge dialog and answers whether the user chose "Fusionner" (tests replace it).
@@ -41,5 +41,6 @@ class TFListeDiffuseurs : public QWidget {
   void merge();
   void insertDiffuseur();
   void deleteFocused();
+  void openRecord(int idDiffuseur);
   Diffuseurs data_;
 };

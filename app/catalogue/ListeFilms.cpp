@@ -4,6 +4,7 @@
 #include "export/FilmsExport.h"
 #include "ImpException.h"
 #include "common/EditButtons.h"
+#include "common/FrenchText.h"
 #include "common/Messages.h"
 #include "common/PropsStore.h"
 #include "common/ShowUniqueForm.h"
@@ -51,6 +52,21 @@ QSpinBox* periodEdit(const QString& name, int value, QWidget* parent) {
   e->setAlignment(numberAlignment());
   e->setValue(value);
   return e;
+}
+// What the marking could not do: the films another user deleted since the search.
+QString goneFilmsText(const std::vector<int>& gone) {
+  if (gone.empty()) return {};
+  QStringList ids;
+  for (int id : gone) ids << QString::number(id);
+  return gone.size() == 1
+             ? QStringLiteral(
+                   " ; le film %1 n'existe plus : un autre utilisateur l'a supprimé, il "
+                   "n'a pas été marqué.")
+                   .arg(ids[0])
+             : QStringLiteral(
+                   " ; les films %1 n'existent plus : un autre utilisateur les a "
+                   "supprimés, ils n'ont pas été marqués.")
+                   .arg(frenchList(ids));
 }
 }  // namespace
 
@@ -270,7 +286,21 @@ void TFListeFilms::ClearAnnonceurClick() {
 
 void TFListeFilms::search() {
   WaitCursor wait;
-  search_.run(criteria(), *gFilms->model());
+  searched_ = criteria();
+  search_.run(searched_, *gFilms->model());
+}
+
+void TFListeFilms::readAgain() {
+  // The rows of the search the list shows, whatever the controls say since; a row is one film's
+  // for one broadcaster, period and pair of broadcaster titles.
+  try {
+    WaitCursor wait;
+    gFilms->reloadKeeping({filmfield::idfilm, filmfield::periode, filmfield::nomdiffuseur,
+                           filmfield::titreproduitdiffuseur, filmfield::titrefilmdiffuseur},
+                          [this] { search_.run(searched_, *gFilms->model()); });
+  } catch (const std::exception& e) {
+    ShowError(exceptionText(e));
+  }
 }
 
 void TFListeFilms::BSearchClick() {
@@ -288,7 +318,9 @@ void TFListeFilms::vFilmsDblClick() {
   const int row = gFilms->focusedRow();
   if (row < 0) return;
   const int id = gFilms->model()->value(row, filmfield::idfilm).toInt();
-  addScreen(new TFFicheFilm(nullptr, id, EPeriodeMin->value(), EPeriodeMax->value()));
+  auto* film = new TFFicheFilm(nullptr, id, EPeriodeMin->value(), EPeriodeMax->value());
+  connect(film, &TFFicheFilm::saved, this, &TFListeFilms::readAgain);
+  addScreen(film, this);
 }
 
 void TFListeFilms::Dfinircommedocument1Click() {
@@ -299,9 +331,9 @@ void TFListeFilms::Dfinircommedocument1Click() {
   QTableView* view = gFilms->view();
   view->setUpdatesEnabled(false);
   try {
-    search_.markDocumented(ids);
+    const std::vector<int> gone = search_.markDocumented(ids);
     search();
-    ShowMessage(QStringLiteral("Traitement terminé"));
+    ShowMessage(QStringLiteral("Traitement terminé") + goneFilmsText(gone));
   } catch (const std::exception& e) {
     ShowError(exceptionText(e));
   }

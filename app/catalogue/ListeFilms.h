@@ -77,5 +77,9 @@ class TFListeFilms : public QWidget {
   void restoreLayout();
   void storeLayout();
   void search();
+  // Runs the search the list shows once more (a film of it was saved), keeping the focused and
+  // selected rows.
+  void readAgain();
   FilmSearch search_;
+  FilmCriteria searched_;
 };

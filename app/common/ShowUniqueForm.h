@@ -13,8 +13,9 @@ class QMdiArea;
 QMdiArea* screenArea();
 void setScreenArea(QMdiArea* area);
 
-// Places a new screen in the area, freed on close; returns the screen.
-QWidget* addScreen(QWidget* screen);
+// Places a new screen in the area, freed on close; returns the screen. When `opener` (the screen
+// the user opened it from) is given, it comes back to the front once the new one has closed.
+QWidget* addScreen(QWidget* screen, QWidget* opener = nullptr);
 
 QWidget* ShowUniqueForm(const QMetaObject& cls, const std::function<QWidget*()>& create);
 

@@ -95,6 +95,29 @@ void drawRadioIndicator(const QStyleOption* option, QPainter* p) {
 
 SkinStyle::SkinStyle(QStyle* base) : QProxyStyle(base) {}
 
+void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                   QPainter* painter, const QWidget* widget) const {
+  const auto* bar = qstyleoption_cast<const QStyleOptionTitleBar*>(option);
+  if (control == CC_TitleBar && bar && !(bar->titleBarState & State_Active) &&
+      baseStyle()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0) {
+    // Fusion draws an inactive bar's button symbols in black whatever the palette, and its bar in
+    // the window's colour: on a dark skin they vanish. Such a bar is drawn as the active one is,
+    // white on a grey of the window's colours rather than on the selection's colour.
+    const QColor window = bar->palette.color(QPalette::Inactive, QPalette::Window);
+    if (contrastRatio(Qt::black, window) < kOutlineContrast) {
+      QStyleOptionTitleBar behind(*bar);
+      behind.titleBarState |= State_Active;
+      const QColor grey =
+          mixColors(window, bar->palette.color(QPalette::Inactive, QPalette::WindowText), 0.2);
+      for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        behind.palette.setColor(group, QPalette::Highlight, grey);
+      QProxyStyle::drawComplexControl(control, &behind, painter, widget);
+      return;
+    }
+  }
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
+}
+
 void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                               QPainter* painter, const QWidget* widget) const {
   switch (element) {

@@ -4,6 +4,8 @@
 #include "common/SkinStyle.h"
 
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QStyle>
 #include <QStyleFactory>
 
@@ -90,6 +92,16 @@ void applySkin(const Skin* skin) {
   if (QStyle* style = QStyleFactory::create(skin->style))
     QApplication::setStyle(new SkinStyle(style));
   QApplication::setPalette(skin->palette);
+  // A window inside the main window takes its title bar's colours from the palette when it is
+  // activated or deactivated, not when the palette changes (it would keep the last skin's, dark
+  // on dark): told its state again, it takes this skin's.
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* area = qobject_cast<QMdiArea*>(w))
+      for (QMdiSubWindow* sub : area->subWindowList()) {
+        QEvent state(sub == area->activeSubWindow() ? QEvent::WindowActivate
+                                                    : QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(sub, &state);
+      }
   applied() = skin->name;
 }
 }  // namespace

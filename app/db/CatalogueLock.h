@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "db/ServerWait.h"
+
 #include <functional>
 
 // The key of the server's advisory lock that stands for the catalogue ("Vornel" in ASCII): the
@@ -21,12 +23,12 @@ QString catalogueWaitText();
 
 // Called while the lock is awaited: with `starting` true when the wait begins, then about every
 // 100 ms; false gives the wait up.
-using CatalogueWait = std::function<bool(bool starting)>;
+using CatalogueWait = ServerWait;
 
 // In the transaction open on db, takes the lock, waiting as long as another session holds it.
 // True once it is held (it goes with the transaction); false when `waiting` gave the wait up: the
 // transaction is aborted then and must be rolled back. A refusal of the server (a lock timeout, a
-// lost connection) raises MessageError with the server's text.
+// lost connection) raises SqlRefusedError.
 bool lockCatalogue(QSqlDatabase& db, const CatalogueWait& waiting = {});
 
 // The windows of one program share one connection, hence one transaction and one lock: a second

@@ -2,6 +2,7 @@
 
 #include "ImpException.h"
 #include "db/PgNative.h"
+#include "db/ServerWait.h"
 #include "db/SqlError.h"
 #include "Rodod32.h"
 #include "common/Messages.h"
@@ -67,9 +68,35 @@ void TDM::info(const QString& line) {
   if (FInfo) FInfo->NewInfo(line);
 }
 
+QString TDM::schemaErrorText(const QSqlError& error, const QString& serverWords) {
+  const QString state = error.nativeErrorCode();
+  if (state == QLatin1String(sqlstate::kLockNotAvailable))
+    return explainedSqlError(
+        QStringLiteral("Un autre utilisateur de la base se servait de cette table, et la mise à "
+                       "jour a cessé de l'attendre pour ne pas le retenir davantage : elle n'a "
+                       "pas été faite. Elle sera tentée de nouveau au prochain démarrage du "
+                       "programme."),
+        serverWords);
+  return explainedSqlError(sqlStateExplanation(state), serverWords);
+}
+
+QSqlError TDM::execSchemaStatement(const QString& sql) {
+  QSqlDatabase db = PgConnection1();
+  const QByteArray utf8 = sql.toUtf8();
+  return execWaiting(db, utf8.constData(), {},
+                     [this](bool starting) {
+                       if (starting)
+                         info(QStringLiteral("Mise à jour de %1 : un autre utilisateur de la "
+                                             "base s'en sert, attente de sa fin")
+                                  .arg(CurrentTable));
+                       return true;
+                     })
+      .error;
+}
+
 void TDM::exec(const QString& sql) {
-  QSqlQuery q(PgConnection1());
-  if (!q.exec(sql)) throw MessageError(sqlServerText(q.lastError()));
+  const QSqlError error = execSchemaStatement(sql);
+  if (error.isValid()) throw MessageError(schemaErrorText(error, sqlServerText(error)));
 }
 
 bool TDM::TableExists(const QString& name) {
@@ -106,11 +133,13 @@ bool TDM::ColumnExists(const QString& column) {
 // Table, column and type are constants of this unit, never text from outside.
 void TDM::AddColumn(const QString& column, const QString& type) {
   if (ColumnExists(column)) return;
-  QSqlQuery q(PgConnection1());
-  if (!q.exec(QStringLiteral("ALTER TABLE ") + CurrentTable + QStringLiteral(" ADD COLUMN ") +
-              column + QLatin1Char(' ') + type))
-    ShowMessage(CurrentTable + QStringLiteral(" : AddColumn(") + column + QLatin1Char(',') + type +
-                QStringLiteral(") : ") + sqlServerText(q.lastError()));
+  const QSqlError error =
+      execSchemaStatement(QStringLiteral("ALTER TABLE ") + CurrentTable +
+                          QStringLiteral(" ADD COLUMN ") + column + QLatin1Char(' ') + type);
+  if (error.isValid())
+    ShowMessage(schemaErrorText(error, CurrentTable + QStringLiteral(" : AddColumn(") + column +
+                                           QLatin1Char(',') + type + QStringLiteral(") : ") +
+                                           sqlServerText(error)));
 }
 
 void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) {
@@ -125,13 +154,52 @@ void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) 
   q.addBindValue(schema);
   if (!q.exec()) throw MessageError(sqlServerText(q.lastError()));
   if (q.next()) return;
-  QSqlQuery create(PgConnection1());
   const QString sql = QStringLiteral("CREATE ") + (unique ? QStringLiteral("UNIQUE ") : QString()) +
                       QStringLiteral("INDEX ") + name + QStringLiteral(" ON ") + CurrentTable +
                       QLatin1Char('(') + columns + QLatin1Char(')');
-  if (!create.exec(sql))
-    ShowMessage(CurrentTable + QStringLiteral(" : CreateIndex(") + name + QLatin1Char(',') +
-                columns + QStringLiteral(") : ") + sqlServerText(create.lastError()));
+  const QSqlError error = execSchemaStatement(sql);
+  if (error.isValid())
+    ShowMessage(schemaErrorText(error, CurrentTable + QStringLiteral(" : CreateIndex(") + name +
+                                           QLatin1Char(',') + columns + QStringLiteral(") : ") +
+                                           sqlServerText(error)));
+}
+
+bool TDM::takeSchemaLock(QString& errorText) {
+  QSqlDatabase db = PgConnection1();
+  // The wait is the splash's to tell, however long: the session's own lock_timeout is no limit
+  // for it (the steps set theirs afterwards).
+  if (!setLockTimeout(QStringLiteral("0"), errorText)) return false;
+  const WaitedStatement lock = execWaiting(
+      db, "SELECT pg_advisory_lock($1::bigint)", {QByteArray::number(kSchemaLockKey)},
+      [this](bool starting) {
+        if (starting)
+          info(QStringLiteral(
+              "Un autre utilisateur met à jour la base : attente de la fin de sa mise à jour"));
+        return true;
+      });
+  if (!lock.error.isValid()) return true;
+  errorText = explainedSqlError(
+      QStringLiteral("La mise à jour de la base n'a pas pu attendre celle d'un autre "
+                     "utilisateur : elle n'a pas été faite. ") +
+          sqlStateExplanation(lock.error.nativeErrorCode()),
+      sqlServerText(lock.error));
+  return false;
+}
+
+bool TDM::setLockTimeout(const QString& value, QString& errorText) {
+  QSqlQuery q(PgConnection1());
+  q.prepare(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
+  q.addBindValue(value);
+  if (q.exec()) return true;
+  errorText = sqlServerText(q.lastError());
+  return false;
+}
+
+void TDM::releaseSchemaLock() {
+  QSqlQuery q(PgConnection1());
+  q.prepare(QStringLiteral("SELECT pg_advisory_unlock(?::bigint)"));
+  q.addBindValue(kSchemaLockKey);
+  q.exec();  // a session that is gone has let it go
 }
 
 bool TDM::setRole(const QString& role, QString& errorText) {

@@ -9,11 +9,19 @@
 
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QStringList>
 
 #include <functional>
 
 extern const QString AppVersion;  // "1.011"
+
+// The key of the server's advisory lock that the schema steps hold ("VornelSC" in ASCII); the
+// catalogue's is another.
+inline constexpr qint64 kSchemaLockKey = 0x566F726E656C5343LL;
+// How long a schema statement waits for a table another user holds before it is given up (and
+// tried again at the next start): meanwhile every later user of that table waits behind it.
+inline constexpr char kSchemaLockTimeout[] = "5s";
 
 // The images of the ribbon actions, toolbars and buttons of the screens.
 ImageList vornelImageList();
@@ -63,7 +71,19 @@ class TDM : public QObject {
   void AddColumn(const QString& column, const QString& type);
   void CreateIndex(const QString& name, const QString& columns, bool unique);
   void runSchemaSteps();
+  // One statement of the schema (DDL, the label seed), waiting at most kSchemaLockTimeout for a
+  // table another user holds, and saying so in the splash; the error, invalid when it ran.
+  QSqlError execSchemaStatement(const QString& sql);
+  // The same, a failure ending the steps.
   void exec(const QString& sql);
+  // The schema steps of two programs starting at once on one base run one after the other: the
+  // second waits here, saying so, then finds every table. False with the reason when the wait
+  // ended without the lock.
+  bool takeSchemaLock(QString& errorText);
+  void releaseSchemaLock();
+  bool setLockTimeout(const QString& value, QString& errorText);
+  // The user's words for a failed schema statement: ours for a wait given up, then the server's.
+  static QString schemaErrorText(const QSqlError& error, const QString& serverWords);
   bool setRole(const QString& role, QString& errorText);
   void info(const QString& line);
   // Steps 1 and 2 of the start: the settings' defaults, the connection named.

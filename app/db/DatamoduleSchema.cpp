@@ -7,6 +7,9 @@
 #include "common/Messages.h"
 #include "common/zukInfo.h"
 
+#include <QSqlQuery>
+#include <QVariant>
+
 void TDM::initConnection() {
   ConnectionSettings& s = PgConnectSettings;
   s = ConnectionSettings{};
@@ -52,11 +55,25 @@ bool TDM::CreateSchema() {
     return false;
   }
   QString failure;
-  try {
-    runSchemaSteps();
-  } catch (const std::exception& e) {
-    failure = exceptionText(e);
+  // The session's own lock_timeout, given back once the steps have theirs.
+  QString lockTimeout;
+  {
+    QSqlQuery q(PgConnection1());
+    if (q.exec(QStringLiteral("SELECT current_setting('lock_timeout')")) && q.next())
+      lockTimeout = q.value(0).toString();
   }
+  if (takeSchemaLock(failure)) {
+    try {
+      if (!setLockTimeout(QString::fromLatin1(kSchemaLockTimeout), failure))
+        throw MessageError(failure);
+      runSchemaSteps();
+    } catch (const std::exception& e) {
+      failure = exceptionText(e);
+    }
+    releaseSchemaLock();
+  }
+  QString ignored;
+  if (!lockTimeout.isNull()) setLockTimeout(lockTimeout, ignored);
   QString roleError;
   if (!setRole(s.User, roleError) && failure.isEmpty()) failure = roleError;
   if (!failure.isEmpty()) ShowError(failure);

@@ -6,7 +6,11 @@
 #include <libpq-fe.h>
 
 pg_conn* pgNativeHandle(const QSqlDatabase& db) {
-  if (!db.isValid() || !db.isOpen() || !db.driver()) return nullptr;
+  return db.isValid() && db.isOpen() ? pgDriverHandle(db) : nullptr;
+}
+
+pg_conn* pgDriverHandle(const QSqlDatabase& db) {
+  if (!db.isValid() || !db.driver()) return nullptr;
   const QVariant handle = db.driver()->handle();
   const char* type = handle.typeName();
   // Qt names the pointer after libpq's struct tag; older builds used the typedef.

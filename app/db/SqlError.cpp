@@ -1,11 +1,15 @@
 #include "db/SqlError.h"
 
+#include "db/ConnectionLoss.h"
 #include "db/PgNative.h"
 
 #include <QSqlDatabase>
+#include <QStringList>
 
 #include <libpq-events.h>
 #include <libpq-fe.h>
+
+#include <optional>
 
 namespace {
 // The driver names itself before its reason: "QPSQL: Unable to create query".
@@ -21,6 +25,8 @@ QString withoutDriverName(QString text) {
 struct LastRefusal {
   SqlRefusal fields;
   QString primary;  // the message's first line, to know the refusal when Qt reports it
+  const pg_conn* conn = nullptr;
+  QString sessionEnd;  // the last SQLSTATE with which the server ended a session of `conn`
 };
 LastRefusal& lastRefusal() {
   static LastRefusal last;
@@ -32,31 +38,135 @@ QString diagField(const PGresult* result, int field) {
   return value ? QString::fromUtf8(value) : QString();
 }
 
+// The server's ways of ending a session: an administrator or a shutdown (57P01, 57P02), a
+// session or a transaction idle too long (57P05, 25P03), and the connection failures (08...).
+bool endsSession(const QString& state) {
+  return state.startsWith(QLatin1String("57P0")) || state == QLatin1String("25P03") ||
+         state.startsWith(QLatin1String("08"));
+}
+
 int onPgEvent(PGEventId id, void* info, void*) {
-  if (id != PGEVT_RESULTCREATE) return 1;
-  const PGresult* result = static_cast<PGEventResultCreate*>(info)->result;
-  if (PQresultStatus(result) != PGRES_FATAL_ERROR) return 1;
   LastRefusal& last = lastRefusal();
+  if (id == PGEVT_CONNRESET) {
+    if (last.conn == static_cast<PGEventConnReset*>(info)->conn) last.sessionEnd.clear();
+    return 1;
+  }
+  if (id != PGEVT_RESULTCREATE) return 1;
+  const auto* created = static_cast<PGEventResultCreate*>(info);
+  const PGresult* result = created->result;
+  if (PQresultStatus(result) != PGRES_FATAL_ERROR) return 1;
   last.fields = {diagField(result, PG_DIAG_SQLSTATE), diagField(result, PG_DIAG_CONSTRAINT_NAME),
                  diagField(result, PG_DIAG_TABLE_NAME)};
   last.primary = diagField(result, PG_DIAG_MESSAGE_PRIMARY);
+  if (last.conn != created->conn) last.sessionEnd.clear();
+  last.conn = created->conn;
+  if (endsSession(last.fields.sqlState)) last.sessionEnd = last.fields.sqlState;
   return 1;
+}
+
+struct StateSentence {
+  const char* sqlState;
+  const char* sentence;
+};
+
+// By SQLSTATE (PostgreSQL's appendix of error codes).
+const StateSentence kStateSentences[] = {
+    {"57014",
+     "Le serveur a interrompu l'opération : elle a duré plus longtemps qu'il ne l'accorde à une "
+     "commande (statement_timeout), ou elle a été annulée. Rien n'en a été enregistré. Refaites-la "
+     "; si cela se reproduit, demandez à l'administrateur de la base d'allonger ce délai."},
+    {"55P03",
+     "Des données que l'opération devait lire ou modifier étaient retenues par un autre "
+     "utilisateur, et le serveur a cessé d'attendre (lock_timeout). Rien n'en a été enregistré. "
+     "Refaites-la dans un moment, quand l'autre utilisateur aura fini."},
+    {"57P01",
+     "Le serveur a mis fin à la session : il s'arrête ou redémarre, ou l'administrateur de la "
+     "base l'a fermée."},
+    {"57P02", "Le serveur s'est arrêté brutalement, et toutes ses sessions avec lui."},
+    {"57P03",
+     "Le serveur n'accepte pas de connexion pour l'instant : il démarre, s'arrête ou se remet "
+     "d'un arrêt brutal. Réessayez dans un moment."},
+    {"57P05",
+     "Le serveur a fermé la session, restée inactive plus longtemps qu'il ne le permet "
+     "(idle_session_timeout)."},
+    {"25P03",
+     "Le serveur a fermé la session, restée dans une transaction inactive plus longtemps qu'il ne "
+     "le permet (idle_in_transaction_session_timeout)."},
+    {"53300",
+     "Le serveur a atteint le nombre de connexions qu'il accepte : fermez un programme connecté à "
+     "la base dont vous n'avez plus besoin, ou réessayez plus tard ; si cela se reproduit, "
+     "demandez à l'administrateur de la base d'en accepter davantage (max_connections)."},
+    {"3D000",
+     "La base de données demandée n'existe pas, ou plus, sur ce serveur : vérifiez son nom "
+     "(argument db=) ou demandez à l'administrateur de la base."},
+};
+
+QString databaseSays(const QString& serverText) {
+  return QStringLiteral("La base de données signale une erreur : ") + serverText;
+}
+
+// libpq's own lines of a loss, without the tabs it indents its hints with.
+QString clientLines(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  for (QString& l : lines) l = l.trimmed();
+  return lines.join(QLatin1Char('\n'));
+}
+
+QString lostConnectionText(const ConnectionLoss& loss, const QSqlError& error) {
+  QString text = QStringLiteral("La connexion au serveur PostgreSQL a été perdue");
+  const QString why = sqlStateExplanation(loss.sqlState);
+  text += loss.reopened ? QStringLiteral(", puis rétablie.")
+                        : QStringLiteral(" et n'a pas pu être rétablie.");
+  if (!why.isEmpty()) text += QLatin1Char(' ') + why;
+  text += QStringLiteral(
+      " L'opération en cours a été interrompue et annulée par le serveur : rien n'en a été "
+      "enregistré.");
+  if (loss.reopened) {
+    text += QStringLiteral(" Refaites-la.");
+  } else {
+    if (!loss.reopenExplanation.isEmpty() && loss.reopenExplanation != why)
+      text += QLatin1Char(' ') + loss.reopenExplanation;
+    text += QStringLiteral(
+        " Refaites-la dans un moment : la connexion sera tentée de nouveau ; si le serveur ne "
+        "répond toujours pas, fermez le programme et relancez-le plus tard.");
+  }
+  // What was said when it was lost: the statement's own error may be Qt's alone ("Unable to
+  // find table"), written as if the table were missing.
+  QString words = loss.serverText.isEmpty() ? sqlServerText(error) : clientLines(loss.serverText);
+  const QString reopenWords = clientLines(loss.reopenText);
+  if (!loss.reopened && !reopenWords.isEmpty() && reopenWords != words)
+    words += QLatin1Char('\n') + reopenWords;
+  return explainedSqlError(text, databaseSays(words));
+}
+
+QString errorText(const QSqlError& error, const std::optional<ConnectionLoss>& loss) {
+  if (loss) return lostConnectionText(*loss, error);
+  return explainedSqlError(sqlStateExplanation(error.nativeErrorCode()),
+                           databaseSays(sqlServerText(error)));
 }
 }  // namespace
 
 QString sqlServerText(const QSqlError& error) {
   QString text = error.databaseText();
-  // The driver appends the SQLSTATE in brackets to the server's message.
-  const QString code = error.nativeErrorCode();
-  if (!code.isEmpty() && text.endsWith(QLatin1Char('(') + code + QLatin1Char(')')))
-    text.chop(code.size() + 2);
+  // The driver appends the SQLSTATE in brackets to the server's message (empty brackets when
+  // the result had none).
+  const QString code = QLatin1Char('(') + error.nativeErrorCode() + QLatin1Char(')');
+  if (text.endsWith(code)) text.chop(code.size());
   text = text.trimmed();
   if (!text.isEmpty()) return text;
-  return withoutDriverName(error.driverText());
+  text = withoutDriverName(error.driverText());
+  // Qt refuses a statement on a connection it reads as closed without a word.
+  return text.isEmpty() ? QStringLiteral("la connexion au serveur n'est pas ouverte") : text;
+}
+
+QString sqlStateExplanation(const QString& sqlState) {
+  for (const StateSentence& s : kStateSentences)
+    if (sqlState == QLatin1String(s.sqlState)) return QString::fromUtf8(s.sentence);
+  return {};
 }
 
 QString sqlErrorText(const QSqlError& error) {
-  return QStringLiteral("La base de données signale une erreur : ") + sqlServerText(error);
+  return errorText(error, recoverLostConnections());
 }
 
 void watchSqlRefusals(const QSqlDatabase& db) {
@@ -72,8 +182,35 @@ SqlRefusal sqlRefusal(const QSqlError& error) {
   return {state, {}, {}};
 }
 
+QString sessionEndStateOn(const pg_conn* conn) {
+  const LastRefusal& last = lastRefusal();
+  return last.conn == conn ? last.sessionEnd : QString();
+}
+
+SqlRefusedError sqlRefusedError(const QSqlError& error) {
+  const std::optional<ConnectionLoss> loss = recoverLostConnections();
+  SqlRefusal refusal = sqlRefusal(error);
+  refusal.connectionLost = loss.has_value();
+  return SqlRefusedError(errorText(error, loss), refusal);
+}
+
 void throwSqlError(const QSqlError& error) {
-  throw SqlRefusedError(sqlErrorText(error), sqlRefusal(error));
+  throw sqlRefusedError(error);
+}
+
+bool isServerFailure(const SqlRefusal& refusal) {
+  return refusal.connectionLost || !sqlStateExplanation(refusal.sqlState).isEmpty();
+}
+
+QSqlError pgResultError(const pg_result* result) {
+  const QString state = diagField(result, PG_DIAG_SQLSTATE);
+  return QSqlError(QString(), QString::fromUtf8(PQresultErrorMessage(result)).trimmed(),
+                   QSqlError::StatementError, state);
+}
+
+QSqlError pgConnectionError(pg_conn* conn) {
+  return QSqlError(QString(), QString::fromUtf8(PQerrorMessage(conn)).trimmed(),
+                   QSqlError::ConnectionError);
 }
 
 QString explainedSqlError(const QString& explanation, const QString& serverError) {

@@ -1,6 +1,8 @@
 #include "db/zukPgConnect.h"
 
 #include "ImpException.h"
+#include "db/ConnectProbe.h"
+#include "db/ConnectionLoss.h"
 #include "db/PgNative.h"
 #include "db/SqlError.h"
 #include "Rodod32.h"
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
 
 #include <libpq-fe.h>
 #include <openssl/bio.h>
@@ -41,6 +44,24 @@ int keyPassHook(char* buf, int size, PGconn*) {
   buf[n] = '\0';
   return n;
 }
+
+// While it lives, libpq may read the key with `phrase` (a connection, a second attempt, a reset).
+class KeyPassHook {
+ public:
+  explicit KeyPassHook(const QByteArray& phrase) {
+    gPassPhrase = &phrase;
+    PQsetSSLKeyPassHook_OpenSSL(keyPassHook);
+  }
+  ~KeyPassHook() {
+    PQsetSSLKeyPassHook_OpenSSL(nullptr);
+    gPassPhrase = nullptr;
+  }
+  KeyPassHook(const KeyPassHook&) = delete;
+  KeyPassHook& operator=(const KeyPassHook&) = delete;
+};
+
+// The settings the driver makes for its session when it opens it, which a reset forgets.
+const char* const kDriverSettings[] = {"client_encoding", "DateStyle", "bytea_output", "TimeZone"};
 
 int opensslPassCallback(char* buf, int size, int, void* userdata) {
   const QByteArray* phrase = static_cast<const QByteArray*>(userdata);
@@ -138,8 +159,8 @@ PgConnect::PgConnect() {
 }
 
 PgConnect::~PgConnect() {
+  if (!connectionName_.isEmpty()) unwatchConnectionLoss(connectionName_);
   wipe(keyPassPhrase_);
-  if (gPassPhrase == &keyPassPhrase_) gPassPhrase = nullptr;
 }
 
 QSqlDatabase PgConnect::connection() const {
@@ -154,6 +175,7 @@ void PgConnect::InitPgConnect(const QString& connectionName, const QString& appl
 void PgConnect::ParseCommandLine(const QStringList& arguments) {
   ConnectionSettings& s = PgConnectSettings;
   s.SslMode = smRequire;
+  s.SslModeGiven = false;
   s.NoCrl = false;
   auto valueAfter = [](const QString& arg, const char* prefix) {
     return arg.mid(int(qstrlen(prefix)));
@@ -187,7 +209,10 @@ void PgConnect::ParseCommandLine(const QStringList& arguments) {
                                                           {"VERIFYCA", smVerifyCA},
                                                           {"VERIFYFULL", smVerifyFull}};
       for (const auto& [name, value] : modes)
-        if (mode == QLatin1String(name)) s.SslMode = value;
+        if (mode == QLatin1String(name)) {
+          s.SslMode = value;
+          s.SslModeGiven = true;
+        }
     } else if (starts("root=")) {
       s.RootCA = valueAfter(arg, "root=");
     } else if (arg == QLatin1String("/?") || lower == QLatin1String("/help")) {
@@ -298,19 +323,33 @@ bool PgConnect::LoadClientCertificate(const QString& passPhrase) {
   return true;
 }
 
+bool PgConnect::tlsRequired() const {
+  const ConnectionSettings& s = PgConnectSettings;
+  return s.SslModeGiven &&
+         (s.SslMode == smRequire || s.SslMode == smVerifyCA || s.SslMode == smVerifyFull);
+}
+
+void PgConnect::tlsMissing(const QString& what) {
+  if (tlsRequired() && tlsRefusal_.isEmpty()) tlsRefusal_ = what;
+}
+
 void PgConnect::SetupSSL() {
   ConnectionSettings& s = PgConnectSettings;
+  tlsRefusal_.clear();
   try {
     if (isRelative(s.RootCA)) s.RootCA = CurrentDir() + s.RootCA;
     if (!s.SslPrefix.isEmpty()) {
       if (isRelative(s.SslPrefix)) s.SslPrefix = CurrentDir() + s.SslPrefix;
       if (!QFileInfo::exists(s.RootCA)) {
         ShowMessage(QStringLiteral("Certificat de la CA non trouvé : %1").arg(s.RootCA));
+        tlsMissing(QStringLiteral("le certificat de la CA « %1 » est introuvable").arg(s.RootCA));
         s.SslPrefix.clear();
         return;
       }
       if (!QFileInfo::exists(s.SslPrefix + QStringLiteral(".crt"))) {
         ShowMessage(QStringLiteral("Certificat personnel non trouvé : %1.crt").arg(s.SslPrefix));
+        tlsMissing(
+            QStringLiteral("le certificat personnel « %1.crt » est introuvable").arg(s.SslPrefix));
         s.SslPrefix.clear();
         return;
       }
@@ -329,14 +368,19 @@ void PgConnect::SetupSSL() {
           ok = LoadClientCertificate(answer);
           answer.fill(QChar(0));
         }
-        // Giving up the pass phrase gives up TLS altogether: the user must know before the
-        // connection is tried in clear.
-        if (!ok)
-          ShowMessage(
-              QStringLiteral("Clé privée \"%1.key\" non déchiffrée : la connexion se fait sans TLS")
-                  .arg(s.SslPrefix));
+        if (!ok && tlsRequired())
+          tlsMissing(QStringLiteral("la clé privée « %1 » n'a pas été déchiffrée, faute de son "
+                                    "mot de passe")
+                         .arg(keyFile));
+        else if (!ok)
+          // Without the key the certificate cannot be used: the user must know before the
+          // connection is tried without it.
+          ShowMessage(QStringLiteral("Clé privée \"%1.key\" non déchiffrée : la connexion se fait "
+                                     "sans certificat personnel")
+                          .arg(s.SslPrefix));
       } else {
         ShowMessage(QStringLiteral("Clé privée \"%1.key\" non trouvée").arg(s.SslPrefix));
+        tlsMissing(QStringLiteral("la clé privée « %1 » est introuvable").arg(keyFile));
         s.SslPrefix.clear();
         ok = false;
       }
@@ -353,10 +397,14 @@ void PgConnect::SetupSSL() {
         useTls_ = true;
       } else {
         ShowMessage(QStringLiteral("Certificat de la CA non trouvé : %1").arg(s.RootCA));
+        // PREFER and ALLOW take the server as it comes; the verifying modes need the CA.
+        if (s.SslMode == smVerifyCA || s.SslMode == smVerifyFull)
+          tlsMissing(QStringLiteral("le certificat de la CA « %1 » est introuvable").arg(s.RootCA));
       }
     }
   } catch (const std::exception& e) {
     ShowMessage(QStringLiteral("Erreur: %1").arg(exceptionText(e)));
+    tlsMissing(exceptionText(e));
   }
 }
 
@@ -370,7 +418,9 @@ QString PgConnect::connectOptions() const {
   // A tool's own keywords come last: libpq takes the last value of a keyword given twice.
   const auto withExtra = [&] { return (options + extraOptions_).join(QLatin1Char(';')); };
   if (!useTls_) {
-    add("sslmode", sslModeKeyword(smDisable));
+    // The mode asked for, as libpq reads it (REQUIRE alone: encrypted, the server unchecked);
+    // none asked for: libpq's default, which takes TLS when the server offers it.
+    if (PgConnectSettings.SslModeGiven) add("sslmode", sslModeKeyword(PgConnectSettings.SslMode));
     return withExtra();
   }
   add("sslmode", sslModeKeyword(connSslMode_));
@@ -390,35 +440,120 @@ QString PgConnect::connectOptions() const {
 }
 
 bool PgConnect::ConnectDatabase(QString& errorText) {
+  const ConnectionSettings& s = PgConnectSettings;
+  if (!tlsRefusal_.isEmpty()) {
+    errorText = QStringLiteral(
+                    "La connexion chiffrée (TLS) demandée par sslmode=%1 n'a pas pu être préparée "
+                    ": %2. Le programme ne s'est pas connecté en clair à la place : corrigez cela, "
+                    "puis relancez-le.")
+                    .arg(sslModeKeyword(s.SslMode).remove(QLatin1Char('-')).toUpper(), tlsRefusal_);
+    return false;
+  }
   QSqlDatabase db = connection();
   db.setConnectOptions(connectOptions());
   Connecting = true;
-  gPassPhrase = &keyPassPhrase_;
-  PQsetSSLKeyPassHook_OpenSSL(keyPassHook);
-  const bool opened = db.open();
-  // libpq has read the key during the handshake: the phrase is no longer needed anywhere.
-  PQsetSSLKeyPassHook_OpenSSL(nullptr);
-  gPassPhrase = nullptr;
-  wipe(keyPassPhrase_);
+  bool opened = false;
+  {
+    const KeyPassHook hook(keyPassPhrase_);
+    opened = db.open();
+  }
   if (!opened) {
-    errorText = sqlServerText(db.lastError());
+    const QString words = sqlServerText(db.lastError());
+    ConnectFailure failure;
+    {
+      const KeyPassHook hook(keyPassPhrase_);
+      failure = probeConnection(probeConnInfo());
+    }
+    errorText = explainedSqlError(connectFailureExplanation(failure, s.Server, s.Port), words);
     return false;
   }
   // Refusals the screens explain are told apart by the fields the server gives with them.
   watchSqlRefusals(db);
+  watchConnectionLoss(
+      db, [this](QString& reason, QString& explanation) { return reopen(reason, explanation); });
   try {
+    rememberDriverSettings();
     AfterConnect();
     Connecting = false;
-    QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT set_config('search_path', ?, false)"));
-    q.addBindValue(quoteIdentifier(db, PgConnectSettings.Schema));
-    if (!q.exec()) throwSqlError(q.lastError());
+    setSearchPath();
   } catch (const std::exception& e) {
     errorText = exceptionText(e);
+    unwatchConnectionLoss(connectionName_);
     db.close();
     return false;
   }
   return true;
+}
+
+bool PgConnect::reopen(QString& reason, QString& explanation) {
+  pg_conn* conn = pgDriverHandle(connection());
+  if (!conn) return false;
+  {
+    const KeyPassHook hook(keyPassPhrase_);
+    PQreset(conn);
+  }
+  if (PQstatus(conn) != CONNECTION_OK) {
+    reason = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+    const KeyPassHook hook(keyPassPhrase_);
+    const ConnectFailure failure = probeConnection(probeConnInfo());
+    explanation =
+        connectFailureExplanation(failure, PgConnectSettings.Server, PgConnectSettings.Port);
+    return false;
+  }
+  try {
+    restoreDriverSettings();
+    AfterConnect();
+    setSearchPath();
+  } catch (const std::exception& e) {
+    reason = exceptionText(e);
+    return false;
+  }
+  return true;
+}
+
+QString PgConnect::probeConnInfo() const {
+  const QSqlDatabase db = connection();
+  QStringList parts;
+  auto add = [&](const char* key, const QString& value) {
+    if (!value.isEmpty()) parts << QLatin1String(key) + QLatin1Char('=') + conninfoValue(value);
+  };
+  add("host", db.hostName());
+  add("dbname", db.databaseName());
+  add("user", db.userName());
+  add("password", db.password());
+  if (db.port() > 0) add("port", QString::number(db.port()));
+  // As the driver hands its options to libpq.
+  return parts.join(QLatin1Char(' ')) + QLatin1Char(' ') +
+         connectOptions().replace(QLatin1Char(';'), QLatin1Char(' '));
+}
+
+void PgConnect::rememberDriverSettings() {
+  driverSettings_.clear();
+  QSqlQuery q(connection());
+  for (const char* name : kDriverSettings) {
+    q.prepare(QStringLiteral("SELECT current_setting(?)"));
+    q.addBindValue(QString::fromLatin1(name));
+    if (!q.exec() || !q.next()) throwSqlError(q.lastError());
+    driverSettings_.append({QString::fromLatin1(name), q.value(0).toString()});
+  }
+}
+
+void PgConnect::restoreDriverSettings() {
+  QSqlQuery q(connection());
+  for (const auto& [name, value] : driverSettings_) {
+    q.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
+    q.addBindValue(name);
+    q.addBindValue(value);
+    if (!q.exec()) throwSqlError(q.lastError());
+  }
+}
+
+void PgConnect::setSearchPath() {
+  const QSqlDatabase db = connection();
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral("SELECT set_config('search_path', ?, false)"));
+  q.addBindValue(quoteIdentifier(db, PgConnectSettings.Schema));
+  if (!q.exec()) throwSqlError(q.lastError());
 }
 
 void PgConnect::AfterConnect() {

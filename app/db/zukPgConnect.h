@@ -31,6 +31,9 @@ struct ConnectionSettings {
   QString SslPrefix;
   QString RootCA = QStringLiteral("rootca.crt");
   int SslMode = smRequire;
+  // "sslmode=" named a mode: without one, libpq chooses as it does by default (TLS when the
+  // server offers it).
+  bool SslModeGiven = false;
   bool NoCrl = false;
 };
 
@@ -78,17 +81,23 @@ class PgConnect {
   // libpq as it stands. False with the reason when libpq cannot read it.
   bool UseConnInfo(const QString& conninfo, QString& errorText);
   // Prepares TLS from SslPrefix, RootCA and SslMode; never raises, its errors become messages.
+  // When "sslmode=" asked for TLS (REQUIRE, VERIFYCA, VERIFYFULL) and it cannot be set up as
+  // asked, the connection is refused (tlsRefusal) rather than made in clear.
   void SetupSSL();
-  // Opens the connection, watched for the refusals the screens explain (watchSqlRefusals); on
-  // failure false with the error's message in errorText.
+  // Opens the connection, watched for the refusals the screens explain (watchSqlRefusals) and
+  // for its loss (reopened with the same settings and pass phrase); on failure false with the
+  // error's message in errorText, our French words first when we know why.
   bool ConnectDatabase(QString& errorText);
-  // Runs after every successful opening: stores "myvars.owner" and "myvars.schema".
+  // Runs after every successful opening: "Reconnect !" unless ConnectDatabase is opening it,
+  // then stores "myvars.owner" and "myvars.schema".
   void AfterConnect();
 
   // Tests and the data module see what SetupSSL chose.
   const CertStorage& storage() const { return storage_; }
   int connectionSslMode() const { return connSslMode_; }
   bool usesTls() const { return useTls_; }
+  // Why TLS asked for could not be set up (the connection is then refused); empty otherwise.
+  const QString& tlsRefusal() const { return tlsRefusal_; }
   bool disableCrlValidation() const { return DisableCRLValidation; }
   // The libpq options handed to Qt (never a secret among them).
   QString connectOptions() const;
@@ -101,6 +110,19 @@ class PgConnect {
   QString askPassPhrase() const;
   QSqlDatabase connection() const;
   void checkKeyFileMode(const QString& keyFile) const;
+  // A mode that needs TLS was asked for: what SetupSSL cannot set up refuses the connection.
+  bool tlsRequired() const;
+  // Records why TLS cannot be set up, when it is required.
+  void tlsMissing(const QString& what);
+  // The session's own settings, once it is open: the driver's (recorded at the first opening,
+  // made again after a reopening), then the search path.
+  void rememberDriverSettings();
+  void restoreDriverSettings();
+  void setSearchPath();
+  // Opens the lost connection again (libpq's reset: same parameters, same pass phrase).
+  bool reopen(QString& reason, QString& explanation);
+  // The connection's libpq parameters, for a second attempt that says why the first failed.
+  QString probeConnInfo() const;
 
   QString connectionName_;
   QString applicationName_;
@@ -111,7 +133,11 @@ class PgConnect {
   bool useTls_ = false;
   bool DisableCRLValidation = false;
   bool Connecting = false;
-  // The pass phrase that opened the key: kept in memory only until libpq has read the key.
+  QString tlsRefusal_;
+  // The driver's session settings and their values (client encoding, date style...).
+  QList<std::pair<QString, QString>> driverSettings_;
+  // The pass phrase that opened the key, in memory only: libpq reads the key again at every
+  // reopening of the connection. Wiped when the connection set-up ends.
   QByteArray keyPassPhrase_;
   AskPasswordFn askPassword_;
 };

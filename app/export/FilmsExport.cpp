@@ -3,6 +3,7 @@
 #include "Rodod32.h"
 #include "export/Biff8Writer.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 QString filmExportFileName(const QString& chosen) {
@@ -49,7 +50,16 @@ bool exportFilmList(const std::vector<FilmExportRow>& rows, const QString& fileN
                     QString* error) {
   Biff8Workbook book;
   buildFilmWorkbook(rows, book);
-  return book.save(fileName, error);
+  if (book.save(fileName, error)) return true;
+  // The system's reason comes in English ("No such file or directory"); a folder removed since
+  // it was chosen (or remembered) is the case a user meets.
+  const QDir folder = QFileInfo(fileName).absoluteDir();
+  if (error && !folder.exists())
+    *error = QStringLiteral(
+                 "le dossier « %1 » n'existe pas, ou plus. Choisissez un autre dossier, puis "
+                 "exportez de nouveau.")
+                 .arg(QDir::toNativeSeparators(folder.path()));
+  return false;
 }
 
 QString exportFilmRows(const std::vector<FilmExportRow>& rows, const QString& chosen, bool* ok) {

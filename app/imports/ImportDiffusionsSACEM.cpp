@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QStyle>
 #include <QTime>
+#include <QPointer>
 #include <QTimer>
 
 #include "db/Datamodule.h"
@@ -124,7 +125,12 @@ void TFImportDiffusionsSacem::cxButtonEdit1PropertiesButtonClick() {
 
 void TFImportDiffusionsSacem::BImportClick() {
   // The engine's own boxes (a filter that cannot be read, a value that cannot be converted).
-  setImpMessageBoxHook([](const QString& text) { ShowMessage(text); });
+  setImpMessageBoxHook([window = QPointer<TFImportDiffusionsSacem>(this)](const QString& text) {
+    if (window)
+      window->showMessage(text);
+    else
+      ShowMessage(text);
+  });
   try {
     run_->run(EFileName->text(), EngineFactory);
   } catch (const std::exception& e) {
@@ -140,7 +146,9 @@ bool TFImportDiffusionsSacem::closesAfterRun() const {
 
 void TFImportDiffusionsSacem::Timer1Timer() {
   const qint64 secs =
-      run_->startTime().isValid() ? run_->startTime().secsTo(QDateTime::currentDateTime()) : 0;
+      run_->startTime().isValid()
+          ? (run_->startTime().msecsTo(QDateTime::currentDateTime()) - boxesMs_) / 1000
+          : 0;
   LTime->setText(
       QTime(0, 0).addSecs(static_cast<int>(secs % 86400)).toString(QStringLiteral("hh:mm:ss")));
   // The line the engine reads now; between runs the counter keeps where the last one ended.
@@ -180,7 +188,13 @@ void TFImportDiffusionsSacem::processEvents() {
   QCoreApplication::processEvents();
 }
 void TFImportDiffusionsSacem::showMessage(const QString& text) {
+  const bool counting = Timer1->isActive();
+  Timer1->stop();
+  QElapsedTimer open;
+  open.start();
   ShowMessage(text);
+  boxesMs_ += open.elapsed();
+  if (counting) Timer1->start();
 }
 
 void TFImportDiffusionsSacem::setRunning(bool running) {
@@ -191,6 +205,7 @@ void TFImportDiffusionsSacem::setRunning(bool running) {
     pb->setValue(0);
     pb->setFormat(QStringLiteral("%p%"));
     refreshed_.invalidate();
+    boxesMs_ = 0;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     Timer1->start();
   } else {

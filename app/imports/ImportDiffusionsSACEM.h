@@ -76,4 +76,6 @@ class TFImportDiffusionsSacem : public QWidget, public SacemImportView {
   std::unique_ptr<SacemImportRun> run_;
   std::unique_ptr<ImportCloseGuard> closeGuard_;
   QElapsedTimer refreshed_;  // since the counter and the bar last showed the line reached
+  // The time the run's boxes stayed open: the user reads them, the import does not go on.
+  qint64 boxesMs_ = 0;
 };

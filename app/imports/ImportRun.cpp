@@ -78,9 +78,9 @@ void ImportRun::commitTransaction() {
   inTransaction_ = false;
   const auto release = qScopeGuard([this] { claim_.reset(); });
   if (db_.commit()) return;
-  const QString err = sqlErrorText(db_.lastError());
+  const SqlRefusedError refused = sqlRefusedError(db_.lastError());
   db_.rollback();
-  throw MessageError(err);
+  throw refused;
 }
 
 void ImportRun::rollbackTransaction() {
@@ -104,6 +104,10 @@ void ImportRun::ImporterPost(const TImpZone* zone) {
   try {
     if (zone) copyZoneToCells(*zone);
     postRecord();
+  } catch (const SqlRefusedError& e) {
+    // A server that stops, cancels or loses the connection says nothing of the file.
+    if (isServerFailure(e.refusal())) throw;
+    refuseRecord(zone, e);
   } catch (const std::exception& e) {
     refuseRecord(zone, e);
   }
@@ -237,6 +241,14 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
   } catch (const RecordRefused& e) {
     // Its message was shown where the record failed.
     outcome = cancelled(e.message().section(QLatin1Char('\n'), 0, 0));
+  } catch (const SqlRefusedError& e) {
+    // The base's refusal says itself what happened and what to do; the status line, what
+    // happened.
+    view_.showMessage(e.message());
+    QString what = e.message().section(QLatin1Char('\n'), 0, 0).trimmed();
+    const qsizetype stop = what.indexOf(QLatin1String(". "));
+    if (stop > 0) what.truncate(stop + 1);
+    outcome = cancelled(what);
   } catch (const std::exception& e) {
     const QString text = exceptionText(e);
     view_.showMessage(QStringLiteral("Exception: ") + text);

@@ -8,7 +8,9 @@
 #include "common/zukInfo.h"
 #include "widgets/ColumnFit.h"
 #include "widgets/EditTable.h"
+#include "widgets/RecordWrite.h"
 #include "widgets/NumberDelegate.h"
+#include "widgets/RecordFooter.h"
 #include "widgets/ScreenSupport.h"
 
 #include <QAction>
@@ -36,6 +38,7 @@ TFListeImports::TFListeImports(QWidget* parent) : QWidget(parent) {
   qImports->setCaption("nom", QStringLiteral("Nom"));
   qImports->setCaption("fichier", QStringLiteral("Fichier"));
   qImports->setCaption("created", QStringLiteral("Créé"));
+  qImports->setNoun({QStringLiteral("cet import"), false, true});
   VImports = new QTableView(this);
   VImports->setObjectName(QStringLiteral("VImports"));
   VImports->setModel(qImports);
@@ -48,6 +51,8 @@ TFListeImports::TFListeImports(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(dxBarManager1Bar1);
   layout->addWidget(VImports);
+  LStatus = makeGridStatus(this, qImports);
+  layout->addWidget(LStatus);
   connect(BUnimport, &QAction::triggered, this, &TFListeImports::BUnimportClick);
   Props1 = new PropsStore(this);
   FormCreate();
@@ -95,6 +100,11 @@ void TFListeImports::BUnimportClick() {
         screenDb(), n, [&info](const QString& line) { info->NewInfo(line); },
         [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
     info->close();
+    qImports->select();
+  } catch (const RecordGoneError& e) {
+    // The list still shows what is gone.
+    info->close();
+    ShowError(QStringLiteral("Erreur : ") + e.message());
     qImports->select();
   } catch (const std::exception& e) {
     ShowError(QStringLiteral("Erreur : ") + exceptionText(e));

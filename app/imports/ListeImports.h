@@ -6,6 +6,7 @@
 class QTableView;
 class QToolBar;
 class QAction;
+class QLabel;
 class EditTable;
 class TFInfo;
 class PropsStore;
@@ -22,6 +23,7 @@ class TFListeImports : public QWidget {
   QAction* BUnimport;
   EditTable* qImports;
   QTableView* VImports;
+  QLabel* LStatus;
   PropsStore* Props1;
 
   void BUnimportClick();

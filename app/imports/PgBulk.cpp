@@ -16,24 +16,26 @@ namespace {
 
 PGconn* nativeHandle(QSqlDatabase& db) {
   PGconn* conn = pgNativeHandle(db);
-  if (!conn) throw MessageError(QStringLiteral("La connexion PostgreSQL n'est pas ouverte"));
+  if (!conn) throwSqlError(db.lastError());  // a lost connection is reopened and told
   return conn;
 }
 
-QString connError(PGconn* conn) {
-  const QString m = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-  return m.isEmpty() ? QStringLiteral("échec de COPY") : m;
-}
-
-// Drains the results of a command so that the connection is ready for the next one.
-QString drainResults(PGconn* conn) {
-  QString error;
+// The first error among the results of a command, read to their end so that the connection is
+// ready for the next one; an invalid error when none failed.
+QSqlError drainResults(PGconn* conn) {
+  QSqlError error;
   while (PGresult* res = PQgetResult(conn)) {
-    if (PQresultStatus(res) != PGRES_COMMAND_OK && error.isEmpty())
-      error = QString::fromUtf8(PQresultErrorMessage(res)).trimmed();
+    if (PQresultStatus(res) != PGRES_COMMAND_OK && !error.isValid()) error = pgResultError(res);
     PQclear(res);
   }
   return error;
+}
+
+// libpq failed with the connection itself: what it says of it, once the results are read.
+[[noreturn]] void throwConnectionError(PGconn* conn) {
+  const QSqlError error = pgConnectionError(conn);
+  drainResults(conn);
+  throwSqlError(error);
 }
 
 // Asks the server to stop the statement it is running.
@@ -154,12 +156,12 @@ void pgCopyIn(QSqlDatabase& db, const QString& table, const QStringList& columns
           .arg(drv->escapeIdentifier(table, QSqlDriver::TableName), quoted.join(QLatin1Char(',')));
   PGconn* conn = nativeHandle(db);
   PGresult* res = PQexec(conn, sql.toUtf8().constData());
-  if (!res || PQresultStatus(res) != PGRES_COPY_IN) {
-    const QString msg =
-        res ? QString::fromUtf8(PQresultErrorMessage(res)).trimmed() : connError(conn);
-    if (res) PQclear(res);
+  if (!res) throwConnectionError(conn);
+  if (PQresultStatus(res) != PGRES_COPY_IN) {
+    const QSqlError error = pgResultError(res);
+    PQclear(res);
     drainResults(conn);
-    throw MessageError(msg.isEmpty() ? connError(conn) : msg);
+    throwSqlError(error);
   }
   PQclear(res);
   const QByteArray& data = rows.data();
@@ -167,10 +169,10 @@ void pgCopyIn(QSqlDatabase& db, const QString& table, const QStringList& columns
   for (qsizetype off = 0; off < data.size(); off += chunk) {
     const int len = static_cast<int>(qMin(chunk, data.size() - off));
     if (PQputCopyData(conn, data.constData() + off, len) != 1) {
-      const QString msg = connError(conn);
+      const QSqlError error = pgConnectionError(conn);
       PQputCopyEnd(conn, "abandon");
       drainResults(conn);
-      throw MessageError(msg);
+      throwSqlError(error);
     }
     if (waiting) {
       try {
@@ -182,16 +184,12 @@ void pgCopyIn(QSqlDatabase& db, const QString& table, const QStringList& columns
       }
     }
   }
-  if (PQputCopyEnd(conn, nullptr) != 1) {
-    const QString msg = connError(conn);
-    drainResults(conn);
-    throw MessageError(msg);
-  }
+  if (PQputCopyEnd(conn, nullptr) != 1) throwConnectionError(conn);
   // The references of every row are checked once all are in: the longest wait.
   awaitAnswer(conn, waiting);
-  const QString err = drainResults(conn);
-  if (!err.isEmpty()) throw MessageError(err);
-  if (PQstatus(conn) != CONNECTION_OK) throw MessageError(connError(conn));
+  const QSqlError error = drainResults(conn);
+  if (error.isValid()) throwSqlError(error);
+  if (PQstatus(conn) != CONNECTION_OK) throwSqlError(pgConnectionError(conn));
 }
 
 int PgKeyPool::next(QSqlDatabase& db) {

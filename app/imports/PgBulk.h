@@ -40,7 +40,8 @@ class PgCopyRows {
   QByteArray data_;
 };
 
-// Sends the rows into table(columns); throws MessageError with the server's message. While the
+// Sends the rows into table(columns); a refusal raises SqlRefusedError as every other statement
+// does (its SQLSTATE and constraint, the program's words for them). While the
 // server works on them, `waiting` is called every few hundredths of a second; when it throws, the
 // statement is cancelled and its exception goes on.
 void pgCopyIn(QSqlDatabase& db, const QString& table, const QStringList& columns,

@@ -3,6 +3,7 @@
 #include "db/CatalogueLock.h"
 #include "db/SqlError.h"
 #include "imports/UnimportBlocker.h"
+#include "widgets/RecordWrite.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,6 +33,23 @@ const UnimportStep kSteps[] = {
 };
 }  // namespace
 
+namespace {
+// Under the catalogue's lock: an import that another user undid since the list was read has
+// nothing left to delete, and steps run over nothing would read as a success.
+void requireImport(QSqlDatabase& db, int idImport) {
+  QSqlQuery q(db);
+  if (!q.prepare(QStringLiteral("SELECT 1 FROM imports WHERE idimport=:idimport")))
+    throwSqlError(q.lastError());
+  q.bindValue(QStringLiteral(":idimport"), idImport);
+  if (!q.exec()) throwSqlError(q.lastError());
+  if (!q.next())
+    throw RecordGoneError(
+        QStringLiteral("L'import %1 n'existe plus : un autre utilisateur l'a déjà désimporté. "
+                       "Rien n'a été supprimé ; la liste des imports est relue.")
+            .arg(idImport));
+}
+}  // namespace
+
 QString unimportQuestion(int idImport) {
   return QStringLiteral("Voulez-vous vraiment désimporter les données de l'import %1 ?")
       .arg(idImport);
@@ -48,6 +66,7 @@ void unimport(QSqlDatabase db, int idImport, const std::function<void(const QStr
       if (waiting) waiting();
       return true;
     });
+    requireImport(db, idImport);
     for (const UnimportStep& step : kSteps) {
       if (info) info(QString::fromUtf8(step.line));
       for (const char* statement : step.statements) {

@@ -13,6 +13,7 @@ QString unimportQuestion(int idImport);
 // line before it runs. Any error rolls everything back and is raised as MessageError with
 // the server's text, after what blocks and what to do when other rows still refer to the
 // import's; nothing is deleted then. While another run holds the catalogue, `info` says so once
-// and `waiting` is called about every 100 ms until it is free.
+// and `waiting` is called about every 100 ms until it is free. An import that another user undid
+// meanwhile raises RecordGoneError, and nothing runs.
 void unimport(QSqlDatabase db, int idImport, const std::function<void(const QString&)>& info,
               const std::function<void()>& waiting = {});

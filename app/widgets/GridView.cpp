@@ -5,6 +5,7 @@
 #include "widgets/GridFooter.h"
 #include "widgets/GridMenus.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -211,6 +212,35 @@ void GridView::selectRows(const std::vector<int>& rows) {
     if (first) sel->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
     first = false;
   }
+}
+
+void GridView::reloadKeeping(const QStringList& keys, const std::function<void()>& reload) {
+  const auto identity = [this, &keys](int row) {
+    QStringList values;
+    for (const QString& k : keys) {
+      const QVariant v = model_->value(row, k);
+      values << (v.isNull() ? QStringLiteral("\x01") : v.toString());
+    }
+    return values.join(QChar(0x1f));
+  };
+  const int focused = focusedRow();
+  const QString focusedKey = focused >= 0 ? identity(focused) : QString();
+  QStringList selectedKeys;
+  for (int r : selectedRows()) selectedKeys << identity(r);
+  reload();
+  QHash<QString, int> rowOf;
+  for (int r = model_->rowCount() - 1; r >= 0; --r) rowOf.insert(identity(r), r);
+  QItemSelectionModel* sel = view_->selectionModel();
+  for (const QString& key : selectedKeys) {
+    const auto found = rowOf.constFind(key);
+    if (found == rowOf.constEnd()) continue;
+    sel->select(proxy_->mapFromSource(model_->index(found.value(), 0)),
+                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+  const auto current = focused >= 0 ? rowOf.constFind(focusedKey) : rowOf.constEnd();
+  if (current != rowOf.constEnd())
+    sel->setCurrentIndex(proxy_->mapFromSource(model_->index(current.value(), 0)),
+                         QItemSelectionModel::NoUpdate);
 }
 
 QString GridView::recordInfo() const {

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class ColumnChooser;
@@ -59,6 +60,10 @@ class GridView : public QWidget {
   std::vector<int> rowsInViewOrder() const;
   // Selects rows of the model (as ctrl-clicks would), the first one focused.
   void selectRows(const std::vector<int>& rows);
+  // Reads the rows again through `reload`, which fills the model, keeping the focused row and the
+  // selected ones where they come back: a row is known by its values under `keys`. What `reload`
+  // raises is raised, with nothing selected.
+  void reloadKeeping(const QStringList& keys, const std::function<void()>& reload);
 
   // "[RecordIndex] / [RecordCount]" of the navigator's information panel.
   QString recordInfo() const;

@@ -2,12 +2,12 @@
 
 #include "common/Messages.h"
 #include "widgets/ColumnSize.h"
+#include "widgets/EditTable.h"
 
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSqlField>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QValidator>
 
@@ -39,7 +39,7 @@ std::optional<NumberKind> editorKind(const QObject* editor) {
 NumberDelegate::NumberDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 std::optional<NumberKind> NumberDelegate::numberKind(const QModelIndex& index) {
-  const auto* model = qobject_cast<const QSqlQueryModel*>(index.model());
+  const auto* model = qobject_cast<const EditTable*>(index.model());
   if (!model) return std::nullopt;
   return numberKindOf(model->record().field(index.column()).metaType());
 }
@@ -47,12 +47,25 @@ std::optional<NumberKind> NumberDelegate::numberKind(const QModelIndex& index) {
 int NumberDelegate::textSize(const QModelIndex& index) const {
   const auto set = sizes_.constFind(index.column());
   if (set != sizes_.constEnd()) return set.value();
-  const auto* model = qobject_cast<const QSqlQueryModel*>(index.model());
+  const auto* model = qobject_cast<const EditTable*>(index.model());
   return model ? ::textSize(model->record().field(index.column())) : 0;
+}
+
+bool NumberDelegate::beginEdit(const QModelIndex& index) {
+  // The model is the view's; the editor about to open is for its row.
+  auto* table = const_cast<EditTable*>(qobject_cast<const EditTable*>(index.model()));
+  return !table || table->beginEdit(index.row());
+}
+
+void NumberDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const {
+  QStyledItemDelegate::destroyEditor(editor, index);
+  if (auto* table = const_cast<EditTable*>(qobject_cast<const EditTable*>(index.model())))
+    table->endEdit();
 }
 
 QWidget* NumberDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
+  if (!beginEdit(index)) return nullptr;
   const std::optional<NumberKind> kind = numberKind(index);
   if (!kind) {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);

@@ -25,6 +25,7 @@ class NumberDelegate : public QStyledItemDelegate {
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override;
   QString displayText(const QVariant& value, const QLocale& locale) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
 
   // The kind of number the column of `index` holds, from its field's type; none for text, dates
   // and the like.
@@ -37,6 +38,9 @@ class NumberDelegate : public QStyledItemDelegate {
 
  protected:
   bool eventFilter(QObject* object, QEvent* event) override;
+  // Before an editor opens over a table of the base: its row read again (see
+  // EditTable::beginEdit); false when the row is gone and no editor may open.
+  static bool beginEdit(const QModelIndex& index);
 
  private:
   // Shows the refusal of the editor's text; the editor keeps its text and stays open.

@@ -7,6 +7,8 @@
     road.py APPCHECK persecond             the per-second file's refusals and its broadcasters
     road.py APPCHECK session               several commands on one connection, opened by the
                                            program's own start-up
+    road.py APPCHECK twousers              two users on one base: two appcheck runs side by side
+                                           and psql, saving the film record and "Configuration"
 
 Every expected figure is computed here from the sample's own cells (openpyxl, csv) with the
 rights formula (dep + drm) x coeffhoraire x duree x 5 x nbdiffusions; the export is read back by
@@ -20,6 +22,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 
 import openpyxl
 import xlrd
@@ -77,6 +80,18 @@ class AppCheck:
         check(p.returncode == status, 'appcheck %s: exit %d\n%s%s' % (
             ' '.join(map(str, args)), p.returncode, p.stdout[-3000:], p.stderr[-3000:]))
         return [json.loads(line) for line in p.stdout.splitlines()]
+
+    def started(self, *args):
+        """A run that goes on beside the test: finished() waits for it."""
+        return subprocess.Popen([self.program, '--db', self.server.conninfo, '--filters', FILTERS]
+                                + [str(a) for a in args], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+
+    @staticmethod
+    def finished(p, status=0):
+        out, err = p.communicate(timeout=120)
+        check(p.returncode == status, 'appcheck: exit %d\n%s%s' % (p.returncode, out, err))
+        return [json.loads(line) for line in out.splitlines()]
 
 
 def check(condition, message):
@@ -325,6 +340,93 @@ def session(app, server):
     app('sql', 'SELECT 1', '--then', status=2)
 
 
+def wait_for(path):
+    """Until the other user's run has made the file: it has reached that point."""
+    for _ in range(6000):
+        if os.path.exists(path):
+            return
+        time.sleep(0.02)
+    raise AssertionError('never made: ' + path)
+
+
+def twousers(app, server):
+    app('schema')
+    server.query("INSERT INTO annonceurs (idannonceur, nom) VALUES (1, 'Laiterie')")
+    server.query("INSERT INTO diffuseurs (iddiffuseur, nom) VALUES (1, 'TF1'), (2, 'M6')")
+    server.query("INSERT INTO films (idfilm, idannonceur, titresacem, duree, documented, "
+                 "documentesacem) VALUES (1, 1, 'Crèmes', 30, FALSE, FALSE), "
+                 "(2, 1, 'Savon', 20, FALSE, FALSE)")
+    server.query("INSERT INTO valeursseconde (idvaleurseconde, iddiffuseur, periode, dep, drm) "
+                 "VALUES (1, 1, 630, 0.1, 0.2), (2, 2, 630, 1.5, 0.5), (3, 1, 631, 0.25, 0.25)")
+    film = "SELECT titresacem || '/' || documented || '/' || documentesacem FROM films " \
+           "WHERE idfilm=%d"
+    with tempfile.TemporaryDirectory() as tmp:
+        flag = lambda name: os.path.join(tmp, name)
+        # B ticks "Documenté" between A's read and A's save: A is told, then saves again.
+        a = app.started('filmload', 1, '--then', 'touch', flag('a-read'), '--then', 'waitfile',
+                        flag('b-saved'), '--then', 'filmsave', 1, 'titresacem=Titre de A',
+                        '--then', 'filmsave', 1, 'titresacem=Titre de A')
+        b = app('waitfile', flag('a-read'), '--then', 'filmsave', 1, 'documented=true',
+                '--then', 'touch', flag('b-saved'))
+        check(pick(b, 'saved') == ['1'], b)
+        out = app.finished(a)
+        check(out[0] == {'film': {'found': True, 'titresacem': 'Crèmes', 'documented': False,
+                                  'documentesacem': False}}, out)
+        told = pick(out, 'messagebox')
+        check(len(told) == 1 and told[0].startswith(
+            'Ce film a été modifié par un autre utilisateur depuis son ouverture : « Documenté » '
+            'est maintenant coché.'), told)
+        check(pick(out, 'saved') == ['1'], out)
+        check(server.query(film % 1) == ['Titre de A/true/false'], server.query(film % 1))
+
+        # psql deletes the film A has open: A's save says it is gone and writes nothing.
+        a = app.started('filmload', 2, '--then', 'touch', flag('a-read-2'), '--then',
+                        'waitfile', flag('deleted'), '--then', 'filmsave', 2, 'titresacem=X')
+        wait_for(flag('a-read-2'))
+        server.query('DELETE FROM films WHERE idfilm=2')
+        open(flag('deleted'), 'w').close()
+        out = app.finished(a)
+        check(pick(out, 'messagebox') == [
+            "Ce film n'existe plus : un autre utilisateur l'a supprimé. Rien n'a été "
+            "enregistré : fermez la fiche avec « Annuler »."], out)
+        check(pick(out, 'saved') == [] and server.query('SELECT count(*) FROM films') == ['1'],
+              out)
+
+        # B holds the film in a transaction: A's save says it waits, then is refused.
+        b = app.started('sql', 'BEGIN', '--then', 'sql',
+                        'SELECT idfilm FROM films WHERE idfilm=1 FOR UPDATE', '--then', 'touch',
+                        flag('b-locked'), '--then', 'waitfile', flag('a-refused'), '--then',
+                        'sql', 'ROLLBACK')
+        out = app('filmload', 1, '--then', 'waitfile', flag('b-locked'), '--then', 'filmsave', 1,
+                  'documentesacem=true', '--then', 'touch', flag('a-refused'))
+        app.finished(b)
+        check(pick(out, 'status') == [
+            'Un autre utilisateur modifie ce film en ce moment : attente de la fin de sa '
+            'modification (3 secondes au plus)…'], out)
+        check(pick(out, 'messagebox') == [
+            "Rien n'a été enregistré, car un autre utilisateur modifie ce film en ce moment : "
+            "réessayez dans un instant. Vos modifications restent dans la fiche."], out)
+        check(server.query(film % 1) == ['Titre de A/true/false'], server.query(film % 1))
+
+        # "Configuration": a row psql changed is read again before it is edited, both changes
+        # kept; a row psql deleted is told gone.
+        a = app.started('vsopen', '--then', 'touch', flag('vs-open'), '--then', 'waitfile',
+                        flag('vs-changed'), '--then', 'vsedit', 1, 'dep', '7,5', '--then',
+                        'vsedit', 2, 'dep', '1')
+        wait_for(flag('vs-open'))
+        server.query('UPDATE valeursseconde SET drm=0.75 WHERE idvaleurseconde=1')
+        server.query('DELETE FROM valeursseconde WHERE idvaleurseconde=2')
+        open(flag('vs-changed'), 'w').close()
+        out = app.finished(a)
+        check(pick(out, 'vsrows') == ['3'], out)
+        check(pick(out, 'saved') == ['1'], out)
+        check(pick(out, 'messagebox') == [
+            "Cette valeur à la seconde n'existe plus : un autre utilisateur l'a supprimée "
+            "depuis sa lecture. Rien n'a été enregistré ; la ligne est retirée de la liste."], out)
+        check(server.query("SELECT dep || '/' || drm FROM valeursseconde WHERE "
+                           "idvaleurseconde=1") == ['7.5/0.75'], 'values of row 1')
+
+
 def main():
     program, case = sys.argv[1], sys.argv[2]
     name = 'e2e_' + '_'.join(sys.argv[2:])
@@ -338,6 +440,8 @@ def main():
         persecond(app, server)
     elif case == 'session':
         session(app, server)
+    elif case == 'twousers':
+        twousers(app, server)
     else:
         sys.exit('unknown case ' + case)
     server.psql('postgres', 'DROP DATABASE "%s" WITH (FORCE)' % name)

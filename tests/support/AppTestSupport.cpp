@@ -143,6 +143,14 @@ QStringList ScratchDatabase::args() const {
           QStringLiteral("db=") + name_};
 }
 
+InFiltersFolder::InFiltersFolder() : previous_(QDir::currentPath()) {
+  QDir::setCurrent(sourceDir() + QStringLiteral("/filters"));
+}
+
+InFiltersFolder::~InFiltersFolder() {
+  QDir::setCurrent(previous_);
+}
+
 MessageRecorder::MessageRecorder(bool answer) {
   previous_ = setMessageHook([this, answer](MessageKind kind, const QString& text) {
     messages.emplace_back(kind, text);

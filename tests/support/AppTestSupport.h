@@ -89,6 +89,19 @@ class MessageBoxShots {
   QTimer* timer_;
 };
 
+// While it lives, the current folder is the delivered filters' one: the imports look their
+// filters up by their bare names there, as the program does.
+class InFiltersFolder {
+ public:
+  InFiltersFolder();
+  ~InFiltersFolder();
+  InFiltersFolder(const InFiltersFolder&) = delete;
+  InFiltersFolder& operator=(const InFiltersFolder&) = delete;
+
+ private:
+  QString previous_;
+};
+
 // Points QSettings("Zuk", "Vornel") at a private folder for the test's life.
 class PrivateSettings {
  public:

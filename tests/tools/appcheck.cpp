@@ -1,5 +1,6 @@
 // appcheck: the application without its windows. It drives the run and logic classes the screens
-// use (the two imports, the un-import, the broadcaster merge, the film search and its export)
+// use (the two imports, the un-import, the broadcaster merge, the film search and its export, the
+// film record and "Configuration")
 // against a real database and prints what the user would see, one JSON object a line. The frame
 // (options, several commands on one connection, the session's own commands) is AppCheckRunner.
 
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 
+#include "AppCheckRecords.h"
 #include "AppCheckRunner.h"
 #include "ImpException.h"
 #include "JsonLines.h"
@@ -250,6 +252,7 @@ std::vector<appcheck::Command> commandTable() {
        "the film search with the screen's defaults, and its Excel 97 export",
        [](Session& s, const QStringList& a) { return films(s.db(), a); }, absoluteExport},
   };
+  for (const appcheck::Command& c : appcheck::recordCommands()) table.push_back(c);
   for (const appcheck::Command& c : appcheck::sessionCommands()) table.push_back(c);
   return table;
 }

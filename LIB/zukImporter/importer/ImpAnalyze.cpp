@@ -9,6 +9,7 @@
 #include "ImpPatterns.h"
 #include "ImpVariantOps.h"
 #include "ImpScripts.h"
+#include "ImpTextCut.h"
 
 using namespace imppattern;
 
@@ -76,7 +77,7 @@ void cutToMaxLength(TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
     const int maxLen = f->fFieldDef->fMaxLength;
     if (f->fStart >= 1 && maxLen >= 1 && f->Value.isText() && f->Value.text().size() > maxLen)
-      f->Value = ImpValue::fromText(f->Value.text().left(maxLen));
+      f->Value = ImpValue::fromText(cutToWholeCharacters(f->Value.text(), maxLen));
   }
 }
 
@@ -90,7 +91,8 @@ void storeTableRow(TImpZone* zone) {
     if (col < 0) continue;
     ImpValue v = f->Value;
     // Text columns of the in-memory tables hold 200 characters.
-    if (v.isText() && v.text().size() > 200) v = ImpValue::fromText(v.text().left(200));
+    if (v.isText() && v.text().size() > 200)
+      v = ImpValue::fromText(cutToWholeCharacters(v.text(), 200));
     row[static_cast<size_t>(col)] = v;
   }
   table->Rows.push_back(std::move(row));

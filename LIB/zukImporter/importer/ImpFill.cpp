@@ -8,6 +8,7 @@
 #include "ImpPatterns.h"
 #include "ImpVariantOps.h"
 #include "ImpScripts.h"
+#include "ImpTextCut.h"
 
 using namespace imppattern;
 
@@ -231,7 +232,7 @@ void ImpImporter::StoreField(TImpZone* zone, TImpZoneField* f, ImpValue& v, bool
              true);
   const int maxLen = f->fFieldDef->fMaxLength;
   if (v.isText() && maxLen > 0 && v.text().size() > maxLen)
-    v = ImpValue::fromText(v.text().left(maxLen));
+    v = ImpValue::fromText(cutToWholeCharacters(v.text(), maxLen));
   f->Value = std::move(v);
   if (beforeHeaders || zone->isopen) return;
   openRecord(run_, zone);

@@ -2,6 +2,7 @@
 // other candidates deleted, nothing left of a refused merge.
 #include "ScreensFixture.h"
 #include "catalogue/Diffuseurs.h"
+#include "widgets/EditTable.h"
 #include "widgets/ScreenSupport.h"
 
 namespace {
@@ -87,19 +88,33 @@ TEST_F(DiffuseursTest, CandidatesAreBoundNotPasted) {
 }
 
 TEST_F(DiffuseursTest, RecordNameAndLabels) {
-  QString nom;
-  ASSERT_TRUE(data.load(difTF1, nom));
-  EXPECT_EQ(nom, "TF1");
-  EXPECT_FALSE(data.load(999, nom));
-  data.saveName(difTF1, "TF1 (groupe)");
-  const int id = data.addLabel(difTF1, "TF-1");
-  data.setLabel(id, "TF 1 HD");
-  QStringList labels;
-  for (const auto& l : data.labels(difTF1)) labels << l.libelle;
-  EXPECT_EQ(labels, QStringList({"TF1", "TF 1", "TF 1 HD"}));
-  data.removeLabel(id);
-  EXPECT_EQ(data.labels(difTF1).size(), 2u);
+  DiffuseurValues v = data.load(difTF1);
+  ASSERT_TRUE(v.found);
+  EXPECT_EQ(v.nom, "TF1");
+  EXPECT_FALSE(data.load(999).found);
+  data.saveName(v, "TF1 (groupe)");
+  EXPECT_EQ(v.nom, "TF1 (groupe)");
   EXPECT_EQ(scalar("SELECT nom FROM diffuseurs WHERE iddiffuseur=1"), "TF1 (groupe)");
+
+  // The labels of one broadcaster, as its record's grid edits them.
+  EditTable labels(screenDb(), "libellesdiffuseurs", "ORDER BY idlibellediffuseur");
+  labels.setParentRow("iddiffuseur", int(difTF1));
+  ASSERT_TRUE(labels.select());
+  ASSERT_EQ(labels.rowCount(), 2);
+  const int libelle = labels.fieldIndex("libelle");
+  ASSERT_TRUE(labels.appendRow());
+  ASSERT_TRUE(labels.setData(labels.index(2, libelle), "TF-1"));
+  QString error;
+  ASSERT_TRUE(labels.post(&error)) << error.toStdString();
+  ASSERT_TRUE(labels.setData(labels.index(2, libelle), "TF 1 HD"));
+  ASSERT_TRUE(labels.post(&error)) << error.toStdString();
+  EXPECT_EQ(column("SELECT libelle FROM libellesdiffuseurs WHERE iddiffuseur=1 ORDER BY "
+                   "idlibellediffuseur"),
+            QStringList({"TF1", "TF 1", "TF 1 HD"}));
+  ASSERT_TRUE(labels.removeRow(2));
+  ASSERT_TRUE(labels.post(&error)) << error.toStdString();
+  EXPECT_EQ(labels.rowCount(), 2);
+  EXPECT_EQ(scalar("SELECT count(*) FROM libellesdiffuseurs WHERE iddiffuseur=1"), "2");
 }
 
 }  // namespace

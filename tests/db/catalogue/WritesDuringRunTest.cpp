@@ -29,7 +29,7 @@ TEST_F(WritesDuringRun, AreRefusedWhileARunHoldsTheConnectionAndGoThroughAfter) 
   };
   QSqlDatabase db = screenDb();
   const auto editTablePost = [db] {
-    EditTable t(db, QStringLiteral("annonceurs"), QStringLiteral("idannonceur"));
+    EditTable t(db, QStringLiteral("annonceurs"), QStringLiteral("ORDER BY idannonceur"));
     t.select();
     t.setData(t.index(0, t.fieldIndex(QStringLiteral("nom"))), QStringLiteral("Grille"));
     QString error;
@@ -40,21 +40,41 @@ TEST_F(WritesDuringRun, AreRefusedWhileARunHoldsTheConnectionAndGoThroughAfter) 
        [db] {
          FilmRecord r(db);
          FilmValues v = r.load(fCremes);
-         v.titresacem = QStringLiteral("Nouveau titre");
-         r.save(v);
+         FilmValues wanted = v;
+         wanted.titresacem = QStringLiteral("Nouveau titre");
+         r.save(v, wanted);
        },
        "SELECT titresacem FROM films WHERE idfilm=1", "Crèmes dessert", "Nouveau titre"},
       {"fiche annonceur",
        [db] {
          AnnonceurRecord r(db);
          AnnonceurValues v = r.load(annOther);
-         v.nom = QStringLiteral("Autre nom");
-         r.save(v);
+         AnnonceurValues wanted = v;
+         wanted.nom = QStringLiteral("Autre nom");
+         r.save(v, wanted);
        },
        "SELECT nom FROM annonceurs WHERE idannonceur=2", nullptr, "Autre nom"},
-      {"fiche diffuseur", [db] { Diffuseurs(db).saveName(difM6, QStringLiteral("M6 bis")); },
+      {"fiche diffuseur",
+       [db] {
+         Diffuseurs d(db);
+         DiffuseurValues v = d.load(difM6);
+         d.saveName(v, QStringLiteral("M6 bis"));
+       },
        "SELECT nom FROM diffuseurs WHERE iddiffuseur=2", "M6", "M6 bis"},
-      {"libellé", [db] { Diffuseurs(db).addLabel(difM6, QStringLiteral("M6 Nord")); },
+      {"nouveau diffuseur", [db] { Diffuseurs(db).create(QStringLiteral("Arte")); },
+       "SELECT count(*) FROM diffuseurs WHERE nom='Arte'", "0", "1"},
+      {"libellé",
+       [db] {
+         EditTable t(db, QStringLiteral("libellesdiffuseurs"),
+                     QStringLiteral("ORDER BY idlibellediffuseur"));
+         t.setParentRow(QStringLiteral("iddiffuseur"), int(difM6));
+         t.select();
+         t.appendRow();
+         t.setData(t.index(t.rowCount() - 1, t.fieldIndex(QStringLiteral("libelle"))),
+                   QStringLiteral("M6 Nord"));
+         QString error;
+         if (!t.post(&error)) throw MessageError(error);
+       },
        "SELECT count(*) FROM libellesdiffuseurs WHERE libelle='M6 Nord'", "0", "1"},
       {"films documentés", [db] { FilmSearch(db).markDocumented({fSavon}); },
        "SELECT documented FROM films WHERE idfilm=2", "false", "true"},

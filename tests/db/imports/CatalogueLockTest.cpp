@@ -194,7 +194,7 @@ TEST_F(CatalogueLockTest, AWaitThatEndsWithoutTheLockLeavesNothingAndTheSessionC
     // While the run waits: the run, and the server's number of its session.
     std::function<void(SacemImportRun&, int runnerPid)> whileWaiting;
     std::optional<impProcessResultStatus> result;
-    const char* message;  // how the one message box starts
+    const char* message;  // how the one message box starts: our words, never "Exception: "
     const char* reason;   // a piece of it
     bool sessionSurvives;
   };
@@ -202,13 +202,14 @@ TEST_F(CatalogueLockTest, AWaitThatEndsWithoutTheLockLeavesNothingAndTheSessionC
       {"the user gives up", nullptr, [](SacemImportRun& r, int) { r.requestAbort(); }, prsUserAbort,
        "Interruption utilisateur", "", true},
       {"the server's lock timeout refuses the lock", "SET lock_timeout = '300ms'", nullptr,
-       std::nullopt, "Exception: ", "lock timeout", true},
+       std::nullopt, "Des données que l'opération devait lire ou modifier étaient retenues",
+       "lock timeout", true},
       {"the waiting session is cut", nullptr,
        [this](SacemImportRun&, int pid) {
          if (view.waitingPumps == 1)
            holderInsert(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
        },
-       std::nullopt, "Exception: ", "terminating connection", false},
+       std::nullopt, "Le serveur a mis fin à la session", "terminating connection", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,7 +227,7 @@ TEST_F(CatalogueLockTest, AWaitThatEndsWithoutTheLockLeavesNothingAndTheSessionC
       EXPECT_EQ(r.lastResult(), c.result);
       EXPECT_FALSE(r.lastCommitted());
       ASSERT_EQ(view.messages.size(), 1) << view.messages.join('|').toStdString();
-      EXPECT_TRUE(view.messages[0].startsWith(QLatin1String(c.message)))
+      EXPECT_TRUE(view.messages[0].startsWith(QString::fromUtf8(c.message)))
           << view.messages[0].toStdString();
       EXPECT_TRUE(view.messages[0].contains(QLatin1String(c.reason)))
           << view.messages[0].toStdString();

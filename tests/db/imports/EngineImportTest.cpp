@@ -18,18 +18,6 @@ using namespace testsupport;
 
 namespace {
 
-// The filters are looked up by their bare names in the working directory, as the program does.
-class InFiltersFolder {
- public:
-  InFiltersFolder() : previous_(QDir::currentPath()) {
-    QDir::setCurrent(sourceDir() + QStringLiteral("/filters"));
-  }
-  ~InFiltersFolder() { QDir::setCurrent(previous_); }
-
- private:
-  QString previous_;
-};
-
 QString sample(const QString& name) {
   return sourceDir() + QStringLiteral("/samples/") + name;
 }
@@ -294,14 +282,18 @@ TEST_F(EngineImportTest, UndoingBothImportsGivesBackEveryTableRowForRow) {
 // again finds what it wrote, and the base never gets a second row for one stored code.
 TEST_F(EngineImportTest, TextsTheBaseCannotHoldAsTheyAreAreFoundAgainOnEveryRun) {
   // A NUL in a code, an advertiser's name and a broadcaster's name; an advertiser's name whose
-  // cut to 100 characters splits a surrogate pair; a lone surrogate in a broadcaster's name.
-  const QString cutInPair = QString(99, QLatin1Char('A')) + QString::fromUtf8("\U0001F600");
+  // cut to 100 characters would part a surrogate pair, and one where the pair fits whole; a lone
+  // surrogate in a broadcaster's name.
+  const QString pair = QString::fromUtf8("\U0001D11E");
+  const QString cutInPair = QString(99, QLatin1Char('A')) + pair;
+  const QString pairFits = QString(98, QLatin1Char('B')) + pair + QStringLiteral("C");
   const QString loneInName = QStringLiteral("M") + QChar(0xDC00) + QStringLiteral("6");
   QTemporaryDir dir;
   const QString file = writeXlsStatement(
       dir, {{withNul("AC", "ME"), withNul("SP", "1"), withNul("TF", "1")},
             {cutInPair, QStringLiteral("SP2"), loneInName},
-            {QStringLiteral("ACME"), QStringLiteral("SP1"), QStringLiteral("TF1")}});
+            {QStringLiteral("ACME"), QStringLiteral("SP1"), QStringLiteral("TF1")},
+            {pairFits, QStringLiteral("SP3"), QStringLiteral("TF1")}});
   for (int run = 1; run <= 3; ++run) {
     SCOPED_TRACE(run);
     view = RecordingView();
@@ -310,12 +302,12 @@ TEST_F(EngineImportTest, TextsTheBaseCannotHoldAsTheyAreAreFoundAgainOnEveryRun)
     EXPECT_TRUE(view.messages.isEmpty()) << view.messages.join('|').toStdString();
     EXPECT_EQ(view.statuses.last(), QStringLiteral("Import terminé"));
     EXPECT_EQ(count("imports"), run);
-    EXPECT_EQ(count("annonceurs"), 2);
-    EXPECT_EQ(count("films"), 2);
-    EXPECT_EQ(count("codesfilms"), 2);
+    EXPECT_EQ(count("annonceurs"), 3);
+    EXPECT_EQ(count("films"), 3);
+    EXPECT_EQ(count("codesfilms"), 3);
     EXPECT_EQ(count("diffuseurs"), 2);
     EXPECT_EQ(count("libellesdiffuseurs"), 2);
-    EXPECT_EQ(count("diffusions"), 3 * run);
+    EXPECT_EQ(count("diffusions"), 4 * run);
   }
   QSqlQuery q(db);
   ASSERT_TRUE(
@@ -328,7 +320,9 @@ TEST_F(EngineImportTest, TextsTheBaseCannotHoldAsTheyAreAreFoundAgainOnEveryRun)
     rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                         q.value(3).toString()}
                 .join('|');
-  const QString cutStored = QString(99, QLatin1Char('A')) + QLatin1Char('?');
+  // The character that does not fit whole is dropped, never stored as "?"; one that fits stays.
   EXPECT_EQ(rows,
-            QStringList({"SP1|ACME|TF1|TF1", "SP2|" + cutStored + "|M?6|M?6", "SP1|ACME|TF1|TF1"}));
+            QStringList({"SP1|ACME|TF1|TF1", "SP2|" + QString(99, QLatin1Char('A')) + "|M?6|M?6",
+                         "SP1|ACME|TF1|TF1",
+                         "SP3|" + QString(98, QLatin1Char('B')) + pair + "|TF1|TF1"}));
 }

@@ -252,10 +252,12 @@ TEST_F(SacemImportTest, BrokenConnectionDuringTheTransferRollsBackAndShowsTheErr
     ASSERT_TRUE(r.run(sampleFile, scriptedFactory(script({broadcast("ACME", "C-1", "M6"),
                                                           broadcast("B", "C-2", "W9")}))));
   }
+  // One message, the base's refusal as every statement's reads.
   ASSERT_EQ(view.messages.size(), 1);
-  EXPECT_TRUE(view.messages[0].startsWith(QStringLiteral("Exception: ")))
+  EXPECT_TRUE(
+      view.messages[0].startsWith(QStringLiteral("La base de données signale une erreur : ")))
       << view.messages[0].toStdString();
-  EXPECT_GT(view.messages[0].size(), 12);
+  EXPECT_GT(view.messages[0].size(), 45);
   EXPECT_EQ(snapshot(), before);
   run.close();
   QSqlDatabase::removeDatabase(QStringLiteral("victim"));

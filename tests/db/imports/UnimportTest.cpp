@@ -3,6 +3,7 @@
 #include "ScreensFixture.h"
 #include "widgets/ScreenSupport.h"
 #include "imports/Unimport.h"
+#include "widgets/RecordWrite.h"
 
 namespace {
 
@@ -81,9 +82,16 @@ TEST_F(Unimport, AStepThatReferencesRefuseRollsEverythingBack) {
   screenDb().rollback();
 }
 
-TEST_F(Unimport, AnUnknownImportDeletesNothing) {
+TEST_F(Unimport, AnUnknownImportDeletesNothingAndSaysItIsGone) {
   const QStringList before = snapshot();
-  run(999);
+  try {
+    run(999);
+    ADD_FAILURE() << "an import that does not exist was undone";
+  } catch (const RecordGoneError& e) {
+    EXPECT_EQ(e.message(),
+              "L'import 999 n'existe plus : un autre utilisateur l'a déjà désimporté. Rien n'a été "
+              "supprimé ; la liste des imports est relue.");
+  }
   EXPECT_EQ(snapshot(), before);
 }
 

@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 #include "db/Datamodule.h"
+#include "SchemaTables.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@ using testsupport::MessageRecorder;
 using testsupport::ScratchDatabase;
 
 namespace {
-const QStringList kTables = {"annonceurs", "codesfilms",         "codesrubriquesdiffuseurs",
-                             "diffuseurs", "diffusions",         "films",
-                             "imports",    "libellesdiffuseurs", "valeursseconde"};
 
 QStringList expectedLines() {
   QStringList lines{"Connexion établie"};

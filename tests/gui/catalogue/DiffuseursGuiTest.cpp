@@ -4,6 +4,7 @@
 #include "widgets/GridView.h"
 #include "catalogue/ListeDiffuseurs.h"
 #include "catalogue/Fusionner.h"
+#include "widgets/EditTable.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -97,7 +98,7 @@ TEST_F(DiffuseursGui, TheDialogsFocusedRowIsKeptAndAFailureSaysErreur) {
   EXPECT_EQ(names(f), QStringList({"B", "C8", "M6", "TF1"}));
 }
 
-TEST_F(DiffuseursGui, RecordEditsNameOnSaveAndLabelsAtOnce) {
+TEST_F(DiffuseursGui, RecordWritesItsNameOnSaveAndEachLabelWhenPosted) {
   TFListeDiffuseurs* f = open();
   f->VDiffuseurs->view()->setCurrentIndex(
       f->VDiffuseurs->proxy()->mapFromSource(f->VDiffuseurs->model()->index(rowOf(f, "TF1"), 1)));
@@ -109,20 +110,31 @@ TEST_F(DiffuseursGui, RecordEditsNameOnSaveAndLabelsAtOnce) {
   EXPECT_EQ(r->windowTitle(), "Fiche diffuseur");
   EXPECT_EQ(r->ENom->text(), "TF1");
   EXPECT_EQ(r->LIdDiffuseur->text(), "1");
-  ASSERT_EQ(r->GLibelles->rowCount(), 2);
-  EXPECT_EQ(r->GLibelles->item(1, 0)->text(), "TF 1");
+  EditTable* labels = r->qLibellesDiffuseur;
+  const int libelle = labels->fieldIndex("libelle");
+  ASSERT_EQ(labels->rowCount(), 2);
+  EXPECT_EQ(labels->data(labels->index(1, libelle)).toString(), "TF 1");
+  // One column shows: the label.
+  int shown = 0;
+  for (int c = 0; c < labels->columnCount(); ++c) shown += r->GLibelles->isColumnHidden(c) ? 0 : 1;
+  EXPECT_EQ(shown, 1);
   r->lgTabs->setCurrentIndex(1);
   testsupport::saveScreenshot(r->parentWidget(), "FicheDiffuseur");
 
-  r->GLibelles->item(1, 0)->setText("TF 1 HD");
-  r->addLabel("TF-1");
-  EXPECT_EQ(column("SELECT libelle FROM libellesdiffuseurs WHERE iddiffuseur=1 ORDER BY "
-                   "idlibellediffuseur"),
-            QStringList({"TF1", "TF 1 HD", "TF-1"}));
+  // A changed label is written when its row is posted: here, as a new one is added.
+  ASSERT_TRUE(labels->setData(labels->index(1, libelle), "TF 1 HD"));
+  EXPECT_EQ(scalar("SELECT count(*) FROM libellesdiffuseurs WHERE libelle='TF 1 HD'"), "0");
+  r->addLabel();
+  EXPECT_EQ(scalar("SELECT count(*) FROM libellesdiffuseurs WHERE libelle='TF 1 HD'"), "1");
+  ASSERT_TRUE(labels->setData(labels->index(2, libelle), "TF-1"));
+  // "Annuler" drops what was not posted, and the name.
   QTest::keyClicks(r->ENom, " groupe");
   r->BCancel->click();
   flush();
   EXPECT_EQ(scalar("SELECT nom FROM diffuseurs WHERE iddiffuseur=1"), "TF1");
+  EXPECT_EQ(column("SELECT libelle FROM libellesdiffuseurs WHERE iddiffuseur=1 ORDER BY "
+                   "idlibellediffuseur"),
+            QStringList({"TF1", "TF 1 HD"}));
   TFFicheDiffuseur* second = records[1];
   QTest::keyClicks(second->ENom, " groupe");
   second->BSave->click();
@@ -132,21 +144,14 @@ TEST_F(DiffuseursGui, RecordEditsNameOnSaveAndLabelsAtOnce) {
   EXPECT_TRUE(messages.messages.empty()) << messages.texts().join('\n').toStdString();
 }
 
-TEST_F(DiffuseursGui, InsertOpensTheNewRecordAndDeleteAsksFirst) {
+TEST_F(DiffuseursGui, DeleteAsksFirst) {
+  exec("INSERT INTO diffuseurs (iddiffuseur, nom) VALUES (10, 'Arte')");
   TFListeDiffuseurs* f = open();
-  f->BInsert->click();
-  EXPECT_EQ(f->VDiffuseurs->model()->rowCount(), 4);
-  ASSERT_EQ(screens<TFFicheDiffuseur>().size(), 1u);
-  TFFicheDiffuseur* r = screens<TFFicheDiffuseur>()[0];
-  QTest::keyClicks(r->ENom, "Arte");
-  r->BSave->click();
-  flush();
-  f->refresh();
-  EXPECT_NE(rowOf(f, "Arte"), -1);
   f->VDiffuseurs->selectRows({rowOf(f, "Arte")});
   f->BDelete->click();
   EXPECT_EQ(messages.texts(), QStringList({"Supprimer l'enregistrement ?"}));
   EXPECT_EQ(rowOf(f, "Arte"), -1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM diffuseurs WHERE iddiffuseur=10"), "0");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSortFilterProxyModel>
 #include <QStyleOptionButton>
+#include <QStyleOptionTitleBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -147,6 +148,41 @@ void filmGridElements(TFListeFilms* films, QWidget* root, std::vector<Element>& 
                  kTextPixels});
 }
 
+// Measures an element on its root's picture, prints the figures and keeps the failure.
+void measure(const QImage& picture, const QString& skin, const Element& e,
+             std::vector<std::string>& failures) {
+  const Legibility l = measureLegibility(picture, e.element, e.around, kLegible);
+  const std::string what = skin.toStdString() + " | " + e.name.toStdString() + " | " +
+                           QString::number(l.best, 'f', 1).toStdString() + ":1 | " +
+                           std::to_string(l.legiblePixels) + " px";
+  std::cout << what << std::endl;
+  if (l.legiblePixels < e.minPixels) failures.push_back(what);
+}
+
+// A title bar's part, in the window's coordinates, as the window lays its bar out.
+QRect titleBarRect(const QMdiSubWindow* sub, bool active, QStyle::SubControl part) {
+  QStyleOptionTitleBar opt;
+  opt.initFrom(sub);
+  opt.text = sub->windowTitle();
+  opt.icon = sub->windowIcon();
+  opt.subControls = QStyle::SC_All;
+  opt.titleBarFlags = sub->windowFlags();
+  opt.titleBarState = sub->windowState();
+  if (active) {
+    opt.state |= QStyle::State_Active;
+    opt.titleBarState |= QStyle::State_Active;
+  } else {
+    opt.state &= ~QStyle::State_Active;
+  }
+  const int border = 4;
+  const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, sub) - border;
+  opt.rect = QRect(border, border, sub->width() - 2 * border, height);
+  return sub->style()->subControlRect(QStyle::CC_TitleBar, &opt, part, sub);
+}
+
+// A button's symbol (a cross) shows its strokes.
+constexpr int kSymbolPixels = 8;
+
 }  // namespace
 
 class SkinsLegibility : public ScreensGui {
@@ -187,12 +223,7 @@ TEST_F(SkinsLegibility, EverySkinKeepsBoxesDisabledButtonsTextsAndSelectionsLegi
       const QImage picture = root->grab().toImage();
       for (const Element& e : elements) {
         if (e.root != root) continue;
-        const Legibility l = measureLegibility(picture, e.element, e.around, kLegible);
-        const std::string what = skin.toStdString() + " | " + e.name.toStdString() + " | " +
-                                 QString::number(l.best, 'f', 1).toStdString() + ":1 | " +
-                                 std::to_string(l.legiblePixels) + " px";
-        std::cout << what << std::endl;
-        if (l.legiblePixels < e.minPixels) failures.push_back(what);
+        measure(picture, skin, e, failures);
       }
     }
   };
@@ -274,6 +305,50 @@ TEST_F(SkinsLegibility, EverySkinKeepsBoxesDisabledButtonsTextsAndSelectionsLegi
       testsupport::saveScreenshot(annWindow, "theme-" + skin.name + "-annonceurs");
       testsupport::saveScreenshot(ficheWindow, "theme-" + skin.name + "-fiche-film");
     }
+  }
+  SkinController().setSkinName(kDefaultSkin);
+  for (const std::string& f : failures) ADD_FAILURE() << "illisible : " << f;
+}
+
+// The title bars of the windows inside the main window, the one in front (active) and those
+// behind (inactive): their titles and the symbols of their buttons stand out from the bar.
+TEST_F(SkinsLegibility, EverySkinKeepsTheTitleBarsOfActiveAndInactiveWindowsLegible) {
+  area.resize(1000, 560);
+  TFListeAnnonceurs* behind = ShowUniqueForm<TFListeAnnonceurs>();
+  auto* front = static_cast<TFFicheFilm*>(addScreen(new TFFicheFilm(nullptr, fCremes, 0, 999)));
+  auto* behindWindow = qobject_cast<QMdiSubWindow*>(behind->parentWidget());
+  auto* frontWindow = qobject_cast<QMdiSubWindow*>(front->parentWidget());
+  behindWindow->setGeometry(10, 10, 520, 300);
+  frontWindow->setGeometry(440, 220, 520, 300);
+  area.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+  area.setActiveSubWindow(frontWindow);
+  std::vector<std::string> failures;
+  for (const Skin& skin : availableSkins()) {
+    SkinController().setSkinName(skin.name);
+    QApplication::processEvents();
+    ASSERT_EQ(area.activeSubWindow(), frontWindow);
+    const QImage picture = area.grab().toImage();
+    for (QMdiSubWindow* sub : {frontWindow, behindWindow}) {
+      const bool active = sub == frontWindow;
+      const QString which = active ? "fenêtre active" : "fenêtre inactive";
+      const Element bar[] = {
+          {"barre de titre, " + which + " : titre",
+           &area,
+           inRoot(sub, &area,
+                  titleBarRect(sub, active, QStyle::SC_TitleBarLabel).adjusted(2, 3, -2, -3)),
+           {},
+           kTextPixels},
+          {"barre de titre, " + which + " : bouton de fermeture",
+           &area,
+           inRoot(sub, &area,
+                  titleBarRect(sub, active, QStyle::SC_TitleBarCloseButton).adjusted(2, 2, -2, -2)),
+           {},
+           kSymbolPixels},
+      };
+      for (const Element& e : bar) measure(picture, skin.name, e, failures);
+    }
+    testsupport::saveScreenshot(&area, "theme-" + skin.name + "-fenetres");
   }
   SkinController().setSkinName(kDefaultSkin);
   for (const std::string& f : failures) ADD_FAILURE() << "illisible : " << f;

@@ -31,12 +31,13 @@ namespace {
 const QString kLong = QStringLiteral("Crème brûlée à l'ancienne ").repeated(5);
 
 // Key presses carrying each character, as a keyboard with accents gives them (QTest's own key
-// clicks know ASCII only).
+// clicks know ASCII only); a character outside the first plane comes whole, in one press.
 void typeText(QWidget* w, const QString& text) {
-  for (QChar ch : text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+  for (const char32_t c : text.toUcs4()) {
+    const QString ch = QString::fromUcs4(&c, 1);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, ch);
     QApplication::sendEvent(w, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, ch);
     QApplication::sendEvent(w, &release);
   }
 }
@@ -169,7 +170,11 @@ TEST_F(TextSizes, GridCellEditorsStopAtTheirColumnsSize) {
          f->lgTabs->setCurrentIndex(1);
          return static_cast<QAbstractItemView*>(f->GLibelles);
        },
-       [](QAbstractItemView* v) { return v->model()->index(0, 0); }, [](QAbstractItemView*) {},
+       [](QAbstractItemView* v) {
+         auto* m = static_cast<EditTable*>(v->model());
+         return m->index(0, m->fieldIndex("libelle"));
+       },
+       leaveRow,
        "SELECT libelle FROM libellesdiffuseurs WHERE iddiffuseur = 1 ORDER BY idlibellediffuseur "
        "LIMIT 1"},
   };
@@ -191,6 +196,54 @@ TEST_F(TextSizes, GridCellEditorsStopAtTheirColumnsSize) {
     EXPECT_EQ(scalar(c.stored), kLong.left(100));
     EXPECT_TRUE(messages.messages.empty()) << messages.texts().join('\n').toStdString();
   }
+}
+
+// A character outside the first plane (two UTF-16 units) that does not fit whole is not taken:
+// the editor never keeps half of it, which the base would store as "?".
+TEST_F(TextSizes, ACharacterThatDoesNotFitWholeIsNotTakenAtAll) {
+  const QString pair = QString::fromUtf8("\U0001D11E");
+  struct Case {
+    const char* name;
+    QString text;      // typed, then pasted
+    QString expected;  // what the editor and then the base hold
+  };
+  const Case cases[] = {
+      {"its first half is the 100th unit", QString(99, 'a') + pair, QString(99, 'a')},
+      {"it ends at the 100th unit", QString(98, 'a') + pair + "b", QString(98, 'a') + pair},
+      {"it is the whole of what is pasted with one unit left", QString(99, 'a') + pair + pair,
+       QString(99, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.messages.clear();
+    auto* f = new TFFicheFilm(nullptr, fCremes, 0, 999);
+    addScreen(f);
+    f->ETitreSacem->selectAll();
+    typeText(f->ETitreSacem, c.text);
+    EXPECT_EQ(f->ETitreSacem->text(), c.expected);
+    f->ETitreSacem->clear();
+    f->ETitreSacem->insert(c.text);
+    EXPECT_EQ(f->ETitreSacem->text(), c.expected);
+    f->findChild<QPushButton*>("BSave")->click();
+    flush();
+    EXPECT_EQ(scalar("SELECT titresacem FROM films WHERE idfilm = 1"), c.expected);
+    EXPECT_TRUE(messages.messages.empty()) << messages.texts().join('\n').toStdString();
+  }
+  // Inserted in the middle of a full text, it is not taken either.
+  auto* f = new TFFicheFilm(nullptr, fCremes, 0, 999);
+  addScreen(f);
+  f->ETitreSacem->setText(QString(99, 'a'));
+  f->ETitreSacem->setCursorPosition(10);
+  f->ETitreSacem->insert(pair);
+  EXPECT_EQ(f->ETitreSacem->text(), QString(99, 'a'));
+  // And a grid's cell editor keeps whole characters the same way.
+  QAbstractItemView* view = ShowUniqueForm<TFListeAnnonceurs>()->VAnnonceurs;
+  auto* m = static_cast<EditTable*>(view->model());
+  QLineEdit* editor = cellEditor(view, m->index(0, m->fieldIndex("nom")));
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  typeText(editor, QString(99, 'n') + pair);
+  EXPECT_EQ(editor->text(), QString(99, 'n'));
 }
 
 }  // namespace

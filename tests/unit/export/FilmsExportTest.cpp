@@ -206,6 +206,18 @@ TEST(FilmsExport, UnwritableFileIsReported) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(FilmsExport, AFolderThatIsGoneIsSaidInFrench) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("exports");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  ASSERT_TRUE(QDir(folder).removeRecursively());  // removed since it was chosen
+  QString error;
+  EXPECT_FALSE(exportFilmList(sampleRows(), folder + "/films.XLS", &error));
+  EXPECT_EQ(error, "le dossier « " + folder +
+                       " » n'existe pas, ou plus. Choisissez un autre dossier, puis exportez de "
+                       "nouveau.");
+}
+
 }  // namespace
 
 namespace {

@@ -8,7 +8,8 @@ using testsupport::MessageRecorder;
 namespace {
 ConnectionSettings parse(const QStringList& args, MessageRecorder* rec = nullptr) {
   PgConnectSettings = ConnectionSettings{};
-  PgConnectSettings.SslMode = smVerifyFull;  // the parser itself resets it
+  PgConnectSettings.SslMode = smVerifyFull;  // the parser itself resets them
+  PgConnectSettings.SslModeGiven = true;
   PgConnectSettings.NoCrl = true;
   PgConnect c;
   std::unique_ptr<MessageRecorder> own;
@@ -36,23 +37,27 @@ TEST(ParseCommandLine, PrefixesAreCaseInsensitiveAndValuesKeepTheirCase) {
 }
 
 TEST(ParseCommandLine, SslModesAndTheirOutOfTableValues) {
+  // Whether a mode was named counts too: without one libpq chooses, whatever the default number.
   struct Case {
     QStringList args;
     int mode;
+    bool given;
   } cases[] = {
-      {{}, smRequire},
-      {{"SSLMODE=prefer"}, smPrefer},
-      {{"sslmode=ALLOW"}, smAllow},
-      {{"sslmode=verifyca"}, smVerifyCA},
-      {{"sslmode=VerifyFull"}, smVerifyFull},
-      {{"sslmode=disable"}, smRequire},
-      {{"sslmode=verify-ca"}, smRequire},
-      {{"sslmode=PREFER", "sslmode=bogus"}, smPrefer},
-      {{"sslmode=PREFER", "sslmode=REQUIRE"}, smRequire},
+      {{}, smRequire, false},
+      {{"SSLMODE=prefer"}, smPrefer, true},
+      {{"sslmode=ALLOW"}, smAllow, true},
+      {{"sslmode=verifyca"}, smVerifyCA, true},
+      {{"sslmode=VerifyFull"}, smVerifyFull, true},
+      {{"sslmode=disable"}, smRequire, false},
+      {{"sslmode=verify-ca"}, smRequire, false},
+      {{"sslmode=PREFER", "sslmode=bogus"}, smPrefer, true},
+      {{"sslmode=PREFER", "sslmode=REQUIRE"}, smRequire, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    EXPECT_EQ(parse(c.args).SslMode, c.mode);
+    const ConnectionSettings s = parse(c.args);
+    EXPECT_EQ(s.SslMode, c.mode);
+    EXPECT_EQ(s.SslModeGiven, c.given);
   }
 }
 

@@ -55,14 +55,26 @@ testsupport::TestCertificates* SetupSsl::certs = nullptr;
 QTemporaryDir* SetupSsl::certDir = nullptr;
 
 TEST_F(SetupSsl, WithoutCertificateOnlyAVerifyingModeLoadsTheCa) {
-  for (const QStringList& args : {QStringList{}, QStringList{"sslmode=REQUIRE"}}) {
+  // Without a mode libpq chooses (TLS when the server offers it); REQUIRE alone is libpq's
+  // require: encrypted, the server unchecked. Neither is ever "disable".
+  struct Case {
+    QStringList args;
+    const char* sslmode;  // the option handed to libpq, none when null
+  } cases[] = {{{}, nullptr}, {{"sslmode=REQUIRE"}, "sslmode='require'"}};
+  for (const Case& c : cases) {
     MessageRecorder rec;
-    setup(args);
+    setup(c.args);
     EXPECT_FALSE(conn->usesTls());
-    EXPECT_EQ(conn->connectionSslMode(), smDisable);
     EXPECT_TRUE(conn->storage().cacert.isEmpty());
     EXPECT_TRUE(rec.messages.empty());
-    EXPECT_TRUE(conn->connectOptions().contains("sslmode='disable'"));
+    EXPECT_TRUE(conn->tlsRefusal().isEmpty());
+    EXPECT_FALSE(conn->connectOptions().contains("disable"));
+    if (c.sslmode)
+      EXPECT_TRUE(conn->connectOptions().contains(c.sslmode))
+          << conn->connectOptions().toStdString();
+    else
+      EXPECT_FALSE(conn->connectOptions().contains("sslmode"))
+          << conn->connectOptions().toStdString();
   }
   MessageRecorder rec;
   setup({"sslmode=VERIFYCA"});
@@ -137,14 +149,28 @@ TEST_F(SetupSsl, EncryptedKeyPromptsUntilTheRightPhraseOrAnEmptyAnswer) {
   }
   prompts = 0;
   {
+    // Giving up the phrase when the mode needs TLS refuses the connection, and says why.
     MessageRecorder rec;
     setup({"ssl=client", "sslmode=VERIFYCA"}, {"wrong", ""});
     EXPECT_EQ(prompts, 2);
-    // Giving up the phrase gives up TLS, and the user is told so before connecting.
-    EXPECT_EQ(rec.texts(), QStringList{"Clé privée \"" + certs->clientPrefix() +
-                                       ".key\" non déchiffrée : la connexion se fait sans TLS"});
+    EXPECT_TRUE(rec.messages.empty());
     EXPECT_FALSE(conn->usesTls());
     EXPECT_TRUE(conn->storage().clientcert.isEmpty());
+    EXPECT_EQ(conn->tlsRefusal(), "la clé privée « " + certs->clientPrefix() +
+                                      ".key » n'a pas été déchiffrée, faute de son mot de passe");
+  }
+  prompts = 0;
+  {
+    // Without a mode the connection goes on without the certificate, and the user is told so.
+    MessageRecorder rec;
+    setup({"ssl=client"}, {""});
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(
+        rec.texts(),
+        QStringList{"Clé privée \"" + certs->clientPrefix() +
+                    ".key\" non déchiffrée : la connexion se fait sans certificat personnel"});
+    EXPECT_FALSE(conn->usesTls());
+    EXPECT_TRUE(conn->tlsRefusal().isEmpty());
   }
 }
 
@@ -159,8 +185,9 @@ TEST_F(SetupSsl, AKeyThatIsNotTheCertificatesNeverLoads) {
   setup({"ssl=" + prefix}, {"anything"});
   EXPECT_EQ(prompts, 2);
   EXPECT_FALSE(conn->usesTls());
-  EXPECT_EQ(rec.texts(), QStringList{"Clé privée \"" + prefix +
-                                     ".key\" non déchiffrée : la connexion se fait sans TLS"});
+  EXPECT_EQ(rec.texts(),
+            QStringList{"Clé privée \"" + prefix +
+                        ".key\" non déchiffrée : la connexion se fait sans certificat personnel"});
 }
 
 TEST_F(SetupSsl, KeyReadableByOthersAndPathsWithSemicolonsAreRefusedClearly) {
