@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpLimits.h"
 #include "ImpNumFmt.h"
 #include "ImpPackageKind.h"

@@ -2,7 +2,7 @@
 // the workbook, its shared strings, styles and sheets, every part read as it streams.
 #include <QHash>
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpPackageKind.h"
 #include "ImpReaders.h"
 #include "ImpXmlScan.h"

@@ -9,7 +9,7 @@
 #include "ImpLineStore.h"
 #include "ImpNames.h"
 #include "ImpReaders.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 
 namespace {
 
@@ -415,7 +415,7 @@ const QString& ImpInput::ApplyTransformers(const ImpLineText& ALine, int ALineNu
     const bool takesPart = headersFound ? t->ASection != istHeaders : t->ASection != istBody;
     if (!takesPart || t->AFind.isEmpty()) continue;
     const auto where = [number] { return QStringLiteral("transformer n°%1, find").arg(number); };
-    const imprun::ImpTestPattern find = imprun::testPatternOf(t->AFind);
+    const imppattern::ImpTestPattern find = imppattern::testPatternOf(t->AFind);
     const ImpRegexEntry& entry = impRegexEntry(find.pattern, find.options());
     if (entry.hasMatch(line, where, ALineNumber) == find.reverse) continue;
     const QRegularExpression re = entry.re;

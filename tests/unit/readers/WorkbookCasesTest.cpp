@@ -8,6 +8,7 @@
 #include "ImpReaders.h"
 #include "ReaderTestUtil.h"
 #include "ImpImporter.h"
+#include "ReaderImporterUtil.h"
 #include "TestSupport.h"
 
 namespace {
@@ -56,12 +57,10 @@ class DataStyles : public ::testing::TestWithParam<const char*> {};
 // and LibreOffice (Booleans as TRUE() and FALSE() formulas of float value) make of it.
 TEST_P(DataStyles, SameKindsAsTheSameFormatsInXlsx) {
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftExcel;
     r.Engine = eeCx;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(fixture(QString::fromLatin1(GetParam())));
   ASSERT_EQ(imp.status_lastresult, prsOk);
   ASSERT_NE(imp.input().SelectSheet(0), nullptr);
@@ -125,12 +124,10 @@ TEST(XlsxIsoDates, DateTimeCellsWithTheirTimeOfDay) {
   const double dateTime = 45291 + (13 * 3600 + 45 * 60 + 30) / kDay;
   for (impEngine engine : {eeXlsRW, eeCx}) {
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftExcel;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(fixture(QStringLiteral("openpyxl_iso_dates.xlsx")));
     ASSERT_NE(imp.input().SelectSheet(0), nullptr);
     imp.currligne = 0;
@@ -212,12 +209,10 @@ TEST(Xlsx1904, OnlyTheWorkbooksOwnPropertiesNameTheDateSystem) {
     const QString path = files.write(QStringLiteral("w.xlsx"), zip);
     for (impEngine engine : {eeXlsRW, eeCx}) {
       ImpImporter imp;
-      {
-        ImpReaderSettings r = imp.model().settings();
+      readWith(imp, [&](ImpReaderSettings& r) {
         r.FileType = ftExcel;
         r.Engine = engine;
-        imp.model().SetReaderSettings(r);
-      }
+      });
       imp.input().OpenFile(path);
       ASSERT_NE(imp.input().SelectSheet(0), nullptr);
       imp.currligne = 0;

@@ -8,6 +8,7 @@
 #include "ImpConvert.h"
 #include "ImpReaders.h"
 #include "ImpImporter.h"
+#include "ReaderImporterUtil.h"
 #include "TestSupport.h"
 
 namespace {
@@ -148,12 +149,10 @@ TEST_P(WorkbookFormats, TypedReadersOfBothEngines) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     SCOPED_TRACE(engine == eeXlsRW ? "eeXlsRW" : "eeCx");
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftExcel;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(fixture(QString::fromLatin1(GetParam().file)));
     ASSERT_EQ(imp.status_lastresult, prsOk);
     EXPECT_EQ(imp.input().MaxSheetIndex(), 1);
