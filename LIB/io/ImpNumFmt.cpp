@@ -445,7 +445,7 @@ QString impRenderNumber(const ImpFormatCode& code, double value, bool date1904) 
     renderFraction(out, sec, a, sep);
   else
     renderFixed(out, sec, a, sep);
-  return out;
+  return sec.numerals != 0 ? impJapaneseNumerals(out, sec.numerals) : out;
 }
 
 bool impFormatIsDate(const QString& code) {

@@ -36,6 +36,8 @@ struct ImpFmtToken {
     ElapsedMinutes,
     ElapsedSeconds,  // width: the least number of digits
     AmPm,            // text holds the two designators, as "AM/PM" or "a/p"
+    Era,             // a Japanese era, width 1: its initial, 2: its first letter, 3: its name
+    EraYear,         // the year in its era, width 1 or 2 digits
     Comma,           // a comma not yet placed; none is left once a section is parsed
   };
   enum Part : uint8_t { Integer, Fraction, ExponentDigits, Numerator, DenominatorDigits };
@@ -69,6 +71,8 @@ struct ImpFmtSection {
   int subSecondDigits = 0;
   bool elapsed = false;
   bool twelveHour = false;
+  bool japanese = false;  // under a Japanese locale tag ([$-411]): e is the year of the era
+  uint8_t numerals = 0;   // [DBNum1] to [DBNum3]: the number in Japanese numerals
 
   bool matches(double v) const;
 };
@@ -91,6 +95,20 @@ QString impRenderNumber(const ImpFormatCode& code, double value, bool date1904);
 // The text of a date section for a value >= 0, its calendar days counted from 1899-12-30 plus
 // dayOffset (1462 in a workbook that counts from 1904); a null text when no date can show it.
 QString impRenderDate(const ImpFmtSection& sec, double value, int dayOffset);
+// Japanese eras and numerals (ImpNumFmtJapanese.cpp). The era of a date from 1868 on: its index
+// from Meiji (0) to Reiwa (4) and the year within it.
+struct ImpEraDate {
+  int era = 0;
+  int year = 0;
+};
+ImpEraDate impJapaneseEra(int year, int month, int day);
+// g, gg and ggg: the era's Latin initial, its first character, its name.
+QString impEraText(int era, int width);
+// A number's text in the numerals of [DBNum1] (kanji), [DBNum2] (the formal kanji of deeds) or
+// [DBNum3] (full-width digits), with the units ten, hundred, thousand and ten thousand, as Excel
+// writes a whole number; digits after the decimal separator are written one by one.
+QString impJapaneseNumerals(const QString& text, int form);
+
 // The General text of a number: up to 15 significant digits, a mantissa and an exponent
 // ("1E+15", "1E-05") from 10^15 and below 10^-5.
 QString impGeneralText(double value);

@@ -32,7 +32,9 @@ void name(QString& out, const char* full, int width) {
 
 bool showsCalendar(const ImpFmtSection& sec) {
   for (const Tok& t : sec.tokens)
-    if (t.kind == Tok::Year || t.kind == Tok::Month || t.kind == Tok::Day) return true;
+    if (t.kind == Tok::Year || t.kind == Tok::Month || t.kind == Tok::Day || t.kind == Tok::Era ||
+        t.kind == Tok::EraYear)
+      return true;
   return false;
 }
 
@@ -79,6 +81,12 @@ QString impRenderDate(const ImpFmtSection& sec, double value, int dayOffset) {
         break;
       case Tok::Year:
         pad(out, t.width == 2 ? m.date.year() % 100 : m.date.year(), t.width);
+        break;
+      case Tok::Era:
+        out += impEraText(impJapaneseEra(m.date.year(), m.date.month(), m.date.day()).era, t.width);
+        break;
+      case Tok::EraYear:
+        pad(out, impJapaneseEra(m.date.year(), m.date.month(), m.date.day()).year, t.width);
         break;
       case Tok::Month:
         if (t.width <= 2)

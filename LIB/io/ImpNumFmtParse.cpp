@@ -1,6 +1,7 @@
 // Parsing of number-format codes into sections of tokens, and the process-wide cache of the
 // parsed codes.
 #include <QHash>
+#include <algorithm>
 #include <mutex>
 
 #include "ImpNumFmt.h"
@@ -61,6 +62,10 @@ bool sectionIsDate(QStringView s) {
       i += 6;
     } else if (isDateLetter(c) || startsWithNoCase(s, i, QLatin1StringView("A/P"))) {
       return true;  // AM/PM holds the letter M; A/P, a/p alone is a time too
+    } else if (c.toLower() == u'g' ||
+               (c.toLower() == u'e' &&
+                !(i + 1 < s.size() && (s[i + 1] == u'+' || s[i + 1] == u'-')))) {
+      return true;  // an era, or a year: an e that opens no exponent
     }
   }
   return false;
@@ -197,9 +202,29 @@ void SectionParser::bracket(QStringView inner) {
     return;
   }
   if (c == u'$') {
-    // [$€-40C]: a currency symbol (and a locale, which the texts here do not follow).
+    // [$€-40C]: a currency symbol and a locale, which the texts here follow only for Japanese,
+    // whose eras the e code counts in: [$-411], [$-ja-JP], or with a calendar and a numeral
+    // system in the bytes above 0x411.
     const qsizetype dash = inner.indexOf(u'-');
     literal(inner.mid(1, dash < 0 ? -1 : dash - 1));
+    if (dash >= 0) {
+      const QStringView locale = inner.mid(dash + 1);
+      bool hex = false;
+      const uint lcid = locale.toUInt(&hex, 16);
+      if ((hex && (lcid & 0xFFFF) == 0x0411) ||
+          locale.startsWith(QLatin1StringView("ja"), Qt::CaseInsensitive))
+        sec_.japanese = true;
+      // The numeral system in the tag's high byte: 0x1B to 0x1D are the Japanese DBNum1 to 3.
+      const uint system = hex ? lcid >> 24 : 0;
+      if (sec_.japanese && system >= 0x1B && system <= 0x1D)
+        sec_.numerals = static_cast<uint8_t>(system - 0x1A);
+    }
+    return;
+  }
+  if (inner.size() == 6 && inner.startsWith(QLatin1StringView("DBNum"), Qt::CaseInsensitive) &&
+      inner[5] >= u'1' && inner[5] <= u'3') {
+    sec_.numerals = static_cast<uint8_t>(inner[5].unicode() - u'0');
+    return;
   }
   // Colours ([Red], [Color 12]) and other switches change nothing in a text.
 }
@@ -261,8 +286,10 @@ void SectionParser::dateChar(QChar c, qsizetype& i) {
   switch (l.unicode()) {
     case u'y':
       return take(Tok::Year, n <= 2 ? 2 : 4);
-    case u'e':
-      return take(Tok::Year, 4);
+    case u'e':  // a year of the era, or of the calendar when the section has no era
+      return take(Tok::EraYear, n >= 2 ? 2 : 1);
+    case u'g':
+      return take(Tok::Era, std::min<int>(static_cast<int>(n), 3));
     case u'm':
       return take(Tok::Month, n > 5 ? 4 : static_cast<int>(n));
     case u'd':
@@ -332,6 +359,8 @@ void SectionParser::run() {
       numberChar(c, i);
     }
   }
+  // [DBNum1] alone shows the number in General form, in its numerals.
+  if (sec_.numerals != 0 && toks().empty()) add(Tok::General);
   if (sec_.isDate)
     finishDate();
   else
@@ -471,6 +500,7 @@ void SectionParser::finishNumber() {
 bool isDateCode(Tok::Kind k) {
   switch (k) {
     case Tok::Year:
+    case Tok::EraYear:
     case Tok::Month:
     case Tok::Day:
     case Tok::Hour:
@@ -486,9 +516,17 @@ bool isDateCode(Tok::Kind k) {
 }
 
 // m or mm is a minute right after an hour or right before a second (texts between them aside).
+// e counts the years of the era under a Japanese locale or beside an era, else it is the year.
 void SectionParser::finishDate() {
   auto& t = toks();
   const qsizetype n = qsizetype(t.size());
+  const bool era = sec_.japanese ||
+                   std::any_of(t.begin(), t.end(), [](const Tok& x) { return x.kind == Tok::Era; });
+  for (Tok& x : t)
+    if (x.kind == Tok::EraYear && !era) {
+      x.kind = Tok::Year;
+      x.width = 4;
+    }
   for (qsizetype i = 0; i < n; ++i) {
     Tok& x = t[i];
     if (x.kind == Tok::AmPm) sec_.twelveHour = true;
@@ -537,7 +575,7 @@ std::shared_ptr<const ImpFormatCode> parseCode(const QString& code) {
     if (s[i].op != ImpFmtSection::Op::None) out->conditions = true;
   out->general = code.isEmpty() || s.empty() ||
                  (s.size() == 1 && s[0].op == ImpFmtSection::Op::None && s[0].tokens.size() == 1 &&
-                  s[0].tokens[0].kind == Tok::General);
+                  s[0].tokens[0].kind == Tok::General && s[0].numerals == 0);
   return out;
 }
 

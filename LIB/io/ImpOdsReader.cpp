@@ -3,7 +3,7 @@
 // percentage, currency or Boolean is shown from its value under its data style, as the same cell
 // of an .xlsx, and not in the language of whoever saved the file.
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpOdsStyles.h"
 #include "ImpPackageKind.h"
 #include "ImpReaders.h"

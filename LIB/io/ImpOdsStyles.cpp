@@ -5,7 +5,7 @@
 
 #include <QLocale>
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpLimits.h"
 #include "ImpReaders.h"
 #include "ImpXmlScan.h"

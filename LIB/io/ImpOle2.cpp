@@ -66,12 +66,16 @@ ImpOle2File::ImpOle2File(const QByteArray& data) : data_(data) {
     const int nameBytes = std::min<int>(u16(e + 0x40), 64);
     for (int i = 0; i + 1 < nameBytes / 2; ++i) en.name += QChar(u16(e + 2 * i));
     en.type = e[0x42];
+    en.left = u32(e + 0x44);
+    en.right = u32(e + 0x48);
+    en.child = u32(e + 0x4C);
     en.start = u32(e + 0x74);
     en.size = u32(e + 0x78);
     if (sectorSize_ == 4096) en.size |= static_cast<uint64_t>(u32(e + 0x7C)) << 32;
     entries_.push_back(en);
   }
   if (entries_.empty() || entries_[0].type != 5) damaged("no root entry");
+  markRootChildren();
   // The mini FAT and the mini stream are read as far as their chains go: a header may count a
   // mini FAT sector it never wrote. A stream that needs a mini sector that is not there still
   // fails, when it is read.
@@ -82,6 +86,29 @@ ImpOle2File::ImpOle2File(const QByteArray& data) : data_(data) {
     miniFat_.push_back(u32(reinterpret_cast<const uchar*>(mf.constData() + i)));
   if (entries_[0].size > 0)
     miniStream_ = chain(fat_, entries_[0].start, entries_[0].size, false, true);
+}
+
+// The entries right under the root: the tree of siblings that the root's child starts. An
+// embedded object is a storage of its own whose streams may have the names of a workbook's.
+void ImpOle2File::markRootChildren() {
+  std::vector<uint32_t> pending;
+  if (entries_[0].child < entries_.size()) pending.push_back(entries_[0].child);
+  std::vector<bool> seen(entries_.size(), false);
+  while (!pending.empty()) {
+    const uint32_t id = pending.back();
+    pending.pop_back();
+    if (id >= entries_.size() || seen[id]) continue;
+    seen[id] = true;
+    entries_[id].inRoot = true;
+    pending.push_back(entries_[id].left);
+    pending.push_back(entries_[id].right);
+  }
+}
+
+const ImpOle2File::Entry* ImpOle2File::rootStream(const QString& name) const {
+  for (const Entry& e : entries_)
+    if (e.inRoot && e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0) return &e;
+  return nullptr;
 }
 
 const uchar* ImpOle2File::sector(uint32_t id) const {
@@ -145,18 +172,14 @@ QByteArray ImpOle2File::chain(const std::vector<uint32_t>& table, uint32_t start
 }
 
 bool ImpOle2File::readStream(const QString& name, QByteArray& out) const {
-  for (const Entry& e : entries_) {
-    if (e.type != 2 || e.name.compare(name, Qt::CaseInsensitive) != 0) continue;
-    if (e.size > static_cast<uint64_t>(data_.size())) damaged("stream larger than the file");
-    const bool mini = e.size < miniCutoff_;
-    out = chain(mini ? miniFat_ : fat_, e.start, e.size, mini);
-    return true;
-  }
-  return false;
+  const Entry* e = rootStream(name);
+  if (!e) return false;
+  if (e->size > static_cast<uint64_t>(data_.size())) damaged("stream larger than the file");
+  const bool mini = e->size < miniCutoff_;
+  out = chain(mini ? miniFat_ : fat_, e->start, e->size, mini);
+  return true;
 }
 
 bool ImpOle2File::hasStream(const QString& name) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) {
-    return e.type == 2 && e.name.compare(name, Qt::CaseInsensitive) == 0;
-  });
+  return rootStream(name) != nullptr;
 }

@@ -10,8 +10,8 @@ class ImpOle2File {
   // Checks the header and reads the allocation tables and the directory; throws EReadError.
   explicit ImpOle2File(const QByteArray& data);
 
-  // The stream of that name (letter case ignored); false when there is none. Throws EReadError
-  // when its sectors are damaged.
+  // The stream of that name (letter case ignored) right under the root storage; false when there
+  // is none. Throws EReadError when its sectors are damaged.
   bool readStream(const QString& name, QByteArray& out) const;
   bool hasStream(const QString& name) const;
 
@@ -19,9 +19,13 @@ class ImpOle2File {
   struct Entry {
     QString name;
     int type = 0;
+    uint32_t left = 0, right = 0, child = 0;  // the directory's tree
+    bool inRoot = false;
     uint32_t start = 0;
     uint64_t size = 0;
   };
+  void markRootChildren();
+  const Entry* rootStream(const QString& name) const;
   // The sectors of a chain up to size bytes (UINT64_MAX: to its end); lenient gives a chain
   // shorter than size as it is instead of failing.
   QByteArray chain(const std::vector<uint32_t>& table, uint32_t start, uint64_t size, bool mini,

@@ -28,6 +28,10 @@ void checkOdsNotEncrypted(const ImpZip& zip) {
 
 }  // namespace
 
+QString impBinaryWorkbookMessage() {
+  return QStringLiteral("classeur binaire Excel (.xlsb) : enregistrez-le en .xlsx depuis Excel");
+}
+
 std::unique_ptr<ImpWorkbook> impLoadPackage(const ImpZip& zip) {
   // An OpenDocument package names its type in its first part.
   if (zip.has(QStringLiteral("content.xml")) && !zip.has(QStringLiteral("[Content_Types].xml"))) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringDecoder>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,8 +71,13 @@ class ImpSheet {
   // -1 when there is no such row.
   int lastDataRow() const;
   // Index of the last column that holds a cell, -1 for an empty sheet.
-  int lastCol() const { return lastCol_; }
-  int columnCount() const { return lastCol_ + 1; }
+  int lastCol() const {
+    // The rows before the last one are counted in lastCol_; a row's last cell is its widest.
+    if (rows_.empty() || rows_.back().count == 0) return lastCol_;
+    const Row& r = rows_.back();
+    return std::max(lastCol_, static_cast<int>(r.cells[r.count - 1].col));
+  }
+  int columnCount() const { return lastCol() + 1; }
   bool rowExists(int row) const;
   const ImpCell* cell(int row, int col) const;
 
@@ -82,24 +88,68 @@ class ImpSheet {
   // A number as a day count from 1899-12-30, whatever date system the workbook uses.
   double dateSerial(const ImpCell& c) const;
 
-  // Building, by the readers only. Rows and columns must come in increasing order within a row.
-  void addCell(int row, const ImpCell& c);
-  size_t cellCount() const { return cells_; }
+  // Building, by the readers only. Cells come row by row, left to right, as every writer
+  // stores them: such a cell is appended to the last row at once; any other is put in its place,
+  // the later of two at one place winning.
+  void addCell(int row, const ImpCell& c) { *newCell(row, c.col) = c; }
+  // The same for a cell the reader fills where it stands: an empty cell at that place (a row
+  // below 0 gives a cell that no row holds).
+  ImpCell* newCell(int row, uint32_t col, ImpCellKind kind = ImpCellKind::Blank, uint32_t style = 0,
+                   uint32_t str = 0, double num = 0) {
+    if (!rows_.empty()) {
+      Row& last = rows_.back();
+      if (last.index == row && last.count < last.capacity && col > last.cells[last.count - 1].col) {
+        ++uncharged_;  // counted against the workbook's limit when the row is done
+        return new (last.cells + last.count++)
+            ImpCell{col, kind, ImpCellKind::Blank, 0, style, str, num};
+      }
+    }
+    ImpCell* c = newCellInPlace(row, col);
+    c->kind = kind;
+    c->style = style;
+    c->str = str;
+    c->num = num;
+    return c;
+  }
+  size_t cellCount() const;
 
  private:
+  // A row's cells, in order of column, in a span of the sheet's cell blocks.
   struct Row {
     int index = 0;
-    std::vector<ImpCell> cells;
+    uint32_t count = 0;
+    uint32_t capacity = 0;
+    ImpCell* cells = nullptr;
   };
+  // Room for n cells: from the current block, else from a new one. The cells of a sheet come in
+  // blocks that grow to some thousands of cells, so that a row costs no allocation of its own.
+  ImpCell* allocateCells(uint32_t n);
+  // Makes room in the row for one more cell.
+  void growRow(Row& r);
   const Row* findRow(int row) const;
+  ImpCell* newCellInPlace(int row, uint32_t col);
+  // Counts against the workbook's limit the cells appended since, and one more.
+  void chargeCell();
+  // The workbook counts the last row's cells when a sheet follows.
+  friend class ImpWorkbook;
   const ImpWorkbook* book_;
   QString name_;
   std::vector<Row> rows_;
+  struct FreeCells {
+    void operator()(ImpCell* p) const { ::operator delete(p); }
+  };
+  std::vector<std::unique_ptr<ImpCell, FreeCells>> blocks_;
+  ImpCell* blockNext_ = nullptr;
+  ImpCell* blockEnd_ = nullptr;
+  uint32_t nextBlock_ = 256;
+  ImpCell outside_;  // the cell of a row below 0, which no row holds
+  // Cells appended in order and not yet counted: at most the room of the row being filled,
+  // which only the counted path gives, so the limit holds within a row.
+  size_t uncharged_ = 0;
   // Slot of the row found last: the engine reads every cell of its current line in turn. Only a
   // hint, checked before use, so rows added since cannot mislead it.
   mutable size_t lastFound_ = 0;
-  int lastCol_ = -1;
-  size_t cells_ = 0;
+  int lastCol_ = -1;  // of the rows but the last one
 };
 
 class ImpWorkbook {
@@ -129,12 +179,15 @@ class ImpWorkbook {
   ImpSheet* addSheet(const QString& name);
   void setDate1904(bool on) { date1904_ = on; }
   // Counts cells against the limit that keeps a hostile file from exhausting memory.
-  void chargeCell();
+  void chargeCell(size_t n = 1) {
+    cells_ += n;
+    if (cells_ > maxCells_) tooManyCells();
+  }
 
   // At most this many cells in one workbook (a hostile file must not exhaust memory); the fuzz
   // targets lower it.
-  static size_t maxCells();
-  static void setMaxCells(size_t n);
+  static size_t maxCells() { return maxCells_; }
+  static void setMaxCells(size_t n) { maxCells_ = n; }
 
  private:
   struct PoolSlot {
@@ -155,7 +208,14 @@ class ImpWorkbook {
   std::vector<std::unique_ptr<ImpSheet>> sheets_;
   bool date1904_ = false;
   size_t cells_ = 0;
+  [[noreturn]] static void tooManyCells();
+  static inline size_t maxCells_ = 16'000'000;
 };
+
+inline void ImpSheet::chargeCell() {
+  const_cast<ImpWorkbook*>(book_)->chargeCell(uncharged_ + 1);
+  uncharged_ = 0;
+}
 
 // Code of a built-in number format id (the empty text for an unknown id).
 QString impBuiltinFormatCode(int id);

@@ -1,24 +1,16 @@
 // The in-memory workbook model shared by the three workbook readers.
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
+#include <cstring>
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpLimits.h"
 #include "ImpNumFmt.h"
 #include "ImpPackageKind.h"
 #include "ImpReaders.h"
+#include "ImpXlsOldReader.h"
 #include "ImpZip.h"
-
-namespace {
-size_t gMaxCells = 16'000'000;
-}
-
-size_t ImpWorkbook::maxCells() {
-  return gMaxCells;
-}
-void ImpWorkbook::setMaxCells(size_t n) {
-  gMaxCells = n;
-}
 
 const ImpSheet::Row* ImpSheet::findRow(int row) const {
   if (row < 0 || rows_.empty()) return nullptr;
@@ -36,8 +28,8 @@ const ImpSheet::Row* ImpSheet::findRow(int row) const {
 
 int ImpSheet::lastDataRow() const {
   for (auto it = rows_.rbegin(); it != rows_.rend(); ++it)
-    for (const ImpCell& c : it->cells)
-      if (c.kind != ImpCellKind::Blank) return it->index;
+    for (uint32_t i = 0; i < it->count; ++i)
+      if (it->cells[i].kind != ImpCellKind::Blank) return it->index;
   return -1;
 }
 
@@ -48,45 +40,92 @@ bool ImpSheet::rowExists(int row) const {
 const ImpCell* ImpSheet::cell(int row, int col) const {
   const Row* r = findRow(row);
   if (!r || col < 0) return nullptr;
-  const auto& cells = r->cells;
+  const ImpCell* begin = r->cells;
+  const ImpCell* end = begin + r->count;
   const auto c = static_cast<uint32_t>(col);
   // Rows are usually dense from column A: try the direct slot before searching.
-  if (c < cells.size() && cells[c].col == c) return &cells[c];
-  auto it = std::lower_bound(cells.begin(), cells.end(), c,
-                             [](const ImpCell& x, uint32_t v) { return x.col < v; });
-  return it != cells.end() && it->col == c ? &*it : nullptr;
+  if (c < r->count && begin[c].col == c) return begin + c;
+  const ImpCell* it =
+      std::lower_bound(begin, end, c, [](const ImpCell& x, uint32_t v) { return x.col < v; });
+  return it != end && it->col == c ? it : nullptr;
 }
 
-void ImpSheet::addCell(int row, const ImpCell& c) {
-  if (row < 0) return;
+ImpCell* ImpSheet::allocateCells(uint32_t n) {
+  if (static_cast<size_t>(blockEnd_ - blockNext_) < n) {
+    const uint32_t size = std::max(n, nextBlock_);
+    nextBlock_ = std::min<uint32_t>(nextBlock_ * 2, 4096);
+    blocks_.emplace_back(static_cast<ImpCell*>(::operator new(sizeof(ImpCell) * size)));
+    blockNext_ = blocks_.back().get();
+    blockEnd_ = blockNext_ + size;
+  }
+  ImpCell* p = blockNext_;
+  blockNext_ += n;
+  return p;
+}
+
+void ImpSheet::growRow(Row& r) {
+  if (r.count < r.capacity) return;
+  // The row last placed in the current block grows where it stands.
+  if (r.cells && r.cells + r.capacity == blockNext_ && blockNext_ < blockEnd_) {
+    ++blockNext_;
+    ++r.capacity;
+    return;
+  }
+  const uint32_t capacity = std::max<uint32_t>(8, r.capacity * 2);
+  ImpCell* cells = allocateCells(capacity);
+  if (r.count > 0) std::memcpy(static_cast<void*>(cells), r.cells, sizeof(ImpCell) * r.count);
+  r.cells = cells;
+  r.capacity = capacity;
+}
+
+ImpCell* ImpSheet::newCellInPlace(int row, uint32_t col) {
+  if (row < 0) {
+    outside_ = ImpCell();
+    return &outside_;
+  }
   if (rows_.empty() || rows_.back().index < row) {
-    // Rows of a sheet are mostly as wide as the one before: one allocation a row.
-    const size_t width = rows_.empty() ? 0 : rows_.back().cells.size();
-    rows_.push_back(Row{row, {}});
-    rows_.back().cells.reserve(width);
+    lastCol_ = lastCol();  // the row before becomes one of those lastCol_ counts
+    // Rows of a sheet are mostly as wide as the one before: room for as many cells.
+    const uint32_t width = rows_.empty() ? 0 : rows_.back().count;
+    Row& r = rows_.emplace_back();
+    r.index = row;
+    r.capacity = width;
+    r.cells = width > 0 ? allocateCells(width) : nullptr;
   } else if (rows_.back().index != row) {
     auto it = std::lower_bound(rows_.begin(), rows_.end(), row,
                                [](const Row& x, int v) { return x.index < v; });
-    if (it == rows_.end() || it->index != row) rows_.insert(it, Row{row, {}});
+    if (it == rows_.end() || it->index != row) rows_.insert(it, Row{row, 0, 0, nullptr});
   }
   Row& target = rows_.back().index == row ? rows_.back() : const_cast<Row&>(*findRow(row));
-  auto& cells = target.cells;
-  if (!cells.empty() && cells.back().col >= c.col) {
-    // Out of order or repeated: keep the cells sorted, the later one wins.
-    auto it = std::lower_bound(cells.begin(), cells.end(), c.col,
-                               [](const ImpCell& x, uint32_t v) { return x.col < v; });
-    if (it != cells.end() && it->col == c.col) {
-      *it = c;
-      return;
-    }
-    const_cast<ImpWorkbook*>(book_)->chargeCell();
-    cells.insert(it, c);
-  } else {
-    const_cast<ImpWorkbook*>(book_)->chargeCell();
-    cells.push_back(c);
+  ImpCell* end = target.cells + target.count;
+  // Out of order or repeated: the cells stay sorted, the later one wins.
+  ImpCell* at = target.count > 0 && end[-1].col >= col
+                    ? std::lower_bound(target.cells, end, col,
+                                       [](const ImpCell& x, uint32_t v) { return x.col < v; })
+                    : end;
+  if (at != end && at->col == col) {
+    *at = ImpCell();
+    at->col = col;
+    return at;
   }
-  ++cells_;
-  lastCol_ = std::max(lastCol_, static_cast<int>(c.col));
+  chargeCell();
+  const auto place = static_cast<uint32_t>(at - target.cells);
+  growRow(target);
+  ImpCell* cells = target.cells;
+  if (place < target.count)
+    std::memmove(static_cast<void*>(cells + place + 1), cells + place,
+                 sizeof(ImpCell) * (target.count - place));
+  ImpCell* c = new (cells + place) ImpCell();
+  c->col = col;
+  ++target.count;
+  lastCol_ = std::max(lastCol_, static_cast<int>(col));
+  return c;
+}
+
+size_t ImpSheet::cellCount() const {
+  size_t n = 0;
+  for (const Row& r : rows_) n += r.count;
+  return n;
 }
 
 QString ImpSheet::stringValue(const ImpCell& c) const {
@@ -147,7 +186,7 @@ template <class Equal, class Make>
 uint32_t ImpWorkbook::intern(uint32_t hash, const Equal& equal, const Make& make) {
   hash = finish(hash);
   // The limit counts every text given, as when each one was stored.
-  if (stringsAdded_ + 1 >= gMaxCells)
+  if (stringsAdded_ + 1 >= maxCells_)
     throw EReadError(QStringLiteral("Too many strings in workbook"));
   ++stringsAdded_;
   if (2 * (strings_.size() + 1) > slots_.size()) {
@@ -238,12 +277,17 @@ const ImpNumberFormat& ImpWorkbook::format(uint32_t index) const {
 
 ImpSheet* ImpWorkbook::addSheet(const QString& name) {
   if (sheets_.size() >= 10000) throw EReadError(QStringLiteral("Too many sheets in workbook"));
+  // The sheet before is done: its last row's cells count before the next sheet's.
+  if (!sheets_.empty()) {
+    chargeCell(sheets_.back()->uncharged_);
+    sheets_.back()->uncharged_ = 0;
+  }
   sheets_.push_back(std::make_unique<ImpSheet>(this, name));
   return sheets_.back().get();
 }
 
-void ImpWorkbook::chargeCell() {
-  if (++cells_ > gMaxCells) throw EReadError(QStringLiteral("Too many cells in workbook"));
+void ImpWorkbook::tooManyCells() {
+  throw EReadError(QStringLiteral("Too many cells in workbook"));
 }
 
 std::unique_ptr<ImpWorkbook> ImpWorkbook::load(const QString& fileName) {
@@ -256,10 +300,12 @@ std::unique_ptr<ImpWorkbook> ImpWorkbook::load(const QString& fileName) {
     f.close();
     return impLoadPackage(ImpZip(fileName));
   }
-  if (!head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+  const bool old = impIsOldExcelFile(head);
+  if (!old && !head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
     throw EReadError(QStringLiteral("Not a workbook: %1").arg(fileName));
   // A compound file is read whole; one above 1 GiB is no statement.
   if (f.size() > (qint64(1) << 30))
     throw EReadError(QStringLiteral("File too large: %1").arg(fileName));
+  if (old) return impLoadOldWorksheet(f.readAll(), QFileInfo(fileName).completeBaseName());
   return loadXls(f.readAll());
 }

@@ -5,8 +5,7 @@
 // by default.
 #include "ImpXlsCrypt.h"
 #include "ImpBytes.h"
-
-#include <openssl/evp.h>
+#include "ImpDigest.h"
 
 #include <QString>
 #include <cstdint>
@@ -15,39 +14,19 @@
 
 namespace {
 
-const QString kDefaultPassword = QStringLiteral("VelvetSweatshop");
+const QString kDefaultPassword = impcrypt::defaultPassword();
 constexpr uint16_t kFilePass = 0x002F;
 constexpr uint16_t kBoundSheet = 0x0085;
 constexpr size_t kRc4Block = 1024;
 
 using impbytes::u16;
 using impbytes::u32;
-
-QByteArray le32(uint32_t v) {
-  QByteArray b(4, '\0');
-  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>(v >> (8 * i));
-  return b;
-}
+using impcrypt::digest;
+using impcrypt::le32;
+using impcrypt::utf16le;
 
 QByteArray bytes(const uchar* p, size_t n) {
   return QByteArray(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
-}
-
-QByteArray digest(const EVP_MD* md, const QByteArray& data) {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (EVP_Digest(data.constData(), static_cast<size_t>(data.size()), out, &len, md, nullptr) != 1)
-    return QByteArray();
-  return QByteArray(reinterpret_cast<const char*>(out), static_cast<qsizetype>(len));
-}
-
-QByteArray utf16le(const QString& s) {
-  QByteArray b;
-  for (QChar c : s) {
-    b.append(static_cast<char>(c.unicode() & 0xFF));
-    b.append(static_cast<char>(c.unicode() >> 8));
-  }
-  return b;
 }
 
 // The records a reader needs in the clear: BOF, FILEPASS, the user and lock records of a shared

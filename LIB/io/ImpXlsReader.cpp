@@ -7,76 +7,18 @@
 #include <optional>
 
 #include "ImpOle2.h"
+#include "ImpOoxmlCrypt.h"
+#include "ImpBiffTexts.h"
 #include "ImpBytes.h"
 #include "ImpReaders.h"
 #include "ImpXlsCrypt.h"
 
 namespace {
 
+using impbytes::f64;
+using impbytes::rkValue;
 using impbytes::u16;
 using impbytes::u32;
-double f64(const uchar* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-double rkValue(uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<int32_t>(rk) >> 2);
-  } else {
-    const uint64_t bits = static_cast<uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&v, &bits, sizeof v);
-  }
-  return rk & 1 ? v / 100 : v;
-}
-
-QString exceptionText(int code) {
-  switch (code) {
-    case 0x00:
-      return QStringLiteral("#NULL!");
-    case 0x07:
-      return QStringLiteral("#DIV/0!");
-    case 0x0F:
-      return QStringLiteral("#VALUE!");
-    case 0x17:
-      return QStringLiteral("#REF!");
-    case 0x1D:
-      return QStringLiteral("#NAME?");
-    case 0x24:
-      return QStringLiteral("#NUM!");
-    case 0x2A:
-      return QStringLiteral("#N/A");
-    default:
-      return QStringLiteral("#ERR!");
-  }
-}
-
-// The code page of the byte strings: every BIFF8 file says 1200 (its texts are UTF-16 anyway);
-// 0x8000 is Excel for the Mac's Mac Roman, 0x8001 the Windows ANSI of the oldest versions.
-int codepageOf(uint16_t id) {
-  switch (id) {
-    case 1200:
-    case 0x8001:
-      return 1252;
-    case 0x8000:
-      return 10000;
-    default:
-      return id;
-  }
-}
-
-// ICU knows most Windows code pages as "cp<n>", the Macintosh ones (10000 and up) and a few
-// others only as "windows-<n>".
-QStringDecoder decoderFor(int codepage) {
-  if (codepage == 65001) return QStringDecoder(QStringDecoder::Utf8);
-  QStringDecoder dec(QByteArray("cp") + QByteArray::number(codepage));
-  if (!dec.isValid()) dec = QStringDecoder(QByteArray("windows-") + QByteArray::number(codepage));
-  return dec;
-}
 
 [[noreturn]] void needsPassword() {
   throw EReadError(QStringLiteral("Encrypted Excel workbook: save it without a password"));
@@ -129,13 +71,30 @@ class RecordReader {
     if (clip) cch = std::min(cch, remaining() / (flags & 0x01 ? 2 : 1));
     QString s;
     s.reserve(static_cast<qsizetype>(std::min<size_t>(cch, remaining())));
-    for (size_t i = 0; i < cch; ++i) {
+    for (size_t i = 0; i < cch;) {
       if (seg_ < segs_.size() && pos_ >= segs_[seg_].n && seg_ + 1 < segs_.size()) {
         ++seg_;
         pos_ = 0;
         flags = byte();  // a string continued in a CONTINUE record restates its width
       }
-      s += QChar(flags & 0x01 ? word() : byte());
+      // The characters the segment holds are taken at once; a character cut by its end, one
+      // by one.
+      const size_t width = flags & 0x01 ? 2 : 1;
+      const size_t run = seg_ < segs_.size() && pos_ < segs_[seg_].n
+                             ? std::min(cch - i, (segs_[seg_].n - pos_) / width)
+                             : 0;
+      if (run == 0) {
+        s += QChar(width == 2 ? word() : byte());
+        ++i;
+        continue;
+      }
+      const uchar* p = segs_[seg_].p + pos_;
+      if (width == 1)
+        s += QLatin1StringView(reinterpret_cast<const char*>(p), static_cast<qsizetype>(run));
+      else
+        for (size_t k = 0; k < run; ++k) s += QChar(u16(p + 2 * k));
+      pos_ += run * width;
+      i += run;
     }
     skip(4u * runs);
     skip(ext);
@@ -160,8 +119,8 @@ class RecordReader {
 
 class XlsReader {
  public:
-  XlsReader(const QByteArray& data, ImpWorkbook& book) : book_(book) {
-    workbookStream(ImpOle2File(data));
+  XlsReader(const ImpOle2File& ole, ImpWorkbook& book) : book_(book) {
+    workbookStream(ole);
     if (!impDecryptXlsStream(stream_)) needsPassword();
     p_ = reinterpret_cast<const uchar*>(stream_.constData());
     n_ = static_cast<size_t>(stream_.size());
@@ -186,14 +145,16 @@ class XlsReader {
   }
   // The record at 'at' with its CONTINUE records; 'after' gets the offset past them.
   RecordReader continued(const Rec& r, size_t& after) const;
-  QString byteString(const uchar* p, size_t n) const;
+  QString byteString(const uchar* p, size_t n, int xf = -1) const {
+    return texts_.decode(p, n, xf);
+  }
   QString shortString(const Rec& r, size_t offset) const;
   void workbookStream(const ImpOle2File& ole);
   void readBof();
   void readGlobals();
   void readFormat(const Rec& r);
   void readSheet(size_t offset, ImpSheet* sheet);
-  void sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet);
+  bool sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet);
   void cellRecord(const Rec& r, size_t& next, ImpSheet* sheet);
   void putMulBlank(const Rec& r, ImpSheet* sheet);
   void putMulRk(const Rec& r, ImpSheet* sheet);
@@ -207,6 +168,11 @@ class XlsReader {
     c.style = formatOfXf(u16(d + 4));
     sheet->addCell(u16(d), c);
   }
+  // The cell of a record's row, column and format, made where it stands.
+  ImpCell* cellOf(ImpSheet* sheet, const uchar* d, ImpCellKind kind, uint32_t str = 0,
+                  double num = 0) {
+    return sheet->newCell(u16(d), u16(d + 2), kind, formatOfXf(u16(d + 4)), str, num);
+  }
 
   ImpWorkbook& book_;
   QByteArray stream_;
@@ -218,10 +184,9 @@ class XlsReader {
   bool pendingString_ = false;
   ImpCell pending_;
   int pendingRow_ = 0;
-  int depth_ = 0;  // charts and other sub-streams nested inside the sheet
-  int codepage_ = 1252;
-  // Made once for the code page: a BIFF5 file decodes every text of its cells through it.
-  mutable std::optional<QStringDecoder> decoder_;
+  int depth_ = 0;       // charts and other sub-streams nested inside the sheet
+  ImpBiffTexts texts_;  // of BIFF5: its byte strings' code pages
+  int pendingXf_ = 0;
   std::vector<uint32_t> sst_;
   std::vector<uint32_t> xfFormats_;
   QHash<int, QString> formats_;
@@ -243,14 +208,6 @@ RecordReader XlsReader::continued(const Rec& r, size_t& after) const {
     after = c.next;
   }
   return rr;
-}
-
-QString XlsReader::byteString(const uchar* p, size_t n) const {
-  const QByteArray bytes(reinterpret_cast<const char*>(p), static_cast<qsizetype>(n));
-  if (!decoder_) decoder_ = decoderFor(codepage_);
-  if (!decoder_->isValid()) return QString::fromLatin1(bytes);
-  decoder_->resetState();
-  return decoder_->decode(bytes);
 }
 
 // A sheet or format name at 'offset': BIFF8 unicode with an 8-bit length, BIFF5 bytes.
@@ -276,10 +233,6 @@ void XlsReader::workbookStream(const ImpOle2File& ole) {
     bookStream_ = true;
     return;
   }
-  // Excel keeps a password-protected .xlsx in a compound file of these two streams.
-  if (ole.hasStream(QStringLiteral("EncryptedPackage")) ||
-      ole.hasStream(QStringLiteral("EncryptionInfo")))
-    needsPassword();
   throw EReadError(QStringLiteral("Not an Excel workbook: no Workbook stream"));
 }
 
@@ -287,7 +240,7 @@ void XlsReader::workbookStream(const ImpOle2File& ole) {
 // (BIFF5) or 0x0600 (BIFF8); a writer that puts another number there is taken at the word of
 // its stream's name.
 void XlsReader::readBof() {
-  Rec r;
+  Rec r{};
   if (!record(0, r) || (r.type & 0xFF) != 0x09 || r.len < 4)
     throw EReadError(QStringLiteral("Not an Excel workbook: no BOF record"));
   if (r.type != 0x0809)
@@ -311,7 +264,7 @@ void XlsReader::readFormat(const Rec& r) {
 
 void XlsReader::readGlobals() {
   readBof();
-  Rec r;
+  Rec r{};
   record(0, r);
   size_t at = r.next;
   while (record(at, r)) {
@@ -326,16 +279,19 @@ void XlsReader::readGlobals() {
         if (r.len >= 2) book_.setDate1904(u16(r.data) == 1);
         break;
       case 0x0042:
-        if (r.len >= 2) {
-          codepage_ = codepageOf(u16(r.data));
-          decoder_.reset();
-        }
+        if (r.len >= 2) texts_.setCodepage(u16(r.data));
+        break;
+      case 0x0031:  // FONT
+        if (r.len >= 13) texts_.addFont(r.data[12]);
         break;
       case 0x041E:  // FORMAT
         readFormat(r);
         break;
       case 0x00E0:  // XF: the format is taken when all formats are known
-        if (r.len >= 4) xfIds_.push_back(u16(r.data + 2));
+        if (r.len >= 4) {
+          xfIds_.push_back(u16(r.data + 2));
+          texts_.addXf(u16(r.data));
+        }
         break;
       case 0x0085:  // BOUNDSHEET
         if (r.len >= 7 && r.data[5] == 0) sheets_.push_back({u32(r.data), shortString(r, 6)});
@@ -357,7 +313,7 @@ void XlsReader::readGlobals() {
 }
 
 void XlsReader::readSheet(size_t offset, ImpSheet* sheet) {
-  Rec r;
+  Rec r{};
   if (!record(offset, r) || (r.type & 0xFF) != 0x09)
     damaged(QStringLiteral("sheet without BOF record"));
   size_t at = r.next;
@@ -366,17 +322,21 @@ void XlsReader::readSheet(size_t offset, ImpSheet* sheet) {
   while (record(at, r)) {
     size_t next = r.next;
     if (r.type == 0x000A && depth_ == 0) break;  // the sheet's own EOF
-    sheetRecord(r, next, sheet);
+    // Most records of a sheet are its cells, read at once outside sub-streams while no formula
+    // waits for its text; any other goes through the sheet's other records first.
+    bool cell = depth_ == 0 && r.len >= 6;
+    if (pendingString_ || !cell) cell = sheetRecord(r, next, sheet);
+    if (cell) cellRecord(r, next, sheet);
     at = next;
   }
   if (pendingString_) sheet->addCell(pendingRow_, pending_);
 }
 
 // One record of a sheet's stream: sub-streams are passed over, cells are read.
-void XlsReader::sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
-  const bool continuesFormula =
-      r.type == 0x0207 || r.type == 0x04BC || r.type == 0x0221 || r.type == 0x0236;
-  if (pendingString_ && depth_ == 0 && !continuesFormula) {
+// True when the record is still to be read as a cell.
+bool XlsReader::sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
+  if (pendingString_ && depth_ == 0 && r.type != 0x0207 && r.type != 0x04BC && r.type != 0x0221 &&
+      r.type != 0x0236) {
     sheet->addCell(pendingRow_, pending_);  // a text result whose STRING record is missing
     pendingString_ = false;
   }
@@ -388,41 +348,35 @@ void XlsReader::sheetRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
     // inside a sub-stream: nothing of ours
   } else if (r.type == 0x0207) {
     if (pendingString_) putStringResult(r, next, sheet);
-  } else if (r.len >= 6) {
-    cellRecord(r, next, sheet);
+  } else {
+    return r.len >= 6;
   }
+  return false;
 }
 
 void XlsReader::cellRecord(const Rec& r, size_t& next, ImpSheet* sheet) {
   const uchar* d = r.data;
-  ImpCell c;
   switch (r.type) {
     case 0x0201:  // BLANK
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::Blank);
       break;
     case 0x00BE:
       putMulBlank(r, sheet);
       break;
     case 0x0203:  // NUMBER
       if (r.len < 14) break;
-      c.kind = ImpCellKind::Number;
-      c.num = f64(d + 6);
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::Number, 0, f64(d + 6));
       break;
     case 0x027E:  // RK
       if (r.len < 10) break;
-      c.kind = ImpCellKind::Number;
-      c.num = rkValue(u32(d + 6));
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::Number, 0, rkValue(u32(d + 6)));
       break;
     case 0x00BD:
       putMulRk(r, sheet);
       break;
     case 0x00FD:  // LABELSST
       if (r.len < 10) break;
-      c.kind = ImpCellKind::String;
-      c.str = u32(d + 6) < sst_.size() ? sst_[u32(d + 6)] : 0;
-      put(sheet, d, c);
+      cellOf(sheet, d, ImpCellKind::String, u32(d + 6) < sst_.size() ? sst_[u32(d + 6)] : 0);
       break;
     case 0x0204:  // LABEL
     case 0x00D6:  // RSTRING
@@ -471,7 +425,7 @@ void XlsReader::putLabel(const Rec& r, size_t& next, ImpSheet* sheet) {
     rr.skip(6);
     c.str = book_.addString(rr.unicodeString(true));
   } else {
-    c.str = book_.addString(byteString(d + 8, std::min<size_t>(r.len - 8, u16(d + 6))));
+    c.str = book_.addString(byteString(d + 8, std::min<size_t>(r.len - 8, u16(d + 6)), u16(d + 4)));
   }
   put(sheet, d, c);
 }
@@ -482,7 +436,7 @@ void XlsReader::putBoolErr(const Rec& r, ImpSheet* sheet) {
   ImpCell c;
   if (d[7]) {
     c.kind = ImpCellKind::Error;
-    c.str = book_.addString(exceptionText(d[6]));
+    c.str = book_.addString(impBiffErrorText(d[6]));
   } else {
     c.kind = ImpCellKind::Boolean;
     c.num = d[6] ? 1 : 0;
@@ -505,6 +459,7 @@ void XlsReader::putFormula(const Rec& r, ImpSheet* sheet) {
     pending_.col = u16(d + 2);
     pending_.style = formatOfXf(u16(d + 4));
     pendingRow_ = u16(d);
+    pendingXf_ = u16(d + 4);
     pendingString_ = true;
     return;
   } else if (d[6] == 1) {
@@ -512,7 +467,7 @@ void XlsReader::putFormula(const Rec& r, ImpSheet* sheet) {
     c.num = d[8] ? 1 : 0;
   } else if (d[6] == 2) {
     c.result = ImpCellKind::Error;
-    c.str = book_.addString(exceptionText(d[8]));
+    c.str = book_.addString(impBiffErrorText(d[8]));
   } else {
     c.result = ImpCellKind::String;  // the empty text
   }
@@ -525,8 +480,8 @@ void XlsReader::putStringResult(const Rec& r, size_t& next, ImpSheet* sheet) {
   if (biff8_)
     pending_.str = book_.addString(rr.unicodeString(true));
   else if (r.len >= 2)  // the length is cut to the record, as for LABEL
-    pending_.str =
-        book_.addString(byteString(r.data + 2, std::min<size_t>(r.len - 2, u16(r.data))));
+    pending_.str = book_.addString(
+        byteString(r.data + 2, std::min<size_t>(r.len - 2, u16(r.data)), pendingXf_));
   sheet->addCell(pendingRow_, pending_);
   pendingString_ = false;
 }
@@ -534,7 +489,11 @@ void XlsReader::putStringResult(const Rec& r, size_t& next, ImpSheet* sheet) {
 }  // namespace
 
 std::unique_ptr<ImpWorkbook> ImpWorkbook::loadXls(const QByteArray& data) {
+  const ImpOle2File ole(data);
+  // Excel keeps an encrypted .xlsx in a compound file.
+  QByteArray package;
+  if (impDecryptPackage(ole, package)) return loadZip(package);
   auto book = std::make_unique<ImpWorkbook>();
-  XlsReader(data, *book).run();
+  XlsReader(ole, *book).run();
   return book;
 }

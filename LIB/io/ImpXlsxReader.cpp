@@ -2,7 +2,7 @@
 // the workbook, its shared strings, styles and sheets, every part read as it streams.
 #include <QHash>
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpPackageKind.h"
 #include "ImpReaders.h"
 #include "ImpXmlScan.h"
@@ -277,6 +277,10 @@ void XlsxReader::run() {
       break;
     }
   }
+  // Excel's binary workbook keeps the package of an .xlsx, but its parts are records, not XML.
+  if (workbookPart.endsWith(QLatin1String(".bin"), Qt::CaseInsensitive) ||
+      (!zip_.has(workbookPart) && zip_.has(QStringLiteral("xl/workbook.bin"))))
+    throw EReadError(impBinaryWorkbookMessage());
   if (!zip_.has(workbookPart))
     throw EReadError(QStringLiteral("Not a workbook: no workbook part in the zip archive"));
   const auto rels = readRels(zip_, workbookPart);

@@ -1,7 +1,7 @@
 // The forward XML scanner of the workbook readers.
 #include "ImpXmlScan.h"
 
-#include "ImpCellTexts.h"
+#include "ImpWorkbookLimits.h"
 #include "ImpReaders.h"
 #include "ImpZip.h"
 

@@ -67,8 +67,13 @@ void ImpZip::open(zip_source_t* src, zip_error_t* err) {
   const zip_int64_t n = zip_get_num_entries(archive_, 0);
   for (zip_int64_t i = 0; i < n; ++i) {
     const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
-    // The first of two names that compare alike wins, as libzip's own lookup would have it.
-    if (name) names_.insert(comparable(QString::fromUtf8(name)), i);
+    if (!name) continue;
+    // Of two entries of the same name, or of names that compare alike, the first is read: a
+    // writer that repeats a part appends the copy it did not mean.
+    const QString exact = QString::fromUtf8(name);
+    if (!exact_.contains(exact)) exact_.insert(exact, i);
+    const QString key = comparable(exact);
+    if (!names_.contains(key)) names_.insert(key, i);
   }
 }
 
@@ -76,7 +81,9 @@ ImpZip::~ImpZip() {
   if (archive_) zip_discard(archive_);
 }
 
+// A name spelled as the reader asks for it wins over one that only compares alike.
 qint64 ImpZip::index(const QString& name) const {
+  if (const auto it = exact_.constFind(name); it != exact_.constEnd()) return *it;
   return names_.value(comparable(name), -1);
 }
 

@@ -36,6 +36,7 @@ class ImpZip {
 
   QByteArray data_;
   zip* archive_ = nullptr;
+  QHash<QString, qint64> exact_;  // part name as written -> entry index
   QHash<QString, qint64> names_;  // part name as compared -> entry index
 };
 

@@ -203,9 +203,6 @@ QString TPSCallArgs::getString(int i) const {
 int32_t TPSCallArgs::getInt(int i) const {
   return int32_t(slotInt((*params_)[size_t(i)].type, *args_[i]));
 }
-int64_t TPSCallArgs::getInt64(int i) const {
-  return slotInt((*params_)[size_t(i)].type, *args_[i]);
-}
 double TPSCallArgs::getReal(int i) const {
   return slotReal((*params_)[size_t(i)].type, *args_[i]);
 }
@@ -220,15 +217,6 @@ void TPSCallArgs::setString(int i, const QString& v) {
 }
 void TPSCallArgs::setInt(int i, int64_t v) {
   setSlotInt((*params_)[size_t(i)].type, *args_[i], v);
-}
-void TPSCallArgs::setReal(int i, double v) {
-  setSlotReal((*params_)[size_t(i)].type, *args_[i], v);
-}
-void TPSCallArgs::setBool(int i, bool v) {
-  setSlotInt((*params_)[size_t(i)].type, *args_[i], v ? 1 : 0);
-}
-void TPSCallArgs::setVariant(int i, const ImpValue& v) {
-  setSlotVariant((*params_)[size_t(i)].type, *args_[i], v);
 }
 void TPSCallArgs::resultString(const QString& v) {
   if (resultType_) setSlotText(resultType_, *result_, v);

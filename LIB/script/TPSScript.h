@@ -49,15 +49,11 @@ class TPSCallArgs {
   int count() const;
   QString getString(int i) const;
   int32_t getInt(int i) const;
-  int64_t getInt64(int i) const;
   double getReal(int i) const;
   bool getBool(int i) const;
   ImpValue getVariant(int i) const;
   void setString(int i, const QString& v);
   void setInt(int i, int64_t v);
-  void setReal(int i, double v);
-  void setBool(int i, bool v);
-  void setVariant(int i, const ImpValue& v);
 
   void resultString(const QString& v);
   void resultInt(int64_t v);

@@ -215,3 +215,48 @@ QString ValueToText(const ImpValue& AValue) {
       return QString();
   }
 }
+
+QString formatOneString(const QString& format, const QString& arg) {
+  auto bad = [&format]() {
+    return EConvertError(
+        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
+  };
+  QString out;
+  bool used = false;
+  const qsizetype n = format.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = format[i];
+    if (c != QLatin1Char('%')) {
+      out += c;
+      continue;
+    }
+    ++i;
+    if (i < n && format[i] == QLatin1Char('%')) {
+      out += QLatin1Char('%');
+      continue;
+    }
+    bool left = false;
+    if (i < n && format[i] == QLatin1Char('-')) {
+      left = true;
+      ++i;
+    }
+    int width = -1, prec = -1;
+    qsizetype start = i;
+    while (i < n && format[i].isDigit()) ++i;
+    if (i > start) width = format.mid(start, i - start).toInt();
+    if (i < n && format[i] == QLatin1Char('.')) {
+      start = ++i;
+      while (i < n && format[i].isDigit()) ++i;
+      prec = format.mid(start, i - start).toInt();
+    }
+    if (i >= n || format[i].toLower() != QLatin1Char('s') || used) throw bad();
+    used = true;
+    QString s = prec >= 0 ? arg.left(prec) : arg;
+    if (width > s.size()) {
+      const QString pad(width - s.size(), QLatin1Char(' '));
+      s = left ? s + pad : pad + s;
+    }
+    out += s;
+  }
+  return out;
+}

@@ -1,5 +1,6 @@
 #pragma once
-// Conversions between filter and cell texts, the engine's values and texts again.
+// Conversions between filter and cell texts, the engine's values and texts again, and the one
+// text argument put into a user's message.
 
 #include <QString>
 #include <utility>
@@ -35,6 +36,10 @@ std::pair<QString, QString> SplitDottedName(const QString& AText);
 ImpValue TextToValue(impFieldType AType, const QString& AText);
 // The type a value is of; iftNull for Null and the unassigned value.
 impFieldType ValueKind(const ImpValue& AValue);
+// Formats a user message that may hold one string placeholder (%s, with optional '-', width and
+// precision) and literal "%%", as the platform's Format does. Any other placeholder, or a second
+// one, raises EConvertError as the platform's Format does on a mismatched argument list.
+QString formatOneString(const QString& format, const QString& arg);
 // A value as the checks, conditions and messages read it: numbers in the general format with the
 // regional decimal separator, Booleans "true" or "false", dates "yyyy-mm-dd".
 QString ValueToText(const ImpValue& AValue);

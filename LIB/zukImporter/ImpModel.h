@@ -35,6 +35,12 @@ class TImpLevel {
   bool MustBeClosed = false;
 };
 
+// Zones of the level "none" are not records of the host (sheet switches, tables, type none); a
+// zone without a level counts as one of them.
+inline bool isNoneLevel(const TImpLevel* level) {
+  return level == nullptr || level->fname == QLatin1String("none");
+}
+
 class TImpGlobalField {
  public:
   QString fname;
@@ -258,6 +264,9 @@ class TImpZone {
   bool ZoneIsExcluded = false;
   QString fActiveZoneGroupIdentifier;
   TImpTable* fImpTable = nullptr;
+  // The line (from 0) on which the zone's current record opened, its first value stored there:
+  // where a host says a record it posts was read. -1 until a record opens on the sheet.
+  int RecordLine = -1;
 };
 
 class TImpLevelList : public ImpOwningList<TImpLevel> {

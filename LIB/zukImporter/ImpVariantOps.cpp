@@ -203,3 +203,23 @@ bool impLocateEquals(const ImpValue& cell, const ImpValue& value, impFieldType c
   const ImpValue b = numberOf(value);
   return !a.isNull() && !b.isNull() && a.doubleValue() == b.doubleValue();
 }
+
+namespace {
+
+bool isNumberLike(const ImpValue& v) {
+  return v.isNumeric() || v.isBool() || v.isDateTime();
+}
+
+}  // namespace
+
+bool impVariantEquals(const ImpValue& a, const ImpValue& b) {
+  if (a.isEmptyOrNull() || b.isEmptyOrNull()) return a.isEmptyOrNull() && b.isEmptyOrNull();
+  if (a.isText() && b.isText()) return a.text() == b.text();
+  if (isNumberLike(a) && isNumberLike(b)) {
+    if (a.isInteger() && b.isInteger()) return a.intValue() == b.intValue();
+    if (a.kind() == ImpValueKind::Currency && b.kind() == ImpValueKind::Currency)
+      return a.currencyRaw() == b.currencyRaw();
+    return a.asDouble() == b.asDouble();
+  }
+  return ValueToText(a) == ValueToText(b);
+}

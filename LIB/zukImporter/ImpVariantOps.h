@@ -1,7 +1,8 @@
 #pragma once
-// The variant rules of the original platform that helpers and scripts rely on: a value as text,
-// the comparison with the empty text, addition (texts join, numbers add, Null wins), the
-// variant type codes that messages show, and the equality of a located row.
+// The variant rules of the original platform that helpers, checks and scripts rely on: a value
+// as text, the comparison with the empty text, addition (texts join, numbers add, Null wins),
+// the variant type codes that messages show, the equality of checks and change conditions, and
+// the equality of a located row.
 
 #include <QString>
 #include <cstdint>
@@ -37,6 +38,11 @@ int64_t impDoubleToCurrencyRaw(double d);
 // The column of an in-memory table by name; a missing column raises EImporterException with
 // the platform's "Champ '%s' non trouvé".
 int impRequireColumn(const ImpMemTable& table, const QString& name);
+
+// Variant equality as checks and change conditions use it: Null (or never assigned) equals only
+// Null; numbers, Booleans and dates compare by value; texts compare exactly; a text and a number
+// compare through the number's text.
+bool impVariantEquals(const ImpValue& a, const ImpValue& b);
 
 // The exact locate of the platform: does cell hold value? Compared as texts in a text column,
 // as numbers in the others; Null finds only Null.

@@ -49,6 +49,7 @@ void TImpZone::Reset(impResetEvent) {
   IgnoreCurrentRec = false;
   ZoneIsActive = true;
   ZoneIsExcluded = false;
+  RecordLine = -1;
   fActiveZoneGroupIdentifier.clear();
   for (const auto& f : *fFields) f->Reset();
   if (fZoneType == ztTable && fImpTable && fImpTable->vt) fImpTable->vt->ClearRows();

@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QStringList>
-
 #include <vector>
 
 #include "TImporter.h"
@@ -15,7 +14,6 @@ class EngineBridge final : public ImportEngine {
   void defineFields(const QString& level, const std::vector<ImportFieldSpec>& fields,
                     const std::vector<ImportGlobalSpec>& globals) override {
     TImpLevel* l = imp_->AddLevel(nullptr, level);
-    levels_.push_back(l);
     for (const ImportFieldSpec& f : fields)
       imp_->AddFieldDef(l, f.name, f.type, f.cell, f.maxLength);
     for (const ImportGlobalSpec& g : globals) imp_->AddGlobalField(g.name, g.type, g.link, false);
@@ -25,21 +23,24 @@ class EngineBridge final : public ImportEngine {
     imp_->AddFileName(fileName);
     files_ << fileName;
   }
-  impProcessResultStatus doImport(LogFn onLog, ProgressFn onProgress, PostFn onPost) override {
+  impProcessResultStatus doImport(ImportCallbacks& callbacks) override {
     // The import screens show only the lines meant for the user.
     imp_->LogDebugLines = false;
     return imp_->DoImport(
         false, 0,
-        [onLog](TImporter*, const QString& m, bool isDebug, int) {
-          if (onLog) onLog(m, isDebug);
+        [&callbacks](TImporter*, const QString& m, bool isDebug, int) {
+          callbacks.ImporterLog(m, isDebug);
         },
-        [this, onProgress](TImporter*, impProgressEventType pet) {
-          follow(pet);
-          if (onProgress) onProgress(pet);
+        [this, &callbacks](TImporter*, impProgressEventType pet) {
+          // The header search reports each line before searching it: what it found was on the
+          // line before. Once the headings are kept, a line read goes straight to the run.
+          if (pet != petNewline)
+            follow(pet);
+          else if (!headingsKept_)
+            keepHeadings(-1);
+          callbacks.ImporterProgress(pet);
         },
-        [onPost](TImporter*, TImpZone* zone) {
-          if (onPost) onPost(zone);
-        });
+        [&callbacks](TImporter*, TImpZone* zone) { callbacks.ImporterPost(zone); });
   }
   QString statusAction() const override { return imp_->status_action; }
   QString statusTabname() const override { return imp_->status_tabname; }
@@ -49,30 +50,19 @@ class EngineBridge final : public ImportEngine {
   RecordPlace placeOf(const TImpZone* zone, const QString& field) override;
 
  private:
-  // Where the engine is, followed through its progress events: the headings of the columns as
-  // the file writes them, and the line on which the record being filled began.
+  // The headings of the columns as the file writes them, kept while the header search finds
+  // them (the stream reader cannot give a line again once it has read further), from the
+  // events that start a file or sheet and end the search.
   void follow(impProgressEventType pet);
   void keepHeadings(int rowDelta);
-  int recordLine() const;
-  int serials() const;
   // The text of a cell `rowDelta` lines from the current one, when the file can give it.
   QString cellText(int start, int length, int rowDelta);
 
   std::unique_ptr<TImporter> imp_ = TImporter::Create();
-  std::vector<TImpLevel*> levels_;  // the levels declared, whose records the run counts
-  QStringList files_;               // the files added, by currFilenumber
+  QStringList files_;  // the files added, by currFilenumber
   QHash<const TImpZoneField*, QString> headings_;
   bool headingsKept_ = false;
-  int newline_ = -1;          // the line of the last petNewline
-  int serialsAtNewline_ = 0;  // the records opened by then
-  int openedOn_ = -1;         // the line on which the last record opened before newline_
 };
-
-int EngineBridge::serials() const {
-  int sum = 0;
-  for (const TImpLevel* l : levels_) sum += l->Serial;
-  return sum;
-}
 
 void EngineBridge::follow(impProgressEventType pet) {
   switch (pet) {
@@ -81,21 +71,10 @@ void EngineBridge::follow(impProgressEventType pet) {
     case petEndTab:
       headings_.clear();
       headingsKept_ = false;
-      newline_ = openedOn_ = -1;
-      serialsAtNewline_ = serials();
       break;
     case petHeadersFound:
       keepHeadings(0);
       headingsKept_ = true;
-      break;
-    case petNewline:
-      // The header search reports each line before searching it: what it found was on the line
-      // before.
-      if (!headingsKept_) keepHeadings(-1);
-      // A record opens when its first value is stored, on the line read before this one.
-      if (serials() != serialsAtNewline_) openedOn_ = newline_;
-      serialsAtNewline_ = serials();
-      newline_ = imp_->currligne;
       break;
     default:
       break;
@@ -109,13 +88,6 @@ void EngineBridge::keepHeadings(int rowDelta) {
         headings_.insert(f.get(), cellText(f->fStart, f->fLength, rowDelta));
 }
 
-int EngineBridge::recordLine() const {
-  // A record still opening on the line being read is posted at the end of its sheet; any other
-  // is posted when the next one begins, and began on the line where it opened.
-  if (serials() != serialsAtNewline_ || openedOn_ < 0) return imp_->currligne;
-  return openedOn_;
-}
-
 QString EngineBridge::cellText(int start, int length, int rowDelta) {
   return imp_->CellText(start, length, rowDelta).trimmed();
 }
@@ -127,7 +99,9 @@ RecordPlace EngineBridge::placeOf(const TImpZone* zone, const QString& field) {
   if (imp_->currFilenumber >= 0 && imp_->currFilenumber < files_.size())
     place.file = QFileInfo(files_.at(imp_->currFilenumber)).fileName();
   place.sheet = imp_->status_tabname;
-  const int line = recordLine();
+  // A record is posted when the next one begins, or at the end of its sheet: it was read from
+  // the line it opened on, which the engine keeps.
+  const int line = zone && zone->RecordLine >= 0 ? zone->RecordLine : imp_->currligne;
   place.line = line + 1;
   const TImpZoneField* f = zone && !field.isEmpty() ? zone->FindField(field) : nullptr;
   if (!f || f->fStart <= 0) return place;

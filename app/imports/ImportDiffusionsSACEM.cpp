@@ -151,9 +151,18 @@ void TFImportDiffusionsSacem::Timer1Timer() {
           : 0;
   LTime->setText(
       QTime(0, 0).addSecs(static_cast<int>(secs % 86400)).toString(QStringLiteral("hh:mm:ss")));
-  pb->setValue(qBound(pb->minimum(), run_->lineCounter(), pb->maximum()));
-  LLine->setText(QString::number(run_->lineCounter()));
+  // The rows sent while they are written, else the line the engine reads now; between runs the
+  // counter keeps where the last one ended.
+  if (const std::optional<int> written = run_->rowsWritten())
+    showLine(*written);
+  else if (const ImportEngine* engine = run_->engine())
+    showLine(qMax(0, engine->currligne()));
   refreshed_.start();
+}
+
+void TFImportDiffusionsSacem::showLine(int line) {
+  pb->setValue(qBound(pb->minimum(), line, pb->maximum()));
+  LLine->setText(QString::number(line));
 }
 
 void TFImportDiffusionsSacem::closeEvent(QCloseEvent* event) {
@@ -227,7 +236,8 @@ void TFImportDiffusionsSacem::showOutcome(const ImportOutcome& outcome) {
   // A bar still busy when the run ended (the file never opened) becomes an empty one.
   if (pb->maximum() == 0) pb->setRange(0, 1);
   if (outcome.succeeded) {
-    pb->setValue(pb->maximum());
+    // Every line was read: the bar is full and the counter on the sheet's last line.
+    showLine(pb->maximum());
     pb->setFormat(QStringLiteral("%p%"));
     return;
   }

@@ -71,6 +71,8 @@ class TFImportDiffusionsSacem : public QWidget, public SacemImportView {
 
  private:
   void EPeriodePropertiesChange();
+  // The counter and the bar on a line of the sheet.
+  void showLine(int line);
   std::unique_ptr<SacemImportRun> run_;
   std::unique_ptr<ImportCloseGuard> closeGuard_;
   QElapsedTimer refreshed_;  // since the counter and the bar last showed the line reached

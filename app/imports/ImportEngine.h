@@ -39,28 +39,39 @@ struct ImportGlobalSpec {
   void* link = nullptr;  // a plain QString, int32_t, double or bool by type
 };
 
-class ImportEngine {
+// The host's side of a run: what the engine calls back with, on the run's thread, while
+// doImport reads the file.
+class ImportCallbacks {
  public:
-  using LogFn = std::function<void(const QString& message, bool isDebug)>;
-  using ProgressFn = std::function<void(impProgressEventType pet)>;
+  // Only the lines that are not debug lines are meant for the user.
+  virtual void ImporterLog(const QString& message, bool isDebug) = 0;
+  // After the engine has set what the event tells (statusAction, statusTabname, maxLigne,
+  // currligne); petNewline comes once for every line read.
+  virtual void ImporterProgress(impProgressEventType pet) = 0;
   // The zone that holds the finished record; a scripted engine may pass none after it has
   // written the record's values into the bound cells itself.
-  using PostFn = std::function<void(const TImpZone* zone)>;
+  virtual void ImporterPost(const TImpZone* zone) = 0;
 
+ protected:
+  ~ImportCallbacks() = default;
+};
+
+class ImportEngine {
+ public:
   virtual ~ImportEngine() = default;
   virtual void defineFields(const QString& level, const std::vector<ImportFieldSpec>& fields,
                             const std::vector<ImportGlobalSpec>& globals) = 0;
   virtual void loadFilter(const QString& fileName) = 0;
   virtual void addFileName(const QString& fileName) = 0;
-  virtual impProcessResultStatus doImport(LogFn onLog, ProgressFn onProgress, PostFn onPost) = 0;
+  virtual impProcessResultStatus doImport(ImportCallbacks& callbacks) = 0;
   virtual QString statusAction() const = 0;
   virtual QString statusTabname() const = 0;
   virtual int currligne() const = 0;
   virtual int maxLigne() const = 0;
   // Asks the run to stop at the next line (the engine's UserAbort).
   virtual void requestAbort() = 0;
-  // Where the record being posted in `zone` was read, and its field `field` (none: the record
-  // alone). Asked from the post callback only.
+  // Where the record being posted in `zone` was read (the line it began on), and its field
+  // `field` (none: the record alone). Asked from the post callback only.
   virtual RecordPlace placeOf(const TImpZone* zone, const QString& field) = 0;
 };
 

@@ -146,15 +146,23 @@ void ImportRun::refuseRecord(const TImpZone* zone, const std::exception& error) 
   throw RecordRefused(message);
 }
 
-void ImportRun::onProgress(impProgressEventType pet) {
-  progressed(pet);
-  if (pet == petStatusupdate)
-    view_.setStatus(engine_->statusAction());
-  else if (pet == petNewtab)
-    view_.setStatus(QStringLiteral("Import de l'onglet ") + engine_->statusTabname());
-  else if (pet == petNewfile)
-    // Opening a large workbook takes a while before its first line: say so.
-    view_.setStatus(QStringLiteral("Ouverture du fichier ") + QFileInfo(fileName_).fileName());
+void ImportRun::ImporterLog(const QString& message, bool isDebug) {
+  if (!isDebug) view_.appendLog(message);
+}
+
+void ImportRun::ImporterProgress(impProgressEventType pet) {
+  // A line read only lets the window serve its events: the window reads the engine's line
+  // itself when it repaints its counter.
+  if (pet != petNewline) {
+    progressed(pet);
+    if (pet == petStatusupdate)
+      view_.setStatus(engine_->statusAction());
+    else if (pet == petNewtab)
+      view_.setStatus(QStringLiteral("Import de l'onglet ") + engine_->statusTabname());
+    else if (pet == petNewfile)
+      // Opening a large workbook takes a while before its first line: say so.
+      view_.setStatus(QStringLiteral("Ouverture du fichier ") + QFileInfo(fileName_).fileName());
+  }
   view_.processEvents();
 }
 
@@ -205,12 +213,7 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
     beginTransaction(fi.isFile() ? fi.absoluteFilePath() : fileName);
     // The engine clears its own flag when it starts: an abort asked for before must end here.
     if (abortRequested_) throw RunStopped();
-    result = engine_->doImport(
-        [this](const QString& m, bool isDebug) {
-          if (!isDebug) view_.appendLog(m);
-        },
-        [this](impProgressEventType pet) { onProgress(pet); },
-        [this](const TImpZone* zone) { ImporterPost(zone); });
+    result = engine_->doImport(*this);
     view_.processEvents();
     // Stopped after the last line: the engine had nothing left to stop.
     const bool stoppedAfter = abortRequested_ && result != prsUserAbort;

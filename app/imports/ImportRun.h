@@ -14,7 +14,7 @@
 
 class TImpZone;
 
-class ImportRun {
+class ImportRun : private ImportCallbacks {
  public:
   ImportRun(const ImportRun&) = delete;
   ImportRun& operator=(const ImportRun&) = delete;
@@ -34,12 +34,13 @@ class ImportRun {
   // Stops the run under way: the engine at its next line, the writes after the file at their next
   // step, or the wait for the catalogue; the run is then rolled back.
   void requestAbort();
-  bool abortRequested() const { return abortRequested_; }
+  // The engine of the run under way, none between runs: its window reads where it is.
+  const ImportEngine* engine() const { return engine_; }
 
   // The engine's post callback: the zone's values into the bound cells, then postRecord(). A
   // record that fails ends the run with one message: where it was read (sheet or file, line,
   // column), what was wrong with it, and that nothing was kept.
-  void ImporterPost(const TImpZone* zone);
+  void ImporterPost(const TImpZone* zone) override;
 
   // The steps of a run's own, public for the tests that drive them without an engine.
   virtual std::vector<ImportFieldSpec> fieldSpecs() = 0;
@@ -56,7 +57,7 @@ class ImportRun {
   virtual bool prepare(const QString& /*fileName*/) { return true; }
   // Once the filter is loaded, just before the file is read.
   virtual void started() {}
-  // A progress event, before the status line shows it.
+  // A progress event other than a line read, before the status line shows it.
   virtual void progressed(impProgressEventType /*pet*/) {}
   // A complete run's writes, before the commit.
   virtual void write() {}
@@ -86,7 +87,10 @@ class ImportRun {
   // From the open transaction to its commit or rollback; false when an error ended the run.
   bool importInTransaction(const QString& fileName, impProcessResultStatus& result,
                            ImportOutcome& outcome);
-  void onProgress(impProgressEventType pet);
+  // The engine's log and progress callbacks: the user's lines into the log; every event lets
+  // the window serve its events, and an event other than a line read is the run's to show.
+  void ImporterLog(const QString& message, bool isDebug) override;
+  void ImporterProgress(impProgressEventType pet) override;
   // Shows why the record the engine posts cannot be kept and ends the run.
   [[noreturn]] void refuseRecord(const TImpZone* zone, const std::exception& error);
 

@@ -36,7 +36,9 @@ class SacemImportView : public ImportRunView {
   // 0 shows the bar busy, with no end known yet (a workbook being opened).
   virtual void setProgressMaximum(int maximum) = 0;
   virtual int progressMaximum() const = 0;
-  // Refreshes the elapsed time, the bar and the line counter (the timer's tick).
+  // Refreshes the elapsed time, the bar and the line counter (the timer's tick), which show the
+  // line the run's engine reads.
   virtual void refreshProgress() = 0;
+  // The period of the statement, asked once as a run begins.
   virtual int periode() const = 0;
 };

@@ -135,6 +135,8 @@ void SacemImportRun::beginTransaction(const QString& fileName) {
   // Inside the transaction, once the catalogue is held: what is new is decided from the rows of
   // every run committed before this one.
   readCaches();
+  // A statement belongs to one period: the one the window showed as the run began.
+  periode_ = sacemView_.periode();
   idimport_ = importKeys_.next(db_);
   PgCopyRows& row = queued(tImports);
   row.addInt(idimport_);
@@ -185,7 +187,7 @@ void SacemImportRun::postRecord() {
     duree = valueAsInteger(Champs[chDuree]);
   }
   const QString nomdiffuseur = valueAsText(Champs[chDiffuseur]);
-  const int periode = sacemView_.periode();
+  const int periode = periode_;
   const double coeffhoraire = valueAsFloat(Champs[chCoeffHoraire]);
   const int nbdiffusions = valueAsInteger(Champs[chNbDiffusions]);
   const QString titreproduit = valueAsText(Champs[chTitreProduitDiffuseur]);
@@ -233,10 +235,9 @@ void SacemImportRun::postRecord() {
 void SacemImportRun::transfer() {
   // The bar and the counter leave the sheet's lines for the rows written, then come back to them.
   const int sheetMaximum = sacemView_.progressMaximum();
-  const int sheetLine = lineCounter_;
   const auto backToSheet = qScopeGuard([&] {
     sacemView_.setProgressMaximum(sheetMaximum);
-    lineCounter_ = sheetLine;
+    rowsWritten_.reset();
   });
   int total = 0;
   for (const Queue& q : queues_) total += q.rows.rowCount();
@@ -248,12 +249,12 @@ void SacemImportRun::transfer() {
     const int rows = q.rows.rowCount();
     if (rows == 0) continue;
     const int before = sent;
-    lineCounter_ = before;
+    rowsWritten_ = before;
     sacemView_.setProgressMaximum(total);
     if (!t.label.isEmpty()) status(QStringLiteral("Transfert des données : ") + t.label);
     pgCopyIn(db_, t.table, t.columns, q.rows,
              {[&](int rowsSent) {
-                lineCounter_ = before + rowsSent;
+                rowsWritten_ = before + rowsSent;
                 // All sent: the server checks them, with no measure of its own: the bar is busy.
                 if (rowsSent == rows) sacemView_.setProgressMaximum(0);
                 whileWriting();
@@ -283,20 +284,14 @@ bool SacemImportRun::prepare(const QString& fileName) {
 
 void SacemImportRun::started() {
   startTime_ = QDateTime::currentDateTime();
-  lineCounter_ = 0;
 }
 
 void SacemImportRun::progressed(impProgressEventType pet) {
-  if (pet == petNewfile) {
+  if (pet == petNewfile)
     // The file's lines are not known until it is open: the bar shows it is busy meanwhile.
-    lineCounter_ = 0;
     sacemView_.setProgressMaximum(0);
-  } else if (pet == petNewtab) {
-    lineCounter_ = 0;
+  else if (pet == petNewtab)
     sacemView_.setProgressMaximum(qMax(0, engine_->maxLigne()));
-  } else if (pet == petNewline) {
-    lineCounter_ = engine_->currligne();
-  }
 }
 
 void SacemImportRun::write() {
@@ -304,9 +299,8 @@ void SacemImportRun::write() {
   transfer();
 }
 
-void SacemImportRun::ended(const ImportOutcome& outcome) {
-  // A complete run ends with the bar full and the counter on its last line; any other end keeps
-  // them where the run stopped, so that the bar never reads as a success that was not.
-  if (outcome.succeeded) lineCounter_ = sacemView_.progressMaximum();
+void SacemImportRun::ended(const ImportOutcome&) {
+  // The counter and the bar show the line the engine stopped on; the window's outcome fills them
+  // for a complete run only, so that the bar never reads as a success that was not.
   sacemView_.refreshProgress();
 }

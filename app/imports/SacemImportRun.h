@@ -49,8 +49,9 @@ class SacemImportRun : public ImportRun {
   std::vector<ImportFieldSpec> fieldSpecs() override;
 
   int importId() const override { return idimport_; }
-  int lineCounter() const { return lineCounter_; }
   const QDateTime& startTime() const { return startTime_; }
+  // How many of the queued rows were sent, while they are written; empty otherwise.
+  std::optional<int> rowsWritten() const { return rowsWritten_; }
 
   ImpValue Champs[chCount];
   int nbDiffusions = 0;
@@ -89,7 +90,11 @@ class SacemImportRun : public ImportRun {
 
   SacemImportView& sacemView_;
   int idimport_ = 0;
-  int lineCounter_ = 0;
+  // The period of every broadcast of the run, as the window showed it when the run began.
+  int periode_ = 0;
+  // While the rows are written: how many were sent so far, which the counter and the bar show in
+  // place of the sheet's line.
+  std::optional<int> rowsWritten_;
   QDateTime startTime_;
 
   TextMap<int> annonceurs_;    // nomoriginal -> idannonceur, read and added

@@ -1,5 +1,6 @@
 // A small stand-in for libFuzzer's driver (g++ has none): runs every seed file of the corpus
-// folders given on the command line, then a bounded, reproducible series of mutations of them.
+// folders (or the files) given on the command line, then a bounded, reproducible series of blind
+// mutations of them.
 // Environment: FUZZ_ITERATIONS (default 20000), FUZZ_SECONDS (default 60), FUZZ_SEED.
 #include <chrono>
 #include <cstdint>
@@ -16,15 +17,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace {
 
-std::vector<std::string> readCorpus(int count, char** folders) {
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every file of the folders, and the files, named: a failed input found by a campaign runs alone.
+std::vector<std::string> readCorpus(int count, char** names) {
   std::vector<std::string> seeds;
   for (int i = 0; i < count; ++i) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folders[i], ec)) {
-      if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (std::filesystem::is_regular_file(names[i], ec)) {
+      seeds.push_back(readFile(names[i]));
+      continue;
     }
+    for (const auto& entry : std::filesystem::directory_iterator(names[i], ec))
+      if (entry.is_regular_file()) seeds.push_back(readFile(entry.path()));
   }
   if (seeds.empty()) seeds.emplace_back();
   return seeds;
@@ -76,7 +84,7 @@ void mutate(std::string& s, std::mt19937& rng, const std::vector<std::string>& s
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s CORPUS_DIR...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s CORPUS_DIR|FILE...\n", argv[0]);
     return 2;
   }
   const auto seeds = readCorpus(argc - 1, argv + 1);

@@ -2,10 +2,9 @@
 // carries a message (a filter fault, a conversion error or the reader's error), never a crash or
 // a hang. The host declares a small set of levels and fields so that deep parts of the loader run.
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +13,10 @@
 
 namespace {
 
+// In a folder of the process's own, removed when it ends: a campaign starts a process per job.
 QString filterPath() {
-  static const QString path = QDir::temp().filePath(
-      QStringLiteral("vornel-fuzz-loadfilter-%1.filter").arg(QCoreApplication::applicationPid()));
+  static const QTemporaryDir dir;
+  static const QString path = dir.filePath(QStringLiteral("fuzz.filter"));
   return path;
 }
 

@@ -2,7 +2,8 @@
 //
 // A mutated zip mostly fails its checksums before any XML is read, so an input that is not a
 // zip is taken as the parts themselves, separated by the byte 0x1E: a worksheet, its shared
-// strings and its styles, or an OpenDocument content.xml; the target stores them in a zip.
+// strings and its styles, or an OpenDocument content.xml; the target stores them in a zip. A
+// compound file is an encrypted package, which Excel keeps so when it encrypts an .xlsx.
 #include <zip.h>
 
 #include <QByteArray>
@@ -68,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small enough that a hostile repeat count fails fast instead of filling memory.
   ImpWorkbook::setMaxCells(200000);
   try {
-    const auto book = ImpWorkbook::loadZip(
-        asZip(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size))));
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto book = input.startsWith("\xD0\xCF\x11\xE0") ? ImpWorkbook::loadXls(input)
+                                                           : ImpWorkbook::loadZip(asZip(input));
     for (int s = 0; s < book->sheetCount(); ++s) {
       const ImpSheet* sheet = book->sheet(s);
       for (int r = 0; r <= std::min(sheet->lastRow(), 200); ++r)

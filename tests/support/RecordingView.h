@@ -19,7 +19,10 @@ class RecordingView : public SacemImportView {
   }
   int progressMaximum() const override { return maximum; }
   void refreshProgress() override { ++refreshes; }
-  int periode() const override { return periodeValue; }
+  int periode() const override {
+    ++periodeAsked;
+    return periodeValue;
+  }
   void showOutcome(const ImportOutcome& o) override {
     outcomes << o;
     SacemImportView::showOutcome(o);
@@ -30,4 +33,5 @@ class RecordingView : public SacemImportView {
   QList<int> maxima;
   QList<ImportOutcome> outcomes;
   int pumps = 0, refreshes = 0, maximum = 0, periodeValue = 630;
+  mutable int periodeAsked = 0;
 };

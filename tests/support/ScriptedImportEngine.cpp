@@ -18,34 +18,32 @@ void ScriptedImportEngine::loadFilter(const QString& fileName) {
   if (!script_.loadFilterError.isEmpty()) throw EImporterException(script_.loadFilterError);
 }
 
-impProcessResultStatus ScriptedImportEngine::doImport(LogFn onLog, ProgressFn onProgress,
-                                                      PostFn onPost) {
+impProcessResultStatus ScriptedImportEngine::doImport(ImportCallbacks& callbacks) {
   auto report = [&] {
-    if (onProgress) onProgress(petStatusupdate);
-    if (onLog) onLog(statusAction_, false);
+    callbacks.ImporterProgress(petStatusupdate);
+    callbacks.ImporterLog(statusAction_, false);
   };
   try {
     statusAction_ = QStringLiteral("Analyse du fichier");
-    if (onProgress) onProgress(petStatusupdate);
-    if (onProgress) onProgress(petNewfile);
-    for (const QString& l : script_.logLines)
-      if (onLog) onLog(l, false);
-    if (onLog) onLog(QStringLiteral("SearchHeaders"), true);
+    callbacks.ImporterProgress(petStatusupdate);
+    callbacks.ImporterProgress(petNewfile);
+    for (const QString& l : script_.logLines) callbacks.ImporterLog(l, false);
+    callbacks.ImporterLog(QStringLiteral("SearchHeaders"), true);
     tab_ = script_.tabName;
     currligne_ = -1;
     maxLigne_ = script_.firstDataLine + static_cast<int>(script_.records.size()) + 2;
-    if (onProgress) onProgress(petNewtab);
+    callbacks.ImporterProgress(petNewtab);
     currligne_ = script_.firstDataLine - 1;
     for (size_t i = 0; i < script_.records.size(); ++i) {
       if (abort_) break;
       ++currligne_;
-      if (onProgress) onProgress(petNewline);
+      callbacks.ImporterProgress(petNewline);
       for (const ImportFieldSpec& f : fields) {
         auto it = script_.records[i].values.constFind(f.name);
         if (it != script_.records[i].values.constEnd() && f.cell) *f.cell = it.value();
       }
       posting_ = static_cast<int>(i);
-      if (onPost) onPost(nullptr);
+      callbacks.ImporterPost(nullptr);
       if (script_.afterPost) script_.afterPost(static_cast<int>(i));
     }
     impProcessResultStatus result = script_.result;

@@ -40,7 +40,7 @@ class ScriptedImportEngine : public ImportEngine {
                     const std::vector<ImportGlobalSpec>& globals) override;
   void loadFilter(const QString& fileName) override;
   void addFileName(const QString& fileName) override { files_.push_back(fileName); }
-  impProcessResultStatus doImport(LogFn onLog, ProgressFn onProgress, PostFn onPost) override;
+  impProcessResultStatus doImport(ImportCallbacks& callbacks) override;
   QString statusAction() const override { return statusAction_; }
   QString statusTabname() const override { return tab_; }
   int currligne() const override { return currligne_; }

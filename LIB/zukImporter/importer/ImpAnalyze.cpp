@@ -6,11 +6,12 @@
 #include "ImpConvert.h"
 #include "ImpImporter.h"
 #include "ImpRegexCache.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
+#include "ImpVariantOps.h"
 #include "ImpScripts.h"
 #include "ImpTextCut.h"
 
-using namespace imprun;
+using namespace imppattern;
 
 namespace {
 
@@ -32,17 +33,17 @@ QString conditionPlace(const TImpZone* zone, const TImpNewrecCondition* c, const
 }
 
 bool notEmptyCondition(const TImpZoneField* f) {
-  const ImpValue& v = (f->fIsSticky && isNullish(f->Value)) ? f->OldValue : f->Value;
+  const ImpValue& v = (f->fIsSticky && f->Value.isEmptyOrNull()) ? f->OldValue : f->Value;
   switch (f->fFieldDef->ftype) {
     case iftString:
       return !ValueToText(v).isEmpty();
     case iftInteger:
     case iftFloat:
-      if (isNullish(v)) return false;
+      if (v.isEmptyOrNull()) return false;
       return !(v.isNumeric() || v.isBool()) || v.asDouble() != 0;
     case iftBoolean:
     case iftDate:
-      return !isNullish(v);
+      return !v.isEmptyOrNull();
     case iftNull:
       return false;
   }
@@ -63,7 +64,7 @@ bool saveRegexesPass(const TImpZone* zone) {
 
 void normaliseBeforePost(TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
-    if (f->fIsSticky && isNullish(f->Value))
+    if (f->fIsSticky && f->Value.isEmptyOrNull())
       f->Value = f->OldValue;
     else if (f->fFieldDef->ftype == iftString && f->Value.isText() &&
              f->Value.text() == QLatin1String("*NULL*"))
@@ -85,7 +86,7 @@ void storeTableRow(TImpZone* zone) {
   if (table == nullptr) return;
   std::vector<ImpValue> row(table->Columns.size(), ImpValue::null());
   for (const auto& f : *zone->fFields) {
-    if (isNullish(f->Value)) continue;
+    if (f->Value.isEmptyOrNull()) continue;
     const int col = table->FindColumn(f->fFieldDef->fname);
     if (col < 0) continue;
     ImpValue v = f->Value;
@@ -136,9 +137,9 @@ bool ImpImporter::ChangeCondition(TImpZone* zone, TImpZoneField* f) {
                false);
   }
   if (f->fFieldDef->ftype == iftString && v.isText() && v.text().isEmpty()) return false;
-  if (isNullish(v)) return false;
-  if (isNullish(f->Value)) return true;
-  return !valuesEqual(v, f->Value);
+  if (v.isEmptyOrNull()) return false;
+  if (f->Value.isEmptyOrNull()) return true;
+  return !impVariantEquals(v, f->Value);
 }
 
 bool ImpImporter::ConditionMet(TImpZone* zone, const TImpNewrecCondition* c) {

@@ -6,12 +6,12 @@
 #include "ImpHelpers.h"
 #include "ImpImporter.h"
 #include "ImpRegexCache.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 
 bool ImpImporter::MatchAtPos(TImpZone* AZone, const QString& APattern, int Start, int Length,
                              int RowDelta, impHelpersWhen AWhen, TImpHelperList* AHelpers,
                              const ImpPatternPlace& APlace) {
-  const imprun::ImpTestPattern test = imprun::testPatternOf(APattern);
+  const imppattern::ImpTestPattern test = imppattern::testPatternOf(APattern);
   const ImpValue cell = input_.GetStringAtPos(Start, Length, RowDelta, false);
   QString text = cell.isText() ? cell.text() : QString();
   qsizetype from = 0;

@@ -9,7 +9,6 @@
 #include "ImpLimits.h"
 #include "ImpLineStore.h"
 #include "ImpReaders.h"
-#include "ImpRunUtil.h"
 #include "Rodod32.h"
 
 namespace {

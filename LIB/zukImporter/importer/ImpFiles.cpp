@@ -9,7 +9,7 @@
 #include "ImpLineStore.h"
 #include "ImpNames.h"
 #include "ImpReaders.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 
 namespace {
 
@@ -152,8 +152,10 @@ impEngine ImpInput::ChooseEngine(const QString& AFileName) {
   RealFileType_ = filter.FileType;
   impEngine engine = filter.Engine;
   if (filter.FileType != ftExcel) {
+    // An Excel binary workbook goes to the workbook readers too, which refuse it for what it
+    // is rather than have its bytes read as lines of text.
     if (ext == QLatin1String("XLSX") || ext == QLatin1String("XLS") ||
-        ext == QLatin1String("XLTX")) {
+        ext == QLatin1String("XLTX") || ext == QLatin1String("XLSB")) {
       RealFileType_ = ftExcel;
       engine = filter.xlsEngine;
     } else if (ext == QLatin1String("ODS")) {
@@ -413,7 +415,7 @@ const QString& ImpInput::ApplyTransformers(const ImpLineText& ALine, int ALineNu
     const bool takesPart = headersFound ? t->ASection != istHeaders : t->ASection != istBody;
     if (!takesPart || t->AFind.isEmpty()) continue;
     const auto where = [number] { return QStringLiteral("transformer n°%1, find").arg(number); };
-    const imprun::ImpTestPattern find = imprun::testPatternOf(t->AFind);
+    const imppattern::ImpTestPattern find = imppattern::testPatternOf(t->AFind);
     const ImpRegexEntry& entry = impRegexEntry(find.pattern, find.options());
     if (entry.hasMatch(line, where, ALineNumber) == find.reverse) continue;
     const QRegularExpression re = entry.re;

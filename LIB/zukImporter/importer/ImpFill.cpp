@@ -5,11 +5,12 @@
 
 #include "ImpConvert.h"
 #include "ImpImporter.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
+#include "ImpVariantOps.h"
 #include "ImpScripts.h"
 #include "ImpTextCut.h"
 
-using namespace imprun;
+using namespace imppattern;
 
 namespace {
 
@@ -33,7 +34,7 @@ bool checkFails(const ImpRunState& run, const TImpZoneField* f, const ImpValue& 
       if (v.isText()) return !checkPatternMatches(f->fCheckRegex, v.text(), where, run.currligne());
       return !checkPatternMatches(f->fCheckRegex, ValueToText(v), where, run.currligne());
     case ctChange:
-      return valuesEqual(v, f->OldValue);
+      return impVariantEquals(v, f->OldValue);
     case ctNone:
       break;
   }
@@ -155,6 +156,7 @@ void openRecord(const ImpRunState& run, TImpZone* zone) {
               true);
   }
   zone->isopen = true;
+  zone->RecordLine = run.currligne();
   if (zone->OnOpenProg != nullptr) RunZoneOpenScript(run, zone);
 }
 
@@ -219,11 +221,11 @@ void ImpImporter::StoreField(TImpZone* zone, TImpZoneField* f, ImpValue& v, bool
   if (zone->IgnoreCurrentRec) {
     if (!f->fIsSticky) v = ImpValue::null();
   } else {
-    if (f->fIsSticky && isNullish(v)) v = f->OldValue;
+    if (f->fIsSticky && v.isEmptyOrNull()) v = f->OldValue;
     if (hasHelpersAt(f, hwBeforePost)) v = ApplyHelpers(zone, hwBeforePost, f->fHelpers.get(), v);
   }
-  if (f->ReadAsString && !isNullish(v)) convertReadAsString(f, v);
-  if (isNullish(v) || (v.isText() && v.text().isEmpty())) return;
+  if (f->ReadAsString && !v.isEmptyOrNull()) convertReadAsString(f, v);
+  if (v.isEmptyOrNull() || (v.isText() && v.text().isEmpty())) return;
 
   if (run_.LogsDebug())
     run_.Log(QStringLiteral("%1.%2 : %3").arg(zone->fname, f->fFieldDef->fname, ValueToText(v)),

@@ -3,10 +3,10 @@
 
 #include "ImpConvert.h"
 #include "ImpImporter.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 #include "Rodod32.h"
 
-using namespace imprun;
+using namespace imppattern;
 
 namespace {
 
@@ -70,13 +70,13 @@ int resolveNamedColumn(const TImpZone* zone, const QString& col) {
 void keepValuesBeforeHeaders(TImpZone* zone) {
   for (const auto& f : *zone->fFields) {
     if (!f->FillBeforeHeadersFound) continue;
-    if (f->fIsSticky && isNullish(f->Value))
+    if (f->fIsSticky && f->Value.isEmptyOrNull())
       f->Value = f->OldValue;
-    else if (!isNullish(f->Value) && f->fFieldDef->ftype == iftString && f->Value.isText() &&
+    else if (!f->Value.isEmptyOrNull() && f->fFieldDef->ftype == iftString && f->Value.isText() &&
              f->Value.text() == QLatin1String("*NULL*"))
       f->Value = ImpValue::fromText(QString());
     f->OldValue = f->Value;
-    if (!isNullish(f->Value) && !(f->Value.isText() && f->Value.text().isEmpty()))
+    if (!f->Value.isEmptyOrNull() && !(f->Value.isText() && f->Value.text().isEmpty()))
       f->LastNonEmptyValue = f->Value;
   }
 }
@@ -111,7 +111,7 @@ void ImpImporter::SearchFieldHeader(TImpZone* zone, TImpZoneField* f, int& lastC
   pattern.replace(QLatin1String("%zg%"), zone->fActiveZoneGroupIdentifier);
   for (int c = first; c <= last; ++c) {
     if (!spans.empty() && !insideSpans(spans, c)) continue;
-    const auto where = [f] { return imprun::fieldPlace(f, QStringLiteral("ghregex")); };
+    const auto where = [f] { return imppattern::fieldPlace(f, QStringLiteral("ghregex")); };
     if (MatchAtPos(zone, pattern, c, f->fLength, 0, hwAfterHeaderRead, f->fHelpers.get(), where)) {
       f->ghfound = true;
       f->fStart = c;
@@ -146,7 +146,7 @@ void ImpImporter::SearchHeaders() {
       last = lastColumn;
     }
     for (int c = first; c <= last; ++c) {
-      const auto where = [z] { return imprun::zonePlace(z, QStringLiteral("ghregex")); };
+      const auto where = [z] { return imppattern::zonePlace(z, QStringLiteral("ghregex")); };
       if (!MatchAtPos(z, z->fghregex, c, 0, 0, hwAfterHeaderRead, nullptr, where)) continue;
       if (run_.LogsDebug())
         run_.Log(QStringLiteral("  ghregex found, zone %1 (%2)").arg(z->fname, QString::number(c)),

@@ -11,7 +11,7 @@
 #include "ImpNames.h"
 #include "ImpRegexCache.h"
 #include "ImpRunState.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 #include "ImpScripts.h"
 #include "ImpVariantOps.h"
 #include "Rodod32.h"
@@ -21,7 +21,7 @@ namespace {
 
 // A copy: it shares the compiled pattern and stays valid whatever the cache does.
 ImpRegexEntry helperRegex(const QString& pattern) {
-  const ImpRegexEntry& e = impRegexEntry(pattern, imprun::kHelperPatternOptions);
+  const ImpRegexEntry& e = impRegexEntry(pattern, imppattern::kHelperPatternOptions);
   if (!e.re.isValid())
     throw EImporterException(
         QStringLiteral("Error in regular expression at offset %1: %2")

@@ -12,12 +12,12 @@
 #include "ImpLimits.h"
 #include "ImpLoaderXml.h"
 #include "ImpRunState.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 #include "Rodod32.h"
 
 using namespace imploader;
-using imprun::ImpPatternKind;
-using imprun::requirePattern;
+using imppattern::ImpPatternKind;
+using imppattern::requirePattern;
 
 namespace {
 

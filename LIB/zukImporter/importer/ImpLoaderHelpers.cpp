@@ -6,7 +6,7 @@
 #include "ImpFilterLoader.h"
 #include "ImpFilterModel.h"
 #include "ImpLoaderXml.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 #include "Rodod32.h"
 #include "ImpScripts.h"
 #include "TPSScript.h"
@@ -187,8 +187,8 @@ void requireZoneGroupPatterns(const TImpZone& AZone) {
     if (!f->fghregex.contains(kZg)) continue;
     const QString where = fmtMsg(QStringLiteral("zone %s, champ %s, ghregex avec zonegroup \"%s\""),
                                  {AZone.fname, f->fFieldDef->fname, AZone.fZoneGroupIdentifier});
-    imprun::requirePattern(QString(f->fghregex).replace(kZg, AZone.fZoneGroupIdentifier),
-                           imprun::ImpPatternKind::Test, where);
+    imppattern::requirePattern(QString(f->fghregex).replace(kZg, AZone.fZoneGroupIdentifier),
+                               imppattern::ImpPatternKind::Test, where);
   }
 }
 
@@ -208,10 +208,10 @@ void ImpFilterLoader::LoadHelper(TImpZoneField* AField, const QDomElement& he) {
   if (kind->readsAsString) AField->ReadAsString = true;
   HelperReader(model_, h, he, word, label).read();
   if (h->fType == htRegex || h->fType == htRegexEval || h->fType == htRegexElse)
-    imprun::requirePattern(h->fFind, imprun::ImpPatternKind::Helper,
-                           fmtMsg(QStringLiteral("zone %s, champ %s, helper %s n°%s, find"),
-                                  {AField->fZone->fname, AField->fFieldDef->fname, word,
-                                   QString::number(AField->fHelpers->Count())}));
+    imppattern::requirePattern(h->fFind, imppattern::ImpPatternKind::Helper,
+                               fmtMsg(QStringLiteral("zone %s, champ %s, helper %s n°%s, find"),
+                                      {AField->fZone->fname, AField->fFieldDef->fname, word,
+                                       QString::number(AField->fHelpers->Count())}));
   // Compiled whatever its moment, so that a script that never runs still has to compile.
   if (h->fType == htCode)
     h->OnHlpProg = CompileShared(QStringLiteral("le helper \"code\" de ") + label, he.text());

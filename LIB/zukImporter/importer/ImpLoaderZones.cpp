@@ -9,14 +9,14 @@
 #include "ImpFilterLoader.h"
 #include "ImpFilterModel.h"
 #include "ImpLoaderXml.h"
-#include "ImpRunUtil.h"
+#include "ImpPatterns.h"
 #include "Rodod32.h"
 
 using namespace imploader;
-using imprun::fieldPlace;
-using imprun::ImpPatternKind;
-using imprun::requirePattern;
-using imprun::zonePlace;
+using imppattern::fieldPlace;
+using imppattern::ImpPatternKind;
+using imppattern::requirePattern;
+using imppattern::zonePlace;
 
 namespace {
 

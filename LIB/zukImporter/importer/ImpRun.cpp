@@ -5,10 +5,7 @@
 #include "ImpEngineState.h"
 #include "ImpImporter.h"
 #include "ImpReaders.h"
-#include "ImpRunUtil.h"
 #include "ImpScripts.h"
-
-using namespace imprun;
 
 namespace {
 

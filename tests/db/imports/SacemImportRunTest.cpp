@@ -285,16 +285,21 @@ TEST_F(SacemImportTest, SecondRunInTheSameWindowWritesOnlyItsOwnRows) {
   EXPECT_EQ(count("films"), 1);
 }
 
-TEST_F(SacemImportTest, EveryBroadcastTakesThePeriodShownWhenItIsPosted) {
+TEST_F(SacemImportTest, EveryBroadcastTakesThePeriodShownWhenTheRunBegan) {
+  // A statement is of one period: the window is asked once, and a change during the run is for
+  // the next one.
   ScriptedImportEngine::Script s = script(
       {broadcast("A", "C-1", "M6"), broadcast("A", "C-1", "M6"), broadcast("A", "C-1", "M6")});
   s.afterPost = [this](int i) { view.periodeValue = 640 + i; };
   ASSERT_TRUE(runScript(s));
+  EXPECT_EQ(view.periodeAsked, 1);
   QSqlQuery q(db);
   ASSERT_TRUE(q.exec("SELECT periode FROM diffusions ORDER BY iddiffusion"));
   QList<int> periodes;
   while (q.next()) periodes << q.value(0).toInt();
-  EXPECT_EQ(periodes, (QList<int>{630, 640, 641}));
+  EXPECT_EQ(periodes, (QList<int>{630, 630, 630}));
+  ASSERT_TRUE(runScript(script({broadcast("A", "C-1", "M6")})));
+  EXPECT_EQ(scalarInt(db, "SELECT periode FROM diffusions ORDER BY iddiffusion DESC LIMIT 1"), 642);
 }
 
 TEST_F(SacemImportTest, DuplicateSacemCodeInTheBaseStopsBeforeAnyWrite) {
@@ -369,7 +374,8 @@ struct TransferWatch : RecordingView {
   void processEvents() override {
     RecordingView::processEvents();
     if (!run || !statuses.last().startsWith(QStringLiteral("Transfert des données"))) return;
-    if (counters.isEmpty() || counters.last() != run->lineCounter()) counters << run->lineCounter();
+    const std::optional<int> written = run->rowsWritten();
+    if (written && (counters.isEmpty() || counters.last() != *written)) counters << *written;
   }
 };
 
@@ -382,7 +388,11 @@ TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
   TransferWatch watch;
   SacemImportRun r(db, watch);
   watch.run = &r;
-  s.afterPost = [&](int) { EXPECT_EQ(r.lineCounter(), 6 + (r.nbDiffusions - 1)); };
+  // The window reads the line the engine is on, through the run.
+  s.afterPost = [&](int) {
+    ASSERT_NE(r.engine(), nullptr);
+    EXPECT_EQ(r.engine()->currligne(), 6 + (r.nbDiffusions - 1));
+  };
   ASSERT_TRUE(r.run(sampleFile, scriptedFactory(s)));
   // The caches are read once the transaction holds the catalogue, after the file is added; the
   // writes say which rows go out.
@@ -406,16 +416,18 @@ TEST_F(SacemImportTest, ProgressAndStatusTextsFollowTheRun) {
       QStringLiteral("Import terminé")};
   EXPECT_EQ(watch.statuses, expected);
   // Busy while the file opens, then the sheet's lines; while the rows are written, the 11 rows of
-  // the seven tables, busy while the server checks each table's; the bar ends full and the
-  // counter on the sheet's last line.
+  // the seven tables, busy while the server checks each table's; the bar ends full.
   EXPECT_EQ(watch.maxima, (QList<int>{0, 10, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 11, 0, 10}));
-  // The counter leaves the last line read (7) for the rows written, table after table (the
-  // import row, 2 advertisers, a broadcaster and its label, 2 films, 2 codes, 2 broadcasts), then
-  // comes back.
-  EXPECT_EQ(watch.counters, (QList<int>{7, 1, 3, 4, 5, 7, 9, 11, 7}));
+  // While the rows are written the counter shows them, table after table (the import row, 2
+  // advertisers, a broadcaster and its label, 2 films, 2 codes, 2 broadcasts); then the window
+  // is told the run succeeded, and shows the sheet's last line again.
+  EXPECT_EQ(watch.counters, (QList<int>{1, 3, 4, 5, 7, 9, 11}));
+  EXPECT_FALSE(r.rowsWritten());
   EXPECT_EQ(watch.maximum, 6 + 2 + 2);
-  EXPECT_EQ(r.lineCounter(), watch.maximum);
   EXPECT_EQ(watch.refreshes, 1);
+  ASSERT_EQ(watch.outcomes.size(), 1);
+  EXPECT_TRUE(watch.outcomes[0].succeeded);
+  EXPECT_EQ(r.engine(), nullptr);
   EXPECT_EQ(watch.running, (QList<bool>{true, false}));
   // Only the lines meant for the user reach the log.
   EXPECT_EQ(watch.log, QStringList{QStringLiteral("Import terminé")});

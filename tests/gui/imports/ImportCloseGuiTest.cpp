@@ -3,6 +3,7 @@
 // back with its result message, then the window closes; Non lets the run end and keeps the
 // window.
 #include "ImportWindowsFixture.h"
+#include "ObservedImportEngine.h"
 #include "ScriptedImportEngine.h"
 #include "imports/ImportDiffusionsSACEM.h"
 #include "imports/ImportValeursSeconde.h"
@@ -98,7 +99,11 @@ class ImportClose : public ImportWindows {
     form->EPeriode->setValue(630);
     form->EFileName->setText(statement_);
     answer(
-        stop, [form] { return form->run().lineCounter(); },
+        stop,
+        [form] {
+          const ImportEngine* engine = form->run().engine();
+          return engine ? engine->currligne() : -1;
+        },
         [form] { return form->LStatus->text(); }, [form] { return form->run().isRunning(); });
     return form;
   }
@@ -113,18 +118,16 @@ class ImportClose : public ImportWindows {
   static inline QString statement_;
 };
 
-// Once the run passes `line`, `close` runs from the event loop, as the user's click arrives. The
-// line is watched at each pass of the loop, not on the bar: a sheet read between two of the
-// bar's refreshes would never show the line.
+// Once the engine has read `line`, `close` is posted from within the run's own progress: it
+// runs from the event loop with the events the run serves on its next line, as the user's click
+// arrives, mid-sheet however fast the machine reads.
 void closeWhenPast(TFImportDiffusionsSacem* form, int line, std::function<void()> close) {
-  auto* watch = new QTimer(form);
-  watch->setInterval(0);
-  QObject::connect(watch, &QTimer::timeout, form, [=] {
-    if (!form->run().isRunning() || form->run().lineCounter() < line) return;
-    watch->stop();
-    close();
+  auto done = std::make_shared<bool>(false);
+  form->EngineFactory = testsupport::observedFactory(nullptr, [=](int read) {
+    if (*done || read < line) return;
+    *done = true;
+    QTimer::singleShot(0, form, close);
   });
-  watch->start();
 }
 
 }  // namespace

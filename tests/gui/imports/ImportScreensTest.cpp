@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include "AppTestSupport.h"
+#include "ObservedImportEngine.h"
 #include "PgTestDb.h"
 #include "ScriptedImportEngine.h"
 #include "TestSupport.h"
@@ -85,7 +86,12 @@ TEST_F(ImportScreensTest, SacemStatementImportedFromTheWindow) {
     barValues << v;
     buttonOffDuringRun = buttonOffDuringRun || !form->BImport->isEnabled();
   });
-  form->Timer1->setInterval(5);  // the sample takes well under a second
+  // The sample takes a few milliseconds: one line of it is read after a pause longer than the
+  // window waits between two refreshes, so that the bar shows a line mid-sheet however fast the
+  // machine reads the rest.
+  form->EngineFactory = testsupport::observedFactory(nullptr, [](int line) {
+    if (line == 100) QThread::msleep(TFImportDiffusionsSacem::kRefreshMs + 20);
+  });
   QTest::mouseClick(form->BImport, Qt::LeftButton);
 
   EXPECT_TRUE(messages.texts().isEmpty()) << messages.texts().join('|').toStdString();

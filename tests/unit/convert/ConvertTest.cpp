@@ -8,7 +8,6 @@
 #include "ImpConvert.h"
 #include "ImpDate.h"
 #include "ImpTypes.h"
-#include "ImpImporter.h"
 #include "TestSupport.h"
 
 namespace {
@@ -312,4 +311,15 @@ TEST(Dates, NoCalendarDateOutsideTheYears) {
     EXPECT_EQ(std::make_tuple(y, m, d), std::make_tuple(0, 0, 0)) << v;
   }
   EXPECT_EQ(ValueToText(ImpValue::fromDateTime(1e9)), "0000-00-00");
+}
+
+TEST(Convert, OneStringFormat) {
+  EXPECT_EQ(formatOneString("code %s refusé", "X1"), "code X1 refusé");
+  EXPECT_EQ(formatOneString("100%% [%-3s]", "ab"), "100% [ab ]");
+  EXPECT_EQ(formatOneString("sans argument", "x"), "sans argument");
+  EXPECT_EQ(formatOneString("[%4s]", "ab"), "[  ab]");
+  EXPECT_EQ(formatOneString("[%.1s]", "ab"), "[a]");
+  EXPECT_THROW(formatOneString("%d", "x"), EConvertError);
+  EXPECT_THROW(formatOneString("%s %s", "x"), EConvertError);
+  EXPECT_THROW(formatOneString("fin %", "x"), EConvertError);
 }

@@ -90,3 +90,14 @@ TEST(ImpVariantOps, CurrencyFromDouble) {
   EXPECT_THROW(impDoubleToCurrencyRaw(1e300), EConvertError);
   EXPECT_THROW(impDoubleToCurrencyRaw(std::numeric_limits<double>::quiet_NaN()), EConvertError);
 }
+
+TEST(ImpVariantOps, EqualityOfChecksAndChangeConditions) {
+  const ImpValue null = ImpValue::null();
+  EXPECT_TRUE(impVariantEquals(null, null));
+  EXPECT_TRUE(impVariantEquals(null, ImpValue()));
+  EXPECT_FALSE(impVariantEquals(null, ImpValue::fromText("")));
+  EXPECT_TRUE(impVariantEquals(ImpValue::fromInt32(30), ImpValue::fromDouble(30.0)));
+  EXPECT_TRUE(impVariantEquals(ImpValue::fromInt64(5), ImpValue::fromInt32(5)));
+  EXPECT_FALSE(impVariantEquals(ImpValue::fromText("TV"), ImpValue::fromText("tv")));
+  EXPECT_TRUE(impVariantEquals(ImpValue::fromCurrencyRaw(15000), ImpValue::fromDouble(1.5)));
+}

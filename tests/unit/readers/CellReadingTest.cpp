@@ -15,11 +15,7 @@ namespace {
 TEST(UnquoteCell, OnlyWithUnquoteAndBothQuotes) {
   ImpImporter imp;
   EXPECT_EQ(imp.input().UnquoteCell(QStringLiteral("\"a\"")), QStringLiteral("\"a\""));
-  {
-    ImpReaderSettings r = imp.model().settings();
-    r.Unquote = true;
-    imp.model().SetReaderSettings(r);
-  }
+  readWith(imp, [&](ImpReaderSettings& r) { r.Unquote = true; });
   const struct {
     const char* in;
     const char* out;
@@ -32,11 +28,7 @@ TEST(UnquoteCell, OnlyWithUnquoteAndBothQuotes) {
 
 TEST(CountCsvFields, QuotesAndDelimiters) {
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
-    r.csvDelim = QLatin1Char(',');
-    imp.model().SetReaderSettings(r);
-  }
+  readWith(imp, [&](ImpReaderSettings& r) { r.csvDelim = QLatin1Char(','); });
   const struct {
     const char* line;
     int fields;
@@ -53,14 +45,12 @@ TEST_P(DelimitedSources, CellsAndLastColumnAlike) {
   const QString path =
       files.write(QStringLiteral("c.csv"), "Titre;Durée;\"a;b\"\n\"Pub\";30;x\n\n");
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.Engine = GetParam();
     r.csvDelim = QLatin1Char(';');
     r.strsep = QLatin1Char('"');
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(path);
   ASSERT_EQ(imp.input().TextLineCount(), 3);
   imp.currligne = 0;
@@ -99,32 +89,22 @@ INSTANTIATE_TEST_SUITE_P(AllSources, DelimitedSources,
 TEST(CellReading, QuotesStayWithoutAQuoteCharacterAndUnquoteRemovesThem) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(';');
     r.strsep = QChar(255);
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("q.csv"), "\"x\";y\n"));
   imp.currligne = 0;
   EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("\"x\""));
-  {
-    ImpReaderSettings r = imp.model().settings();
-    r.Unquote = true;
-    imp.model().SetReaderSettings(r);
-  }
+  readWith(imp, [&](ImpReaderSettings& r) { r.Unquote = true; });
   EXPECT_EQ(imp.input().GetStringAtPos(1, 0, 0, false).text(), QStringLiteral("x"));
 }
 
 TEST(CellReading, FixedWidth) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
-    r.FileType = ftFix;
-    imp.model().SetReaderSettings(r);
-  }
+  readWith(imp, [&](ImpReaderSettings& r) { r.FileType = ftFix; });
   imp.input().OpenFile(files.write(QStringLiteral("f.txt"), "abcdefgh\n"));
   imp.currligne = 0;
   const struct {
@@ -142,12 +122,10 @@ TEST(CellReading, FixedWidth) {
 TEST(CellReading, FileReadLogsEveryDelimitedCell) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(',');
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("l.csv"), "a,b\n"));
   QStringList log;
   recordLog(imp, log);
@@ -159,12 +137,10 @@ TEST(CellReading, FileReadLogsEveryDelimitedCell) {
 TEST(CellReading, TransformersRunOnEveryRawLine) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(',');
-    imp.model().SetReaderSettings(r);
-  }
+  });
   auto add = [&imp](impSectionType section, const char* find, const char* replace,
                     impTransformerActions action) {
     TImpTransformer* t = imp.model().AddTransformer();
@@ -211,12 +187,10 @@ TEST(CellReading, ReplacementSyntax) {
 // A workbook built cell by cell, given to an importer under one engine.
 struct BuiltBook {
   explicit BuiltBook(impEngine engine) {
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftExcel;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     auto book = std::make_unique<ImpWorkbook>();
     sheet = book->addSheet(QStringLiteral("S"));
     this->book = book.get();
@@ -388,12 +362,10 @@ TEST(WorkbookCells, LastColumnIsCutTo1000) {
 TEST(MatchAtPos, PrefixesAndTrimming) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(';');
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("m.csv"), "ABC;  v \t;!x;a\nb\n"));
   imp.currligne = 0;
   const struct {
@@ -415,14 +387,12 @@ TEST(MatchAtPos, PrefixesAndTrimming) {
 TEST(MatchAtPos, DotMatchesLineBreaksWithoutTheCasePrefix) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(';');
     r.strsep = QLatin1Char('"');
     r.ReconcileLines = true;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("d.csv"), "\"a\r\nb\";x\n"));
   imp.currligne = 0;
   // The reconciled break reads as a space here (KeepCRLF false): "." matches it either way.
@@ -462,16 +432,14 @@ TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
     for (bool unquote : {false, true})
       for (bool reconcile : {false, true}) {
         ImpImporter imp;
-        {
-          ImpReaderSettings r = imp.model().settings();
+        readWith(imp, [&](ImpReaderSettings& r) {
           r.FileType = ftCSV;
           r.Engine = engine;
           r.csvDelim = QLatin1Char(';');
           r.strsep = QLatin1Char('"');
           r.Unquote = unquote;
           r.ReconcileLines = reconcile && engine == eeFileRead;
-          imp.model().SetReaderSettings(r);
-        }
+        });
         imp.input().OpenFile(path);
         const int lines = imp.input().TextLineCount();
         for (int l = 0; l < lines; ++l) {
@@ -504,12 +472,10 @@ TEST(CsvFieldSplit, TypedReadersAgreeWithTheCellText) {
 TEST(CsvFieldSplit, SentinelFieldStillRaises) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(';');
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("s.csv"), "§§ERROR§§;b;§§ERROR§§\n"));
   imp.currligne = 0;
   EXPECT_EQ(imp.input().GetStringAtPos(2, 0, 0, false).text(), QStringLiteral("b"));
@@ -524,12 +490,10 @@ namespace {
 TEST(MatchAtPos, HelpersOfTheGivenMomentOnly) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(';');
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("h.csv"), " abc ;x\n"));
   imp.currligne = 0;
   TImpZone zone;

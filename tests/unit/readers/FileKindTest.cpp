@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "ImpImporter.h"
+#include "ReaderImporterUtil.h"
 #include "ImpReaders.h"
 #include "ReaderTestUtil.h"
 #include "TestSupport.h"
@@ -43,13 +44,11 @@ TEST(FileKind, EngineChosenPerFile) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file.toStdString());
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = c.filter;
       r.Engine = c.engine;
       r.xlsEngine = c.xlsEngine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(c.file);
     EXPECT_EQ(imp.input().RealFileType(), c.realType);
     EXPECT_EQ(imp.input().Engine(), c.fileEngine);
@@ -65,12 +64,10 @@ TEST(FileKind, NextFileStartsAgainFromTheFilterEngine) {
   const QString xlsx = files.write(QStringLiteral("a.xlsx"), fixtureBytes("lo.xlsx"));
   const QString csv = files.write(QStringLiteral("d.csv"), "a;b\n");
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.Engine = eeMemoryMap;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(xlsx);
   EXPECT_EQ(imp.input().Engine(), eeCx);
   imp.input().OpenFile(csv);
@@ -128,12 +125,10 @@ TEST_P(DamagedWorkbooks, LoadErrorForEachEngine) {
   ASSERT_FALSE(fixtureBytes("lo.xls").isEmpty());
   for (impEngine engine : {eeXlsRW, eeCx}) {
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftExcel;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     try {
       imp.input().OpenFile(path);
       ADD_FAILURE() << "no error";
@@ -145,12 +140,10 @@ TEST_P(DamagedWorkbooks, LoadErrorForEachEngine) {
     EXPECT_EQ(imp.input().MaxSheetIndex(), 0);
   }
   ImpImporter automatic;
-  {
-    ImpReaderSettings r = automatic.model().settings();
+  readWith(automatic, [&](ImpReaderSettings& r) {
     r.FileType = ftExcel;
     r.Engine = eeAuto;
-    automatic.model().SetReaderSettings(r);
-  }
+  });
   try {
     automatic.input().OpenFile(path);
     ADD_FAILURE() << "no error";
@@ -229,6 +222,39 @@ TEST(LyingSheets, OdsRepeatsAreBounded) {
   ImpWorkbook::setMaxCells(100000);
   EXPECT_THROW(ImpWorkbook::loadZip(zipOf({{"content.xml", full}})), EReadError);
   ImpWorkbook::setMaxCells(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// An Excel binary workbook given to a text filter is refused at once for what it is, by either
+// workbook engine, never read as lines that hold no headers.
+TEST(FileKind, BinaryWorkbookRefusedByATextFilter) {
+  TempFiles files;
+  const QString xlsb =
+      files.write(QStringLiteral("relevé.XLSB"), fixtureBytes("excel_binary.xlsb"));
+  const QString message =
+      QStringLiteral("classeur binaire Excel (.xlsb) : enregistrez-le en .xlsx depuis Excel");
+  for (impEngine xlsEngine : {eeXlsRW, eeCx, eeAuto}) {
+    ImpImporter imp;
+    {
+      ImpReaderSettings r = imp.model().settings();
+      r.FileType = ftCSV;
+      r.Engine = eeFileRead;
+      r.xlsEngine = xlsEngine;
+      imp.model().SetReaderSettings(r);
+    }
+    try {
+      imp.input().OpenFile(xlsb);
+      ADD_FAILURE() << "no error";
+    } catch (const MessageError& e) {
+      EXPECT_TRUE(e.message().contains(message)) << e.what();
+    }
+    EXPECT_EQ(imp.input().RealFileType(), ftExcel);
+    EXPECT_EQ(imp.status_lastresult, prsFileLoadError);
+    EXPECT_EQ(imp.status_lasterror, message);
+  }
 }
 
 }  // namespace

@@ -109,12 +109,10 @@ TEST(MemoryMap, EveryKindOfLineEndGivesTheSameLines) {
   for (const char* brk : {"\r", "\n", "\r\n"}) {
     SCOPED_TRACE(QByteArray(brk).toHex().toStdString());
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftFix;
       r.Engine = eeMemoryMap;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(files.write(QStringLiteral("m.txt"), shortLines(50, brk)));
     EXPECT_EQ(allLines(imp), expected);
   }
@@ -127,12 +125,10 @@ TEST(MemoryMap, TimeGrowsLinearlyWithTheLinesOfAFileEndedByCarriageReturns) {
   const double ratio = quadrupledTimeRatio(
       [&files](long long n) {
         ImpImporter imp;
-        {
-          ImpReaderSettings r = imp.model().settings();
+        readWith(imp, [&](ImpReaderSettings& r) {
           r.FileType = ftFix;
           r.Engine = eeMemoryMap;
-          imp.model().SetReaderSettings(r);
-        }
+        });
         imp.input().OpenFile(files[n]);
         ASSERT_EQ(imp.input().TextLineCount(), n);
       },

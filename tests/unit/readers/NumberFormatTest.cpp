@@ -129,6 +129,63 @@ TEST(NumberFormat, DisplayTexts) {
   setImpGroupSeparator(QChar());
 }
 
+// The five modern Japanese eras of g, gg, ggg (initial, first character, name), e and ee (the
+// year in the era, which a Japanese locale or an era beside it asks for; else e is the year), and
+// the numerals of [DBNum1] to [DBNum3], as Excel shows them.
+TEST(NumberFormat, JapaneseErasAndNumerals) {
+  setImpDecimalSeparator(QLatin1Char(','));
+  const char* dateCode = "ggge\"年\"m\"月\"d\"日\"";
+  const struct {
+    double value;
+    const char* code;
+    const char* text;
+  } cases[] = {
+      {44197, dateCode, "令和3年1月1日"},
+      {43585, dateCode, "平成31年4月30日"},
+      {43586, dateCode, "令和1年5月1日"},
+      {32515, dateCode, "昭和64年1月7日"},
+      {32516, dateCode, "平成1年1月8日"},
+      {9855, dateCode, "大正15年12月24日"},
+      {9856, dateCode, "昭和1年12月25日"},
+      {4594, dateCode, "明治45年7月29日"},
+      {4595, dateCode, "大正1年7月30日"},
+      {44197, "g", "R"},
+      {44197, "gg", "令"},
+      {32516, "gge", "平1"},
+      {44197, "[$-411]e", "3"},
+      {44197, "[$-411]ee", "03"},
+      {44197, "[$-ja-JP]ee/mm/dd", "03/01/01"},
+      {44197, "e", "2021"},
+      {44197, "[$-40C]e", "2021"},
+      {12323, "[DBNum1]", "一万二千三百二十三"},
+      {12323, "[DBNum1]General", "一万二千三百二十三"},
+      {12323, "[DBNum2]General", "壱萬弐阡参百弐拾参"},
+      {12323, "[DBNum3]General", "１万２千３百２十３"},
+      {12323, "[$-411][DBNum1]0", "一万二千三百二十三"},
+      {12323, "[$-1D000411]General", "１万２千３百２十３"},
+      {12323, "[$-1B000411]0", "一万二千三百二十三"},
+      {44197, "[$-1030411]ggge", "令和3"},
+      {10, "[DBNum1]0", "十"},
+      {1000, "[DBNum1]0", "千"},
+      {11000, "[DBNum1]0", "一万千"},
+      {20050, "[DBNum1]0", "二万五十"},
+      {100000000, "[DBNum1]0", "一億"},
+      {0, "[DBNum1]0", "〇"},
+      {10, "[DBNum2]0", "壱拾"},
+      {-12, "[DBNum1]0", "-十二"},
+  };
+  ImpWorkbook book;
+  for (const auto& c : cases) {
+    const ImpNumberFormat& f = book.format(book.addFormat(-1, QString::fromUtf8(c.code)));
+    EXPECT_EQ(impFormatNumber(c.value, f, false), QString::fromUtf8(c.text))
+        << c.code << " on " << c.value;
+  }
+  EXPECT_TRUE(impFormatIsDate(QStringLiteral("[$-411]e")));
+  EXPECT_TRUE(impFormatIsDate(QStringLiteral("ggg")));
+  EXPECT_FALSE(impFormatIsDate(QStringLiteral("0.00E+00")));
+  EXPECT_FALSE(impFormatIsDate(QStringLiteral("[DBNum1]General")));
+}
+
 TEST(NumberFormat, GroupSeparatorIsNeverTheDecimalSeparator) {
   const QChar saved = impDecimalSeparator();
   for (QChar dec : {QLatin1Char(','), QLatin1Char('.')}) {

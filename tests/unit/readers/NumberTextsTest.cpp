@@ -9,6 +9,7 @@
 #include "ImpReaders.h"
 #include "ReaderTestUtil.h"
 #include "ImpImporter.h"
+#include "ReaderImporterUtil.h"
 #include "TestSupport.h"
 
 namespace {
@@ -41,12 +42,10 @@ TEST_P(NumberTexts, EveryCellShowsItsText) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     SCOPED_TRACE(engine == eeXlsRW ? "eeXlsRW" : "eeCx");
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftExcel;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(fixture(GetParam()));
     ASSERT_EQ(imp.status_lastresult, prsOk);
     ASSERT_NE(imp.input().SelectSheet(0), nullptr);

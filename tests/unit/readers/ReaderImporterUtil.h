@@ -8,6 +8,14 @@
 
 #include "ImpImporter.h"
 
+// The reader settings that a filter's "filter" element would give, changed as a test needs them.
+template <typename Change>
+void readWith(ImpImporter& imp, Change change) {
+  ImpReaderSettings r = imp.model().settings();
+  change(r);
+  imp.model().SetReaderSettings(r);
+}
+
 // Records the log lines of an importer as "D|text" (debug) or "N|text".
 inline void recordLog(ImpImporter& imp, QStringList& lines) {
   imp.run().SetOnLog([&lines](TImporter*, const QString& m, bool debug, int) {
@@ -17,13 +25,11 @@ inline void recordLog(ImpImporter& imp, QStringList& lines) {
 
 // Opens path with a text engine, as a delimited file of ';' fields.
 inline void openDelimited(ImpImporter& imp, const QString& path, impEngine engine) {
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(';');
     r.Engine = engine;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(path);
 }
 

@@ -31,6 +31,21 @@ struct GeneratedPart {
 QByteArray zipOf(const std::vector<std::pair<const char*, QByteArray>>& parts,
                  const std::vector<GeneratedPart>& generated, bool stored = false);
 
+// LibreOffice's CSV of the first sheet of each file (WorkbookTexts.cpp), read through the import
+// filter `infilter`; an empty text for a file it did not open. soffice answers 0 even when it
+// could not load a file: the CSV's presence is the verdict. What soffice printed, or why it did
+// not start, goes to `output`.
+QStringList libreOfficeCsv(const QStringList& files, const QString& infilter,
+                           const QTemporaryDir& dir, QString* output);
+
+class ImpSheet;
+class ImpWorkbook;
+// A sheet as LibreOffice writes it in that CSV: texts quoted, other cells as they show.
+QString sheetAsCsv(const ImpSheet& sheet);
+// Every cell of every sheet as "row,col:text", after its sheet's name: what a reader made of a
+// workbook.
+QStringList workbookCells(const ImpWorkbook& book);
+
 // Readable failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
   *os << '"' << s.toStdString() << '"';

@@ -192,13 +192,11 @@ TEST(Reconcile, LinesRewrittenInPlaceMatchTheJoinedText) {
     SCOPED_TRACE(bytes.toStdString());
     for (impFileType type : {ftCSV, ftFix}) {
       ImpImporter imp;
-      {
-        ImpReaderSettings r = imp.model().settings();
+      readWith(imp, [&](ImpReaderSettings& r) {
         r.FileType = type;
         r.csvDelim = QLatin1Char(';');
         r.ReconcileLines = true;
-        imp.model().SetReaderSettings(r);
-      }
+      });
       imp.input().OpenFile(files.write(QStringLiteral("r.txt"), bytes));
       QString joined;
       for (const QString& line : splitWhole(QString::fromLatin1(bytes)))
@@ -245,22 +243,18 @@ TEST(TextLimits, LinesBeyondTheLimitRefuseTheFile) {
   for (impEngine engine : {eeFileRead, eeMemoryMap}) {
     SCOPED_TRACE(engineName(engine));
     ImpImporter ok;
-    {
-      ImpReaderSettings r = ok.model().settings();
+    readWith(ok, [&](ImpReaderSettings& r) {
       r.FileType = ftFix;
       r.Engine = engine;
-      ok.model().SetReaderSettings(r);
-    }
+    });
     ok.input().OpenFile(atLimit);
     EXPECT_EQ(ok.status_lastresult, prsOk);
     EXPECT_EQ(ok.input().TextLineCount(), kMaxTextLines);
     ImpImporter refused;
-    {
-      ImpReaderSettings r = refused.model().settings();
+    readWith(refused, [&](ImpReaderSettings& r) {
       r.FileType = ftFix;
       r.Engine = engine;
-      refused.model().SetReaderSettings(r);
-    }
+    });
     refused.input().OpenFile(beyond);
     EXPECT_EQ(refused.status_lastresult, prsFileLoadError);
     EXPECT_EQ(refused.status_lasterror,
@@ -297,11 +291,7 @@ TEST(TextLimits, ALineLongerThanTheLimitIsRefusedWithItsNumber) {
     EXPECT_EQ(imp.status_lasterror, message);
   }
   ImpImporter reconciled;  // quoted breaks make one line of three
-  {
-    ImpReaderSettings r = reconciled.model().settings();
-    r.ReconcileLines = true;
-    reconciled.model().SetReaderSettings(r);
-  }
+  readWith(reconciled, [&](ImpReaderSettings& r) { r.ReconcileLines = true; });
   openDelimited(reconciled,
                 files.write(QStringLiteral("q.csv"), "\"" + longest.left(kMaxLineLength / 2) +
                                                          "\n\n" + longest.left(kMaxLineLength / 2)),
@@ -362,13 +352,11 @@ TEST(TextLimits, A100MegabyteFileOfAnyShapeIsHeldInThreeTimesItsSizeOrRefused) {
     const QString path = files.write(QStringLiteral("big.txt"), c.make());
     const size_t before = heapInUse();
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftCSV;
       r.csvDelim = QLatin1Char(';');
       r.ReconcileLines = true;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(path);
     const size_t held = heapInUse() - before;
     EXPECT_EQ(imp.status_lastresult, c.refused ? prsFileLoadError : prsOk);

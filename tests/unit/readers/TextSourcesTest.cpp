@@ -62,13 +62,11 @@ TEST_P(Encodings, FileReadAndStreamGiveTheSameLines) {
   for (impEngine engine : {eeFileRead, eeStreamReader}) {
     SCOPED_TRACE(engine == eeFileRead ? "eeFileRead" : "eeStreamReader");
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftFix;
       r.Engine = engine;
       r.Encoding = QString::fromLatin1(c.encoding);
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(path);
     EXPECT_EQ(imp.status_lastresult, prsOk);
     EXPECT_EQ(allLines(imp), c.lines);
@@ -82,11 +80,7 @@ TEST(TextSources, Utf8FileThatIsNotUtf8IsReloadedInTheAnsiPage) {
   TempFiles files;
   const QString path = files.write(QStringLiteral("ansi.csv"), "caf\xE9;x\n");
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
-    r.FileType = ftFix;
-    imp.model().SetReaderSettings(r);
-  }
+  readWith(imp, [&](ImpReaderSettings& r) { r.FileType = ftFix; });
   imp.input().OpenFile(path);
   EXPECT_EQ(imp.input().sl().toStringList(), QStringList{QString::fromUtf8("café;x")});
 }
@@ -96,28 +90,20 @@ TEST(TextSources, UnknownCodePageAndMissingFileRaise) {
   const QString path = files.write(QStringLiteral("a.txt"), "a\n");
   for (impEngine engine : {eeFileRead, eeStreamReader}) {
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftFix;
       r.Engine = engine;
       r.Encoding = QStringLiteral("CP99999");
-      imp.model().SetReaderSettings(r);
-    }
+    });
     EXPECT_THROW(imp.input().OpenFile(path), EConvertError);
-    {
-      ImpReaderSettings r = imp.model().settings();
-      r.Encoding = QStringLiteral("UTF8");
-      imp.model().SetReaderSettings(r);
-    }
+    readWith(imp, [&](ImpReaderSettings& r) { r.Encoding = QStringLiteral("UTF8"); });
     EXPECT_THROW(imp.input().OpenFile(files.path(QStringLiteral("missing.txt"))), EConvertError);
   }
   ImpImporter mapped;
-  {
-    ImpReaderSettings r = mapped.model().settings();
+  readWith(mapped, [&](ImpReaderSettings& r) {
     r.FileType = ftFix;
     r.Engine = eeMemoryMap;
-    mapped.model().SetReaderSettings(r);
-  }
+  });
   mapped.input().OpenFile(files.path(QStringLiteral("missing.txt")));
   EXPECT_EQ(mapped.input().TextLineCount(), 0);
   EXPECT_EQ(mapped.input().RawLine(0).toString(), QString());
@@ -126,11 +112,7 @@ TEST(TextSources, UnknownCodePageAndMissingFileRaise) {
 TEST(TextSources, EmptyFileHasNoLineAndNoStatus) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
-    r.FileType = ftCSV;
-    imp.model().SetReaderSettings(r);
-  }
+  readWith(imp, [&](ImpReaderSettings& r) { r.FileType = ftCSV; });
   imp.input().OpenFile(files.write(QStringLiteral("empty.csv"), ""));
   EXPECT_EQ(imp.status_lastresult, prsOk);
   EXPECT_TRUE(imp.input().sl().isEmpty());
@@ -142,22 +124,18 @@ TEST(TextSources, NullCharacters) {
   TempFiles files;
   const QString path = files.write(QStringLiteral("nul.txt"), rawBytes("a\0b\nc\n"));
   ImpImporter fileRead;
-  {
-    ImpReaderSettings r = fileRead.model().settings();
+  readWith(fileRead, [&](ImpReaderSettings& r) {
     r.FileType = ftFix;
     r.RemoveNulls = true;
-    fileRead.model().SetReaderSettings(r);
-  }
+  });
   fileRead.input().OpenFile(path);
   EXPECT_EQ(fileRead.input().RawLine(0).toString(), QStringLiteral("ab"));
   ImpImporter mapped;
-  {
-    ImpReaderSettings r = mapped.model().settings();
+  readWith(mapped, [&](ImpReaderSettings& r) {
     r.FileType = ftFix;
     r.Engine = eeMemoryMap;
     r.RemoveNulls = true;
-    mapped.model().SetReaderSettings(r);
-  }
+  });
   mapped.input().OpenFile(path);
   EXPECT_EQ(mapped.input().TextLineCount(), 2);
   // A line ends at its first NUL byte.
@@ -168,12 +146,10 @@ TEST(TextSources, NullCharacters) {
 TEST(TextSources, MemoryMapSkipsTheUtf8MarkAndSplitsEveryLineEnd) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftFix;
     r.Engine = eeMemoryMap;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("m.txt"),
                                    "\xEF\xBB\xBF"
                                    "\xC3\xA9t\xC3\xA9\r\nb\rc\n\nd"));
@@ -206,12 +182,10 @@ TEST(DetectCsvDelimiter, FoundOnTheThirdLineWithEverySource) {
     ImpImporter imp;
     QStringList log;
     recordLog(imp, log);
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftCSV;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(path);
     EXPECT_EQ(imp.input().csvDelim(), QLatin1Char(';'));
     EXPECT_EQ(log, QStringList{QString::fromUtf8("D|Delim=auto => Delim sélectionné = ;")});
@@ -224,11 +198,7 @@ TEST(DetectCsvDelimiter, NoneFoundLeavesEveryLineOneField) {
   ImpImporter imp;
   QStringList log;
   recordLog(imp, log);
-  {
-    ImpReaderSettings r = imp.model().settings();
-    r.FileType = ftCSV;
-    imp.model().SetReaderSettings(r);
-  }
+  readWith(imp, [&](ImpReaderSettings& r) { r.FileType = ftCSV; });
   imp.input().OpenFile(files.write(QStringLiteral("n.csv"), "abc\ndef\n"));
   EXPECT_EQ(imp.input().csvDelim(), QChar(0));
   EXPECT_TRUE(log.isEmpty());
@@ -262,13 +232,11 @@ TEST(TextSources, LinesAcrossTheReadersChunksAreReadWhole) {
       const QString text =
           QString(shift, QLatin1Char('p')) + pattern.repeated((3 << 19) / patternBytes);
       ImpImporter imp;
-      {
-        ImpReaderSettings r = imp.model().settings();
+      readWith(imp, [&](ImpReaderSettings& r) {
         r.FileType = ftFix;
         r.Encoding = QString::fromLatin1(c.encoding);
         r.RemoveNulls = true;
-        imp.model().SetReaderSettings(r);
-      }
+      });
       imp.input().OpenFile(files.write(QStringLiteral("c.txt"), c.mark + QByteArray(encode(text))));
       QStringList expected;
       impSplitLines(text, expected);
@@ -289,11 +257,7 @@ TEST(TextSources, AFileOpenedAfterAnotherIsCutAfreshWhereverItsLinesLie) {
   for (int round = 0; round < 8; ++round) {
     SCOPED_TRACE(round);
     const bool even = round % 2 == 0;
-    {
-      ImpReaderSettings r = imp.model().settings();
-      r.ReconcileLines = round % 4 >= 2;
-      imp.model().SetReaderSettings(r);
-    }
+    readWith(imp, [&](ImpReaderSettings& r) { r.ReconcileLines = round % 4 >= 2; });
     const QByteArray line = even ? "ab;c;1\n" : "a;bc;3\n";
     openDelimited(imp, files.write(QStringLiteral("f.csv"), line.repeated(100'000)), eeFileRead);
     // Line 0 is read first and last: the next file's first cell is of the line last cut.
@@ -337,14 +301,12 @@ TEST(Reconcile, FileReadWithAFieldOverTwoLines) {
   const QString path =
       files.write(QStringLiteral("r.csv"), rawBytes("a;\"x\r\ny\";b\r\nc;d\r\ne\0f;g\r\nh\r\n"));
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftCSV;
     r.csvDelim = QLatin1Char(';');
     r.strsep = QLatin1Char('"');
     r.ReconcileLines = true;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(path);
   ASSERT_EQ(imp.input().sl().size(), 4);
   EXPECT_EQ(imp.input().sl().at(2),
@@ -358,12 +320,10 @@ TEST(Reconcile, FileReadWithAFieldOverTwoLines) {
 TEST(StreamGetLine, OutOfSequenceShowsTheMessageAndGivesTheLastLine) {
   TempFiles files;
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftFix;
     r.Engine = eeStreamReader;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(files.write(QStringLiteral("s.txt"), "l0\nl1\nl2\nl3\nl4\nl5\n"));
   EXPECT_EQ(imp.input().TextLineCount(), 6);
   QStringList shown;

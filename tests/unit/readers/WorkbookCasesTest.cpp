@@ -8,6 +8,7 @@
 #include "ImpReaders.h"
 #include "ReaderTestUtil.h"
 #include "ImpImporter.h"
+#include "ReaderImporterUtil.h"
 #include "TestSupport.h"
 
 namespace {
@@ -56,12 +57,10 @@ class DataStyles : public ::testing::TestWithParam<const char*> {};
 // and LibreOffice (Booleans as TRUE() and FALSE() formulas of float value) make of it.
 TEST_P(DataStyles, SameKindsAsTheSameFormatsInXlsx) {
   ImpImporter imp;
-  {
-    ImpReaderSettings r = imp.model().settings();
+  readWith(imp, [&](ImpReaderSettings& r) {
     r.FileType = ftExcel;
     r.Engine = eeCx;
-    imp.model().SetReaderSettings(r);
-  }
+  });
   imp.input().OpenFile(fixture(QString::fromLatin1(GetParam())));
   ASSERT_EQ(imp.status_lastresult, prsOk);
   ASSERT_NE(imp.input().SelectSheet(0), nullptr);
@@ -125,12 +124,10 @@ TEST(XlsxIsoDates, DateTimeCellsWithTheirTimeOfDay) {
   const double dateTime = 45291 + (13 * 3600 + 45 * 60 + 30) / kDay;
   for (impEngine engine : {eeXlsRW, eeCx}) {
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftExcel;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(fixture(QStringLiteral("openpyxl_iso_dates.xlsx")));
     ASSERT_NE(imp.input().SelectSheet(0), nullptr);
     imp.currligne = 0;
@@ -212,12 +209,10 @@ TEST(Xlsx1904, OnlyTheWorkbooksOwnPropertiesNameTheDateSystem) {
     const QString path = files.write(QStringLiteral("w.xlsx"), zip);
     for (impEngine engine : {eeXlsRW, eeCx}) {
       ImpImporter imp;
-      {
-        ImpReaderSettings r = imp.model().settings();
+      readWith(imp, [&](ImpReaderSettings& r) {
         r.FileType = ftExcel;
         r.Engine = engine;
-        imp.model().SetReaderSettings(r);
-      }
+      });
       imp.input().OpenFile(path);
       ASSERT_NE(imp.input().SelectSheet(0), nullptr);
       imp.currligne = 0;
@@ -226,22 +221,6 @@ TEST(Xlsx1904, OnlyTheWorkbooksOwnPropertiesNameTheDateSystem) {
       EXPECT_EQ(imp.input().GetDateAtPos(1, 0).asDouble(), c.date1904 ? 1562 : 100);
     }
   }
-}
-
-// Excel keeps a password-protected .xlsx in a compound file whose streams are EncryptionInfo and
-// EncryptedPackage: xlwt's file with its one stream renamed so stands for it.
-QByteArray encryptedPackage() {
-  QByteArray data = fixtureBytes(QStringLiteral("xlwt.xls"));
-  const QString from = QStringLiteral("Workbook");
-  const QString to = QStringLiteral("EncryptedPackage");
-  const qsizetype at =
-      data.indexOf(QByteArray(reinterpret_cast<const char*>(from.utf16()), from.size() * 2));
-  if (at < 0) return {};
-  QByteArray name(reinterpret_cast<const char*>(to.utf16()), to.size() * 2);
-  name.append(2, '\0');
-  data.replace(at, name.size(), name);
-  data[at + 0x40] = static_cast<char>(name.size());
-  return data;
 }
 
 TEST(RefusedWorkbooks, TheReasonIsSaid) {
@@ -257,8 +236,10 @@ TEST(RefusedWorkbooks, TheReasonIsSaid) {
   } cases[] = {
       {"LibreOffice with a password", fixtureBytes(QStringLiteral("lo_password.ods")),
        "Encrypted OpenDocument workbook: save it without a password"},
-      {"Excel with a password", encryptedPackage(),
+      {"Excel with a password", fixtureBytes(QStringLiteral("lo_encrypted_standard_password.xlsx")),
        "Encrypted Excel workbook: save it without a password"},
+      {"Excel binary workbook", fixtureBytes(QStringLiteral("excel_binary.xlsb")),
+       "classeur binaire Excel (.xlsb) : enregistrez-le en .xlsx depuis Excel"},
       {"CRC failure", crc,
        "Damaged part content.xml in zip archive: CRC check failed (the part's data does not "
        "match its checksum)"},

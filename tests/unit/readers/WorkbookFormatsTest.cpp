@@ -8,6 +8,7 @@
 #include "ImpConvert.h"
 #include "ImpReaders.h"
 #include "ImpImporter.h"
+#include "ReaderImporterUtil.h"
 #include "TestSupport.h"
 
 namespace {
@@ -29,6 +30,11 @@ const FormatCase kFormats[] = {
     // password, which opens it without asking.
     {"lo_protected.xls", true, false},
     {"lo.ods", true, false},
+    // lo.xlsx encrypted with Excel's default password, which opens it without asking: by
+    // LibreOffice (standard encryption 3.2), and as Excel writes it (agile, standard 4.2).
+    {"lo_encrypted_standard.xlsx", true, false},
+    {"encrypted_agile.xlsx", true, false},
+    {"encrypted_standard42.xlsx", true, false},
     {"openpyxl.xlsx", false, false},
     {"openpyxl1904.xlsx", false, true},
     {"xlwt.xls", false, false},
@@ -40,6 +46,11 @@ const FormatCase kFormats[] = {
     // SharedStrings (the relationships keep the usual spelling), or every slash a backslash.
     {"lo_parts_case.xlsx", true, false},
     {"lo_parts_backslash.xlsx", true, false},
+    // The same package with an empty copy of its first sheet under a name that differs only in
+    // letter case, after the real one: the name spelled as the relationship spells it is read;
+    // with the relationship spelled as neither is, the first of the two.
+    {"lo_parts_twice_exact.xlsx", true, false},
+    {"lo_parts_twice_first.xlsx", true, false},
     // xlwt's file as other writers leave it, which other readers open: a FORMAT code one
     // character shorter than its length says, a header counting a mini FAT sector without a
     // chain, a BOF record of version 0x0580, a last sector cut short after the stream's end, in
@@ -138,12 +149,10 @@ TEST_P(WorkbookFormats, TypedReadersOfBothEngines) {
   for (impEngine engine : {eeXlsRW, eeCx}) {
     SCOPED_TRACE(engine == eeXlsRW ? "eeXlsRW" : "eeCx");
     ImpImporter imp;
-    {
-      ImpReaderSettings r = imp.model().settings();
+    readWith(imp, [&](ImpReaderSettings& r) {
       r.FileType = ftExcel;
       r.Engine = engine;
-      imp.model().SetReaderSettings(r);
-    }
+    });
     imp.input().OpenFile(fixture(QString::fromLatin1(GetParam().file)));
     ASSERT_EQ(imp.status_lastresult, prsOk);
     EXPECT_EQ(imp.input().MaxSheetIndex(), 1);

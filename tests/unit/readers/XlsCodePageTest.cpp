@@ -1,9 +1,13 @@
 // Excel 95 workbooks hold their texts, sheet names included, as bytes in the code page that
-// their CODEPAGE record names. Files written by Gnumeric in four code pages, and one of them
-// relabelled with the Macintosh code pages that Excel for the Mac writes.
+// their CODEPAGE record names, or, without one, in the character set of their fonts. Files
+// written by Gnumeric in four code pages, one of them relabelled with the Macintosh code pages
+// that Excel for the Mac writes, and one without its CODEPAGE record, its fonts Cyrillic as
+// Excel's are, beside an embedded object that holds a Workbook stream of its own
+// (make_writer_fixtures.py).
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <vector>
 
 #include "ImpReaders.h"
@@ -31,6 +35,7 @@ const CodePageCase kCodePages[] = {
      {"€ 12,50", "œuf ‘cœur’", "Zoë … Ÿ", "Š ž ‰ †"}},
     {"gnumeric95_pl.xls", "Arkusz ł", "Łódź — „Wykaz”", {"Zażółć gęślą jaźń", "ŚĆŹ ńś"}},
     {"gnumeric95_ru.xls", "Лист ё", "Отчёт — №1", {"Привет, мир", "Ёлка € ґ"}},
+    {"excel95_embedded_object.xls", "Лист ё", "Отчёт — №1", {"Привет, мир", "Ёлка € ґ"}},
     // Two bytes a character: every length in the file counts bytes, not characters.
     {"gnumeric95_ja.xls", "シート", "一覧表", {"日本語のテキスト", "ｶﾀｶﾅ と ABC"}},
 };
@@ -59,11 +64,26 @@ TEST_P(XlsCodePages, SheetNameAndTexts) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gnumeric, XlsCodePages, ::testing::ValuesIn(kCodePages),
+INSTANTIATE_TEST_SUITE_P(Writers, XlsCodePages, ::testing::ValuesIn(kCodePages),
                          [](const auto& info) {
                            QString n = QString::fromLatin1(info.param.file);
-                           return n.mid(n.indexOf(QLatin1Char('_')) + 1, 2).toStdString();
+                           return n.left(n.indexOf(QLatin1Char('.'))).toStdString();
                          });
+
+// LibreOffice reads the same texts from each file: the root's workbook, in its fonts' code page
+// when it names none.
+TEST(XlsCodePages, LibreOfficeShowsTheSameTexts) {
+  QStringList files;
+  for (const CodePageCase& c : kCodePages) files << fixture(c.file);
+  QTemporaryDir dir;
+  QString soffice;
+  const QStringList csv = libreOfficeCsv(files, QStringLiteral("MS Excel 95"), dir, &soffice);
+  SCOPED_TRACE(soffice.toStdString());
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].toStdString());
+    EXPECT_EQ(csv[i], sheetAsCsv(*ImpWorkbook::load(files[i])->sheet(0)));
+  }
+}
 
 // The cp1252 file with another code page in its CODEPAGE record: the same bytes, other letters.
 TEST(XlsCodePages, MacintoshAndOldWindowsCodePages) {

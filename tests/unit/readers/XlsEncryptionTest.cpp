@@ -220,20 +220,6 @@ std::vector<OpenedCase> openedCases() {
   };
 }
 
-// Every cell of every sheet, as text: what the reader makes of a workbook.
-QStringList cells(const ImpWorkbook& book) {
-  QStringList out;
-  for (int i = 0; i < book.sheetCount(); ++i) {
-    const ImpSheet* s = book.sheet(i);
-    out << s->name();
-    for (int r = 0; r <= s->lastRow(); ++r)
-      for (int c = 0; c <= s->lastCol(); ++c)
-        if (const ImpCell* cell = s->cell(r, c))
-          out << QStringLiteral("%1,%2:%3").arg(r).arg(c).arg(s->text(*cell));
-  }
-  return out;
-}
-
 TEST(XlsEncryption, TheDefaultPasswordOpensEachScheme) {
   for (const OpenedCase& c : openedCases()) {
     SCOPED_TRACE(c.name);
@@ -243,7 +229,7 @@ TEST(XlsEncryption, TheDefaultPasswordOpensEachScheme) {
         ImpWorkbook::load(files.write(QStringLiteral("p.xls"), fixtureBytes(c.plain)));
     ASSERT_EQ(book->sheetCount(), 2);
     EXPECT_EQ(book->sheet(0)->name(), QStringLiteral("Données"));
-    EXPECT_EQ(cells(*book), cells(*plain));
+    EXPECT_EQ(workbookCells(*book), workbookCells(*plain));
   }
 }
 
@@ -270,27 +256,6 @@ TEST(XlsEncryption, AnotherPasswordIsRefused) {
   }
 }
 
-// LibreOffice's text of the first sheet of each file, in order; an empty text for a file it did
-// not open. soffice answers 0 even when it could not load a file: the csv's presence is the
-// verdict.
-// What soffice printed, or why it did not start, goes to `output`.
-QStringList libreOfficeTexts(const QStringList& files, const QTemporaryDir& dir, QString* output) {
-  const QString out = dir.filePath(QStringLiteral("csv"));
-  testsupport::runProgram(
-      QStringLiteral("soffice"),
-      QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"), "--headless",
-                  "--infilter=MS Excel 97", "--convert-to",
-                  "csv:Text - txt - csv (StarCalc):44,34,76,1", "--outdir", out} +
-          files,
-      output);
-  QStringList texts;
-  for (const QString& f : files) {
-    QFile csv(QDir(out).filePath(QFileInfo(f).completeBaseName() + ".csv"));
-    texts << (csv.open(QIODevice::ReadOnly) ? QString::fromUtf8(csv.readAll()) : QString());
-  }
-  return texts;
-}
-
 // The files this test encrypts are read by another reader as Excel's own: LibreOffice shows the
 // plain workbook's cells for those of the default password and does not open one that needs
 // another password.
@@ -310,8 +275,8 @@ TEST(XlsEncryption, LibreOfficeReadsTheEncryptedFilesAlike) {
       files.write(QStringLiteral("refused.xls"),
                   compound(kWorkbook, xorEncrypted(lo, QStringLiteral("secret"), false)));
   QString soffice;
-  const QStringList texts =
-      libreOfficeTexts(encryptedFiles + plainFiles + QStringList{refused}, dir, &soffice);
+  const QStringList texts = libreOfficeCsv(encryptedFiles + plainFiles + QStringList{refused},
+                                           QStringLiteral("MS Excel 97"), dir, &soffice);
   SCOPED_TRACE(soffice.toStdString());
   const qsizetype n = names.size();
   for (qsizetype i = 0; i < n; ++i) {

@@ -112,6 +112,24 @@ TEST(Run, ZonesWithoutHeadersReadFromTheFirstLine) {
   EXPECT_EQ(h.imp->run().FirstLineNumberAfterHeaders(), 0);
 }
 
+TEST(Run, APostedZoneKeepsTheLineItsRecordOpenedOn) {
+  // A's record goes on over its second line and is posted as B's line is read; B is posted at
+  // the end of the file, on its own line.
+  RunHost h;
+  declareCodeTitre(h);
+  h.loadCsvFilter(
+      "<zone name=\"diff\" level=\"diffusions\" col=\"1\" ghregex=\"^Code$\">"
+      "<field name=\"code\" col=\"1\" ghregex=\"^Code$\"/><field name=\"titre\" col=\"2\"/>"
+      "<newrec><condition type=\"regex\" field=\"code\" regex=\"\\S\"/></newrec></zone>");
+  h.input("Code;Titre\nA;t1\n;t2\nB;t3\n");
+  QStringList opened;
+  h.onPostHook = [&](TImporter* s, TImpZone* z) {
+    opened << QStringLiteral("%1 read on %2").arg(s->currligne).arg(z->RecordLine);
+  };
+  EXPECT_EQ(h.run(), prsOk);
+  EXPECT_EQ(opened, (QStringList{"3 read on 1", "3 read on 3"}));
+}
+
 TEST(Run, SheetSwitchOnEveryLineStillEnds) {
   // Every line holds the switch: each pass would restart on its own first line.
   RunHost h;

@@ -1,77 +1,8 @@
-#include "ImpRunUtil.h"
+// The filter's patterns read and compiled as their kind asks, and where each stands.
 
-#include <cmath>
+#include "ImpPatterns.h"
 
-#include "ImpConvert.h"
-#include "ImpRegexCache.h"
-#include "ImpTypes.h"
-
-namespace imprun {
-
-namespace {
-
-bool isNumberLike(const ImpValue& v) {
-  return v.isNumeric() || v.isBool() || v.isDateTime();
-}
-
-}  // namespace
-
-bool valuesEqual(const ImpValue& a, const ImpValue& b) {
-  if (isNullish(a) || isNullish(b)) return isNullish(a) && isNullish(b);
-  if (a.isText() && b.isText()) return a.text() == b.text();
-  if (isNumberLike(a) && isNumberLike(b)) {
-    if (a.isInteger() && b.isInteger()) return a.intValue() == b.intValue();
-    if (a.kind() == ImpValueKind::Currency && b.kind() == ImpValueKind::Currency)
-      return a.currencyRaw() == b.currencyRaw();
-    return a.asDouble() == b.asDouble();
-  }
-  return ValueToText(a) == ValueToText(b);
-}
-
-QString formatOneString(const QString& format, const QString& arg) {
-  auto bad = [&format]() {
-    return EConvertError(
-        QStringLiteral("Format '%1' invalid or incompatible with argument").arg(format));
-  };
-  QString out;
-  bool used = false;
-  const qsizetype n = format.size();
-  for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = format[i];
-    if (c != QLatin1Char('%')) {
-      out += c;
-      continue;
-    }
-    ++i;
-    if (i < n && format[i] == QLatin1Char('%')) {
-      out += QLatin1Char('%');
-      continue;
-    }
-    bool left = false;
-    if (i < n && format[i] == QLatin1Char('-')) {
-      left = true;
-      ++i;
-    }
-    int width = -1, prec = -1;
-    qsizetype start = i;
-    while (i < n && format[i].isDigit()) ++i;
-    if (i > start) width = format.mid(start, i - start).toInt();
-    if (i < n && format[i] == QLatin1Char('.')) {
-      start = ++i;
-      while (i < n && format[i].isDigit()) ++i;
-      prec = format.mid(start, i - start).toInt();
-    }
-    if (i >= n || format[i].toLower() != QLatin1Char('s') || used) throw bad();
-    used = true;
-    QString s = prec >= 0 ? arg.left(prec) : arg;
-    if (width > s.size()) {
-      const QString pad(width - s.size(), QLatin1Char(' '));
-      s = left ? s + pad : pad + s;
-    }
-    out += s;
-  }
-  return out;
-}
+namespace imppattern {
 
 namespace {
 
@@ -176,4 +107,4 @@ QString fieldPlace(const TImpZoneField* AField, const QString& AAttr) {
       .arg(AField->fZone->fname, AField->fFieldDef->fname, AAttr);
 }
 
-}  // namespace imprun
+}  // namespace imppattern

@@ -1,7 +1,8 @@
 #pragma once
-// The messages of texts beyond what a workbook may hold (ImpLimits.h): the text of one cell or
-// shared string, as long as a text line may be, the texts of one workbook together, and one
-// number-format code.
+// A workbook's texts held to the limits of ImpLimits.h: the messages of a text beyond them (the
+// text of one cell or shared string, as long as a text line may be, the texts of one workbook
+// together, one number-format code), the cell's name they give, and the length the readers
+// measure a UTF-8 text by.
 #include <QByteArrayView>
 #include <QString>
 

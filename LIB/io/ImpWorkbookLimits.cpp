@@ -1,5 +1,6 @@
-// Messages of the limits on workbook texts, in the words of the limits on text lines.
-#include "ImpCellTexts.h"
+// Messages of the limits on workbook texts, in the words of the limits on text lines, and the
+// decoded length of a text.
+#include "ImpWorkbookLimits.h"
 
 #include "ImpLimits.h"
 

@@ -1,37 +1,15 @@
 #pragma once
-// Small routines shared by the run's files (run, header search, line analysis, field filling):
-// the level "none" test, the variant equality of checks and change conditions, the text of a
-// caught error, the one-argument message format and the compiled patterns of checks.
+// How the filter's patterns are read: the "!" and "/i/" prefixes of tests and checks, the options
+// each kind of pattern is compiled with, the check that a pattern compiles as the filter loads,
+// the check test of a field, and where a pattern stands in the filter, as messages name it.
 
 #include <QRegularExpression>
 #include <QString>
-#include <exception>
 
 #include "ImpModel.h"
 #include "ImpRegexCache.h"
-#include "ImpValue.h"
-#include "ImpException.h"
 
-namespace imprun {
-
-// Zones of the level "none" are not records of the host (sheet switches, tables, type none).
-inline bool isNoneLevel(const TImpLevel* level) {
-  return level == nullptr || level->fname == QLatin1String("none");
-}
-
-inline bool isNullish(const ImpValue& v) {
-  return v.isEmptyOrNull();
-}
-
-// Variant equality as checks and change conditions use it: Null (or never assigned) equals only
-// Null; numbers, Booleans and dates compare by value; texts compare exactly; a text and a number
-// compare through the number's text.
-bool valuesEqual(const ImpValue& a, const ImpValue& b);
-
-// Formats a user message that may hold one string placeholder (%s, with optional '-', width and
-// precision) and literal "%%". Any other placeholder, or a second one, raises EConvertError as
-// the platform's Format does on a mismatched argument list.
-QString formatOneString(const QString& format, const QString& arg);
+namespace imppattern {
 
 // Helper patterns are case-sensitive and "." also matches line breaks; "saveif" patterns are
 // plain: case-sensitive, "." stops at a line break.
@@ -78,4 +56,4 @@ QString fieldPlace(const TImpZoneField* AField, const QString& AAttr);
 // The check pattern as messages show it: without its "!" and "/i/" prefixes.
 QString bareCheckPattern(const QString& checkRegex);
 
-}  // namespace imprun
+}  // namespace imppattern
