@@ -11,7 +11,7 @@ const QString kDateTimeFormat = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 }  // namespace
 
 RowsModel::RowsModel(std::vector<GridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+    : QAbstractTableModel(parent), columns_(std::move(columns)), rows_(int(columns_.size())) {}
 
 QString RowsModel::widestText(GridColumn::Kind kind) {
   // Every date and time has the same number of digits; eights are as wide as any.
@@ -24,26 +24,43 @@ void RowsModel::load(QSqlQuery& query) {
   const QSqlRecord rec = query.record();
   std::vector<int> at;
   for (const GridColumn& c : columns_) at.push_back(rec.indexOf(c.field));
-  std::vector<std::vector<QVariant>> rows;
+  RowStore rows(int(columns_.size()));
   while (query.next()) {
-    std::vector<QVariant> row;
-    row.reserve(at.size());
-    for (int i : at) row.push_back(i >= 0 ? query.value(i) : QVariant());
-    rows.push_back(std::move(row));
+    for (size_t c = 0; c < at.size(); ++c) {
+      if (at[c] >= 0)
+        rows.append(int(c), query.value(at[c]));
+      else
+        rows.appendNull(int(c), QMetaType());
+    }
+    rows.endRow();
   }
-  setRows(std::move(rows));
+  setStore(std::move(rows));
 }
 
 void RowsModel::setRows(std::vector<std::vector<QVariant>> rows) {
+  RowStore store(int(columns_.size()));
+  for (const std::vector<QVariant>& row : rows) {
+    for (size_t c = 0; c < columns_.size(); ++c) {
+      if (c < row.size())
+        store.append(int(c), row[c]);
+      else
+        store.appendNull(int(c), QMetaType());
+    }
+    store.endRow();
+  }
+  setStore(std::move(store));
+}
+
+void RowsModel::setStore(RowStore store) {
+  store.finish();
   beginResetModel();
-  rows_ = std::move(rows);
-  for (auto& r : rows_) r.resize(columns_.size());
+  rows_ = std::move(store);
   endResetModel();
 }
 
 void RowsModel::clear() {
   beginResetModel();
-  rows_.clear();
+  rows_ = RowStore(int(columns_.size()));
   endResetModel();
 }
 
@@ -55,21 +72,21 @@ int RowsModel::fieldColumn(const QString& field) const {
 
 QVariant RowsModel::value(int row, const QString& field) const {
   const int col = fieldColumn(field);
-  if (row < 0 || row >= int(rows_.size()) || col < 0) return {};
-  return rows_[size_t(row)][size_t(col)];
+  if (row < 0 || row >= rows_.rowCount() || col < 0) return {};
+  return rows_.value(row, col);
 }
 
 int RowsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : int(rows_.size());
+  return parent.isValid() ? 0 : rows_.rowCount();
 }
 int RowsModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : int(columns_.size());
 }
 
 QVariant RowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= int(rows_.size())) return {};
+  if (!index.isValid() || index.row() >= rows_.rowCount()) return {};
   const GridColumn& c = columns_[size_t(index.column())];
-  const QVariant& v = rows_[size_t(index.row())][size_t(index.column())];
+  const QVariant v = rows_.value(index.row(), index.column());
   switch (role) {
     case Qt::EditRole:
       return v;

@@ -1,7 +1,9 @@
 #pragma once
 // A read-only grid model over the rows of one query: the columns name the query's fields, the
-// values are kept as read (so sorting compares numbers as numbers) and shown with the column's
-// format.
+// values are kept as read (so sorting compares numbers as numbers), in a compact store that
+// gives each back as a QVariant when asked, and shown with the column's format.
+#include "widgets/RowStore.h"
+
 #include <QAbstractTableModel>
 #include <QSqlQuery>
 #include <QString>
@@ -32,6 +34,8 @@ class RowsModel : public QAbstractTableModel {
   void load(QSqlQuery& query);
   // Replaces the rows with these, each a value per column in the columns' order.
   void setRows(std::vector<std::vector<QVariant>> rows);
+  // Replaces the rows with those of a store built for these columns, a store column a column.
+  void setStore(RowStore store);
   void clear();
 
   const std::vector<GridColumn>& columns() const { return columns_; }
@@ -47,5 +51,5 @@ class RowsModel : public QAbstractTableModel {
 
  private:
   std::vector<GridColumn> columns_;
-  std::vector<std::vector<QVariant>> rows_;
+  RowStore rows_;
 };
