@@ -1,10 +1,13 @@
 #include "catalogue/FilmSearch.h"
 
 #include "db/CatalogueLock.h"
+#include "db/PgNative.h"
 #include "db/SqlError.h"
+#include "widgets/PgRows.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -22,7 +25,42 @@ QString documentedCondition(FilmCriteria::YesNoAny t, const QString& column) {
   return {};
 }
 
+bool startsName(QChar c) {
+  return c.isLetter() || c == QLatin1Char('_');
+}
+bool inName(QChar c) {
+  return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
 }  // namespace
+
+FilmSearch::Positional FilmSearch::positional(const Query& search) {
+  Positional out;
+  const QString& s = search.statement;
+  QString sql;
+  sql.reserve(s.size());
+  for (qsizetype i = 0; i < s.size();) {
+    // ":name", never the second colon of a cast ("::VARCHAR").
+    if (s[i] == QLatin1Char(':') && (i == 0 || s[i - 1] != QLatin1Char(':')) && i + 1 < s.size() &&
+        startsName(s[i + 1])) {
+      qsizetype end = i + 1;
+      while (end < s.size() && inName(s[end])) ++end;
+      const QStringView name = QStringView(s).mid(i, end - i);
+      int number = 0;
+      for (size_t p = 0; p < search.values.size() && !number; ++p)
+        if (search.values[p].first == name) number = int(p) + 1;
+      if (number) {
+        sql += QLatin1Char('$') + QString::number(number);
+        i = end;
+        continue;
+      }
+    }
+    sql += s[i++];
+  }
+  out.statement = sql.toUtf8();
+  for (const auto& [name, value] : search.values) out.params << value.toString().toUtf8();
+  return out;
+}
 
 FilmSearch::Query FilmSearch::query(const FilmCriteria& c) {
   Query out;
@@ -77,9 +115,21 @@ FilmSearch::Query FilmSearch::query(const FilmCriteria& c) {
 
 void FilmSearch::run(const FilmCriteria& c, RowsModel& model) {
   model.clear();
+  const Query search = query(c);
+  // Read through libpq a row at a time: the driver would hold the list a second time. A closed
+  // connection goes through the driver, which says why.
+  if (pg_conn* conn = pgNativeHandle(db_)) {
+    const Positional sent = positional(search);
+    QStringList fields;
+    for (const GridColumn& column : model.columns()) fields << column.field;
+    RowStore rows;
+    const QSqlError error = readRows(conn, sent.statement, sent.params, fields, rows);
+    if (error.isValid()) throwSqlError(error);
+    model.setStore(std::move(rows));
+    return;
+  }
   QSqlQuery q(db_);
   q.setForwardOnly(true);
-  const Query search = query(c);
   if (!q.prepare(search.statement)) throwSqlError(q.lastError());
   for (const auto& [name, value] : search.values) q.bindValue(name, value);
   if (!q.exec()) throwSqlError(q.lastError());

@@ -3,6 +3,8 @@
 // one query whose conditions are fixed texts and whose values are bound parameters.
 #include "catalogue/FilmColumns.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -34,6 +36,13 @@ class FilmSearch {
     std::vector<std::pair<QString, QVariant>> values;
   };
   static Query query(const FilmCriteria& c);
+  // The same as libpq receives it: each parameter written $1, $2... in the order of the values,
+  // the values as texts.
+  struct Positional {
+    QByteArray statement;
+    QList<QByteArray> params;
+  };
+  static Positional positional(const Query& search);
   // Runs the search into `model`; on a database error the model is emptied and the error
   // raised (MessageError with the server's text).
   void run(const FilmCriteria& c, RowsModel& model);

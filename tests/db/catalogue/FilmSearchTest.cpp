@@ -189,6 +189,58 @@ TEST_F(FilmSearchTest, TheStatementSelectsTheGridsFields) {
   EXPECT_EQ(selected, grid);
 }
 
+// The search reads its rows from libpq itself, a row at a time; every value is the one the
+// driver gives for the same statement: its type, its nullness (rights and broadcaster left
+// empty), its text beyond ASCII.
+TEST_F(FilmSearchTest, EveryValueIsTheDriversOwn) {
+  FilmCriteria all;
+  all.advertisers = Adv::All;
+  all.docSacem = YesNoAny::Any;
+  run(all);
+  const FilmSearch::Query search = FilmSearch::query(all);
+  QSqlQuery q(screenDb());
+  q.setForwardOnly(true);
+  ASSERT_TRUE(q.prepare(search.statement));
+  for (const auto& [name, value] : search.values) q.bindValue(name, value);
+  ASSERT_TRUE(q.exec());
+  int row = 0, nulls = 0, accented = 0;
+  for (; q.next(); ++row) {
+    for (const GridColumn& c : filmColumns()) {
+      const QVariant driver = q.value(c.field);
+      const QVariant ours = model.value(row, c.field);
+      EXPECT_EQ(ours.metaType(), driver.metaType()) << row << " " << c.field.toStdString();
+      EXPECT_EQ(ours.isNull(), driver.isNull()) << row << " " << c.field.toStdString();
+      EXPECT_EQ(ours, driver) << row << " " << c.field.toStdString();
+      nulls += driver.isNull();
+      accented += driver.toString().contains(QChar(0xE8));  // è
+    }
+  }
+  EXPECT_EQ(row, model.rowCount());
+  EXPECT_GT(nulls, 0);
+  EXPECT_GT(accented, 0);
+}
+
+// libpq numbers the parameters; a cast's colons and the colons of a text are left as they stand.
+TEST_F(FilmSearchTest, TheParametersAreNumberedInTheOrderOfTheirValues) {
+  FilmCriteria c;
+  c.periodeMin = 630;
+  c.advertisers = Adv::Single;
+  c.idAnnonceur = 3;
+  c.codeFilm = QStringLiteral("SP'1 :periodemin");
+  const FilmSearch::Positional p = FilmSearch::positional(FilmSearch::query(c));
+  const QString sql = QString::fromUtf8(p.statement);
+  EXPECT_TRUE(sql.contains("BETWEEN $1 AND $2")) << sql.toStdString();
+  EXPECT_TRUE(sql.contains("f.idannonceur=$3"));
+  EXPECT_TRUE(sql.contains("cfx.code=$4"));
+  EXPECT_TRUE(sql.contains("::VARCHAR(200)"));
+  EXPECT_TRUE(sql.contains("HH24:MI:SS"));
+  EXPECT_FALSE(sql.contains(":periode"));
+  EXPECT_EQ(p.params, (QList<QByteArray>{"630", "999", "3", "SP'1 :periodemin"}));
+  // The code is a value, never a part of the statement.
+  run(c);
+  EXPECT_EQ(model.rowCount(), 0);
+}
+
 TEST_F(FilmSearchTest, MarkingSetsDocumentedOnEachFilmOnce) {
   search.markDocumented({fCremes, fSavon, fCremes});
   EXPECT_EQ(column("SELECT idfilm || ':' || documented FROM films ORDER BY idfilm"),
