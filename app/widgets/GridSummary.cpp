@@ -42,13 +42,34 @@ bool isIntegral(const QVariant& v) {
   }
 }
 
-// The values of a column that count: those the row holds (a null is no value).
-std::vector<QVariant> valuesOf(const RowsModel& model, int column) {
-  std::vector<QVariant> out;
+// What the summaries need of a column's values (a null is no value), read in one pass: a long
+// list is not copied for its footer.
+struct ColumnValues {
+  int count = 0;
+  double total = 0;
+  bool integral = true;
+  std::optional<QVariant> min, max;
+};
+
+ColumnValues valuesOf(const RowsModel& model, int column, SummaryKind kind) {
+  ColumnValues out;
+  const bool totals = kind == SummaryKind::Sum || kind == SummaryKind::Average;
+  const bool extremes = kind == SummaryKind::Min || kind == SummaryKind::Max;
+  const GridColumn::Kind k = model.columns()[size_t(column)].kind;
   const QString field = model.columns()[size_t(column)].field;
+  const auto before = [k](const QVariant& a, const QVariant& b) {
+    return k == GridColumn::DateTime ? a.toDateTime() < b.toDateTime()
+                                     : a.toDouble() < b.toDouble();
+  };
   for (int r = 0; r < model.rowCount(); ++r) {
     QVariant v = model.value(r, field);
-    if (v.isValid() && !v.isNull()) out.push_back(std::move(v));
+    if (!v.isValid() || v.isNull()) continue;
+    ++out.count;
+    out.integral = out.integral && isIntegral(v);
+    if (totals) out.total += v.toDouble();
+    if (!extremes) continue;
+    if (!out.min || before(v, *out.min)) out.min = v;
+    if (!out.max || before(*out.max, v)) out.max = std::move(v);
   }
   return out;
 }
@@ -56,7 +77,7 @@ std::vector<QVariant> valuesOf(const RowsModel& model, int column) {
 // The format of a number: the one given, else two decimals for money and for what is not a whole
 // number, none for whole numbers.
 SummaryFormat numberFormat(const RowsModel& model, int column, SummaryKind kind,
-                           const std::vector<QVariant>& values, SummaryFormat given) {
+                           const ColumnValues& values, SummaryFormat given) {
   if (given.decimals >= 0) {
     if (kind == SummaryKind::Count) return {0, {}};
     return given;
@@ -65,23 +86,7 @@ SummaryFormat numberFormat(const RowsModel& model, int column, SummaryKind kind,
   if (kind == SummaryKind::Count) return {0, {}};
   if (k == GridColumn::Euros) return {2, QStringLiteral("€")};
   if (k == GridColumn::Amount || kind == SummaryKind::Average) return {2, {}};
-  for (const QVariant& v : values)
-    if (!isIntegral(v)) return {2, {}};
-  return {0, {}};
-}
-
-std::optional<QVariant> extreme(const std::vector<QVariant>& values, GridColumn::Kind k,
-                                bool wantMax) {
-  if (values.empty()) return std::nullopt;
-  QVariant best = values.front();
-  for (const QVariant& v : values) {
-    const bool after = k == GridColumn::DateTime ? v.toDateTime() > best.toDateTime()
-                                                 : v.toDouble() > best.toDouble();
-    const bool before = k == GridColumn::DateTime ? v.toDateTime() < best.toDateTime()
-                                                  : v.toDouble() < best.toDouble();
-    if (wantMax ? after : before) best = v;
-  }
-  return best;
+  return {values.integral ? 0 : 2, {}};
 }
 
 }  // namespace
@@ -121,25 +126,19 @@ QString columnSummaryText(const RowsModel& model, int column, SummaryKind kind,
   if (column < 0 || column >= model.columnCount()) return {};
   const GridColumn::Kind k = model.columns()[size_t(column)].kind;
   if (kind == SummaryKind::None || !summaryApplies(kind, k)) return {};
-  const std::vector<QVariant> values = valuesOf(model, column);
+  const ColumnValues values = valuesOf(model, column, kind);
   const SummaryFormat f = numberFormat(model, column, kind, values, format);
   switch (kind) {
     case SummaryKind::Count:
-      return formatAmount(double(values.size()), 0);
-    case SummaryKind::Sum: {
-      double total = 0;
-      for (const QVariant& v : values) total += v.toDouble();
-      return formatAmount(total, f.decimals, f.suffix);
-    }
-    case SummaryKind::Average: {
-      if (values.empty()) return {};
-      double total = 0;
-      for (const QVariant& v : values) total += v.toDouble();
-      return formatAmount(total / double(values.size()), f.decimals, f.suffix);
-    }
+      return formatAmount(double(values.count), 0);
+    case SummaryKind::Sum:
+      return formatAmount(values.total, f.decimals, f.suffix);
+    case SummaryKind::Average:
+      if (values.count == 0) return {};
+      return formatAmount(values.total / double(values.count), f.decimals, f.suffix);
     case SummaryKind::Min:
     case SummaryKind::Max: {
-      const std::optional<QVariant> v = extreme(values, k, kind == SummaryKind::Max);
+      const std::optional<QVariant>& v = kind == SummaryKind::Max ? values.max : values.min;
       if (!v) return {};
       if (k == GridColumn::DateTime)
         return v->toDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
