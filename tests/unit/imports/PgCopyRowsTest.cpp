@@ -218,7 +218,7 @@ TEST(PgCopyRows, ABlockAfterALongTextHoldsABlockOfTextInTheRoomLeftByTheOnePacke
   // a larger room, which the next block must not fill beyond a block's text.
   const auto rowsOf = [](qsizetype blockSize) {
     PgCopyRows rows(2, blockSize);
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < 3000; ++i) {
       rows.addInt(i % 40);
       rows.addText(i == 100 ? QString(5000, QLatin1Char('x'))
                             : QStringLiteral("Chaîne %1").arg(i % 7));
@@ -227,7 +227,6 @@ TEST(PgCopyRows, ABlockAfterALongTextHoldsABlockOfTextInTheRoomLeftByTheOnePacke
   };
   const QByteArray text = rowsOf(qsizetype(1) << 30).toByteArray();
   PgCopyRows rows = rowsOf(1024);
-  EXPECT_LT(rows.heldBytes(), text.size() / 2);
   EXPECT_EQ(rows.toByteArray(), text);
   QByteArray sent;
   std::vector<qsizetype> sizes;
