@@ -4,10 +4,12 @@
 // columns have no index. Beside both, the same deletes without the server's checks
 // (session_replication_role = replica) on the large base: what the checks themselves cost.
 //
-//   bench_unimport [BROADCASTS [ADVERTISERS [old]]]     (default 1000000 and 1000)
+//   bench_unimport [BROADCASTS [ADVERTISERS [old] [scattered]]]     (default 1000000 and 1000)
 //
 // With "old", the bases are left as a program older than the index step on the referring
 // columns made them: only the three designed indexes (each check then reads its whole table).
+// With "scattered", the statement's broadcasts lie among the rest's instead of after them, one
+// every few rows: the un-import then finds them by the index all over the table.
 //
 // The large base: a first import of 20,000 advertisers, 100,000 films with a code each, 30
 // broadcasters with their labels and per-second values, and broadcasts; then the statement to
@@ -45,14 +47,46 @@ constexpr int kBaseDiffuseurs = 30;
 constexpr int kFilmsPerAnnonceur = 3;
 constexpr int kDiffusionsPerFilm = 10;
 constexpr int kStatement = 2;  // the import undone
+const QString kDiffusionColumns = QStringLiteral(
+    "idimport, iddiffuseur, idannonceur, idfilm, periode, coeffhoraire, nbdiffusions, "
+    "titreproduitdiffuseur, titrefilmdiffuseur, nomdiffuseur");
 
 // The statement and, with `rest`, the rest of the large base, written by the server itself. The
 // rows are consistent, so their checks are left out while they are written.
-QStringList generator(int broadcasts, int advertisers, bool rest) {
+// With `scattered`, the statement's broadcasts are written among the rest's, one every few rows,
+// as rows end up when space freed by other imports' deletes and updates is reused.
+QStringList generator(int broadcasts, int advertisers, bool rest, bool scattered) {
   const int films = advertisers * kFilmsPerAnnonceur;
   const int statementBroadcasts = films * kDiffusionsPerFilm;
   const int diffuseurs = kBaseDiffuseurs + 2;
   const int first = rest ? 1 : 0;  // the first import's rows, but for its broadcasters
+  const int baseCount = std::max(0, broadcasts - statementBroadcasts) * first;
+  // Each row with its place k in the table, from 0 to 1.
+  const QString baseBroadcasts =
+      QStringLiteral(
+          "SELECT 1 AS idimport, 1 + i % %1 AS iddiffuseur, 1 + f % %2 AS idannonceur, "
+          "f AS idfilm, 629 + i % 4 AS periode, 1 AS coeffhoraire, 1 + i % 40 AS "
+          "nbdiffusions, 'Produit' AS titreproduitdiffuseur, 'FILM ' || f AS "
+          "titrefilmdiffuseur, 'Chaîne' AS nomdiffuseur, i::float8 / %3 AS k FROM "
+          "generate_series(1, %3) i, LATERAL (SELECT 1 + (i::bigint * 7919) % %4 AS f) "
+          "x")
+          .arg(kBaseDiffuseurs)
+          .arg(kBaseAnnonceurs)
+          .arg(baseCount)
+          .arg(kBaseFilms);
+  const QString statementBroadcastRows =
+      QStringLiteral(
+          "SELECT 2 AS idimport, 1 + i % %1 AS iddiffuseur, %2 + 1 + (f - 1) / %3 AS "
+          "idannonceur, %4 + f AS idfilm, 630 AS periode, 1 AS coeffhoraire, 1 AS nbdiffusions, "
+          "'Produit' AS titreproduitdiffuseur, 'FILM' AS titrefilmdiffuseur, 'Chaîne' AS "
+          "nomdiffuseur, (i + 0.5) / %5 AS k FROM generate_series(0, %5 - 1) i, LATERAL "
+          "(SELECT 1 + i / %6 AS f) x")
+          .arg(diffuseurs)
+          .arg(kBaseAnnonceurs)
+          .arg(kFilmsPerAnnonceur)
+          .arg(kBaseFilms)
+          .arg(statementBroadcasts)
+          .arg(kDiffusionsPerFilm);
   return {
       QStringLiteral("SET session_replication_role = replica"),
       QStringLiteral("INSERT INTO imports (idimport, nom) VALUES (1, 'base'), (2, 'relevé')"),
@@ -86,26 +120,14 @@ QStringList generator(int broadcasts, int advertisers, bool rest) {
                      "SELECT 1, d, p, 0.001 * d, 0.0005 * p FROM generate_series(1, %1) d, "
                      "generate_series(629, 632) p")
           .arg(kBaseDiffuseurs * first),
-      QStringLiteral("INSERT INTO diffusions (idimport, iddiffuseur, idannonceur, idfilm, periode, "
-                     "coeffhoraire, nbdiffusions, titreproduitdiffuseur, titrefilmdiffuseur, "
-                     "nomdiffuseur) SELECT 1, 1 + i % %1, 1 + f % %2, f, 629 + i % 4, 1, 1 + i % "
-                     "40, 'Produit', 'FILM ' || f, 'Chaîne' FROM generate_series(1, %3) i, "
-                     "LATERAL (SELECT 1 + (i::bigint * 7919) % %4 AS f) x")
-          .arg(kBaseDiffuseurs)
-          .arg(kBaseAnnonceurs)
-          .arg(std::max(0, broadcasts - statementBroadcasts) * first)
-          .arg(kBaseFilms),
-      QStringLiteral("INSERT INTO diffusions (idimport, iddiffuseur, idannonceur, idfilm, periode, "
-                     "coeffhoraire, nbdiffusions, titreproduitdiffuseur, titrefilmdiffuseur, "
-                     "nomdiffuseur) SELECT 2, 1 + i % %1, %2 + 1 + (f - 1) / %3, %4 + f, 630, 1, "
-                     "1, 'Produit', 'FILM', 'Chaîne' FROM generate_series(0, %5 - 1) i, LATERAL "
-                     "(SELECT 1 + i / %6 AS f) x")
-          .arg(diffuseurs)
-          .arg(kBaseAnnonceurs)
-          .arg(kFilmsPerAnnonceur)
-          .arg(kBaseFilms)
-          .arg(statementBroadcasts)
-          .arg(kDiffusionsPerFilm),
+      scattered ? QStringLiteral("INSERT INTO diffusions (%1) SELECT %1 FROM (%2 UNION ALL %3) x "
+                                 "ORDER BY x.k")
+                      .arg(kDiffusionColumns, baseBroadcasts, statementBroadcastRows)
+                : QStringLiteral("INSERT INTO diffusions (%1) SELECT %1 FROM (%2) x")
+                      .arg(kDiffusionColumns, baseBroadcasts),
+      scattered ? QStringLiteral("SELECT 1")
+                : QStringLiteral("INSERT INTO diffusions (%1) SELECT %1 FROM (%2) x")
+                      .arg(kDiffusionColumns, statementBroadcastRows),
       QStringLiteral("SET session_replication_role = origin"),
   };
 }
@@ -211,7 +233,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const int broadcasts = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000000;
   const int advertisers = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
-  const bool old = argc > 3 && QString::fromLocal8Bit(argv[3]) == QLatin1String("old");
+  const QStringList words = app.arguments().mid(3);
+  const bool old = words.contains(QLatin1String("old"));
+  const bool scattered = words.contains(QLatin1String("scattered"));
   const int runs = bench::runs(5);
   setMessageHook([](MessageKind, const QString& text) {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
@@ -223,8 +247,8 @@ int main(int argc, char** argv) {
   const QString large = QStringLiteral("vornel_bench_unimport");
   const QString alone = QStringLiteral("vornel_bench_unimport_alone");
   if (!server.started() ||
-      !makeBase(server, large, generator(broadcasts, advertisers, true), old) ||
-      !makeBase(server, alone, generator(broadcasts, advertisers, false), old))
+      !makeBase(server, large, generator(broadcasts, advertisers, true, scattered), old) ||
+      !makeBase(server, alone, generator(broadcasts, advertisers, false, scattered), old))
     return 1;
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), large);

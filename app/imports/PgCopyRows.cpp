@@ -102,6 +102,10 @@ void PgCopyRows::pack(Block& b) {
   if (ZSTD_isError(n) || static_cast<qsizetype>(n) >= b.size) return;
   auto packed = std::make_unique_for_overwrite<char[]>(n);
   std::memcpy(packed.get(), codec_->out.get(), n);
+  // The plain text's room takes the next block's text: fresh room for every block would have the
+  // system hand over, and clear, a quarter of a megabyte of new pages each time.
+  spare_ = std::move(b.data);
+  spareRoom_ = b.capacity;
   b.data = std::move(packed);
   b.packed = static_cast<qsizetype>(n);
   b.capacity = b.packed;
@@ -134,7 +138,12 @@ char* PgCopyRows::beginValue(qsizetype worst) {
     // A value is never cut: a text longer than a block gets a block of its own size.
     Block b;
     b.capacity = std::max(blockSize_, worst);
-    b.data = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(b.capacity));
+    if (spare_ && spareRoom_ >= b.capacity) {
+      b.data = std::move(spare_);
+    } else {
+      b.data = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(b.capacity));
+    }
+    spare_.reset();
     blocks_.push_back(std::move(b));
   }
   Block& b = blocks_.back();
@@ -195,6 +204,7 @@ void PgCopyRows::addOptionalInt(const std::optional<int>& v) {
 
 void PgCopyRows::clear() {
   blocks_.clear();
+  spare_.reset();
   inRow_ = 0;
   rows_ = 0;
   bytes_ = 0;

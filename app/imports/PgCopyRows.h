@@ -76,5 +76,7 @@ class PgCopyRows {
   int rows_ = 0;
   qsizetype bytes_ = 0;
   std::vector<Block> blocks_;
+  std::unique_ptr<char[]> spare_;  // the room of the last block packed, for the next one
+  qsizetype spareRoom_ = 0;
   std::unique_ptr<Codec> codec_;  // made with the first block packed
 };

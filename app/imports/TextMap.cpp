@@ -2,7 +2,7 @@
 
 #include <QHashFunctions>
 
-size_t TextHash::operator()(QStringView text) const noexcept {
+size_t TextHash::operator()(QStringView text) const {
   // FNV-1a over the units, from the process's own seed, then a final mix that spreads every
   // bit over the low ones the buckets are chosen by.
   static const quint64 seed = QHashSeed::globalSeed();

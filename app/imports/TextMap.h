@@ -9,8 +9,12 @@
 #include <cstring>
 #include <unordered_map>
 
+// Not declared noexcept on purpose: the standard library then keeps each key's hash in its node,
+// so that a probe compares hashes before texts and never hashes a stored key again to find where
+// its bucket ends; with tens of thousands of codes the stored texts are out of the processor's
+// caches, and reading them dominated a large statement's lookups.
 struct TextHash {
-  size_t operator()(QStringView text) const noexcept;
+  size_t operator()(QStringView text) const;
 };
 
 struct TextEqual {

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
+#include <string_view>
 #include <memory>
 
 #include "AppCheckRecords.h"
@@ -257,13 +259,28 @@ std::vector<appcheck::Command> commandTable() {
   return table;
 }
 
+// The commands whose classes use widgets, or may ask for a password in a window.
+bool needsWindows(int argc, char** argv) {
+  static const std::set<std::string_view> windowed = {"start",    "merge",  "films", "filmload",
+                                                      "filmsave", "vsopen", "vsedit"};
+  for (int i = 1; i < argc; ++i)
+    if (windowed.count(argv[i])) return true;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // As the program does: a "pwd=" of the start's arguments is not left readable in ps.
   const QStringList passwords = hidePasswordArguments(argc, argv);
-  QApplication app(argc, argv);
-  return appcheck::runAppCheck(withHiddenPasswords(app.arguments().mid(1), passwords),
+  // The imports, the un-import and the statements need no windowing system: without one the
+  // runner starts as the engine's runner does, whose time and memory its own are set beside.
+  std::unique_ptr<QCoreApplication> app;
+  if (needsWindows(argc, argv))
+    app = std::make_unique<QApplication>(argc, argv);
+  else
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  return appcheck::runAppCheck(withHiddenPasswords(app->arguments().mid(1), passwords),
                                commandTable());
 }

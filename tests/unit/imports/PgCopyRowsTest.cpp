@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "imports/PgCopyRows.h"
 
@@ -209,4 +211,30 @@ TEST(PgCopyRows, FullBlocksWaitCompressedAndGoOutAsTheirText) {
   });
   EXPECT_EQ(sent, text);
   EXPECT_EQ(ended, 20000);
+}
+
+TEST(PgCopyRows, ABlockAfterALongTextHoldsABlockOfTextInTheRoomLeftByTheOnePacked) {
+  // Each block packed leaves its room to the next; one made for a text longer than a block leaves
+  // a larger room, which the next block must not fill beyond a block's text.
+  const auto rowsOf = [](qsizetype blockSize) {
+    PgCopyRows rows(2, blockSize);
+    for (int i = 0; i < 3000; ++i) {
+      rows.addInt(i % 40);
+      rows.addText(i == 100 ? QString(5000, QLatin1Char('x'))
+                            : QStringLiteral("Chaîne %1").arg(i % 7));
+    }
+    return rows;
+  };
+  const QByteArray text = rowsOf(qsizetype(1) << 30).toByteArray();
+  PgCopyRows rows = rowsOf(1024);
+  EXPECT_EQ(rows.toByteArray(), text);
+  QByteArray sent;
+  std::vector<qsizetype> sizes;
+  rows.drain([&](QByteArrayView block, int) {
+    sent += block.toByteArray();
+    sizes.push_back(block.size());
+  });
+  EXPECT_EQ(sent, text);
+  // The long text's block, and every other within a block.
+  EXPECT_EQ(std::count_if(sizes.begin(), sizes.end(), [](qsizetype s) { return s > 1024; }), 1);
 }
