@@ -49,8 +49,8 @@ QByteArray dirEntry(const QString& name, uint8_t type, uint32_t child, uint32_t 
 
 }  // namespace
 
-QByteArray compoundFile(const QString& streamName, const QByteArray& stream) {
-  const qint64 padded = std::max<qint64>(stream.size(), kMiniCutoff);
+CompoundFileFrame compoundFileFrame(const QString& streamName, qint64 streamSize) {
+  const qint64 padded = std::max<qint64>(streamSize, kMiniCutoff);
   const uint32_t n = uint32_t((padded + kSector - 1) / kSector);
 
   // The table must also cover its own sectors and the DIFAT's, so grow until it settles.
@@ -73,7 +73,9 @@ QByteArray compoundFile(const QString& streamName, const QByteArray& stream) {
   for (uint32_t i = 0; i < f; ++i) fat[firstFat + i] = kFatSect;
   for (uint32_t i = 0; i < d; ++i) fat[firstDifat + i] = kDifSect;
 
-  QByteArray header(kSector, '\0');
+  CompoundFileFrame frame;
+  QByteArray& header = frame.head;
+  header = QByteArray(kSector, '\0');
   static const unsigned char sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
   std::memcpy(header.data(), sig, 8);
   put16(header, 24, 0x003E);
@@ -91,11 +93,9 @@ QByteArray compoundFile(const QString& streamName, const QByteArray& stream) {
   for (int i = 0; i < kHeaderDifat; ++i)
     put32(header, 76 + 4 * i, uint32_t(i) < f ? firstFat + uint32_t(i) : kFree);
 
-  QByteArray out;
-  out.reserve(qsizetype(kSector) * (1 + n + 1 + f + d));
-  out += header;
-  out += stream;
-  out += QByteArray(qsizetype(n) * kSector - stream.size(), '\0');
+  QByteArray& out = frame.tail;
+  out.reserve(qsizetype(n) * kSector - streamSize + qsizetype(kSector) * (1 + f + d));
+  out += QByteArray(qsizetype(qint64(n) * kSector - streamSize), '\0');
 
   QByteArray dir;
   dir += dirEntry(QStringLiteral("Root Entry"), 5, 1, kEndOfChain, 0);
@@ -117,7 +117,12 @@ QByteArray compoundFile(const QString& streamName, const QByteArray& stream) {
     put32(sec, 508, s + 1 < d ? firstDifat + s + 1 : kEndOfChain);
     out += sec;
   }
-  return out;
+  return frame;
+}
+
+QByteArray compoundFile(const QString& streamName, const QByteArray& stream) {
+  const CompoundFileFrame frame = compoundFileFrame(streamName, stream.size());
+  return frame.head + stream + frame.tail;
 }
 
 bool writeCompoundFile(const QString& fileName, const QString& streamName, const QByteArray& stream,

@@ -10,6 +10,15 @@
 
 namespace oleexport {
 
+// What comes before and after a stream of `streamSize` bytes in its file: the header, then the
+// stream's padding, its directory and its allocation tables. Lets a writer that knows the size
+// before it has the bytes write the file as it produces them.
+struct CompoundFileFrame {
+  QByteArray head;
+  QByteArray tail;
+};
+CompoundFileFrame compoundFileFrame(const QString& streamName, qint64 streamSize);
+
 // The whole file for one stream named `streamName` (at most 31 characters). A stream shorter
 // than 4096 bytes is stored padded with zeros to that length (BIFF readers stop at the records'
 // end), so it never belongs in the mini stream.

@@ -38,13 +38,13 @@ std::vector<FooterSum> filmFooterSums() {
   return {{filmfield::depdrm, 2, {}}};
 }
 
-std::vector<FilmExportRow> filmExportRows(const RowsModel& model, const std::vector<int>& order) {
+FilmExportRow filmExportRow(const RowsModel& model, int row) {
   namespace f = filmfield;
-  std::vector<FilmExportRow> rows;
-  rows.reserve(order.size());
-  for (int r : order)
-    rows.push_back({model.value(r, f::annonceur), model.value(r, f::titresacem),
-                    model.value(r, f::duree), model.value(r, f::depdrm),
-                    model.value(r, f::codefilm), model.value(r, f::titrefilmdiffuseur)});
-  return rows;
+  // Made once: the export asks for every row.
+  static const QString annonceur = f::annonceur, titresacem = f::titresacem, duree = f::duree,
+                       depdrm = f::depdrm, codefilm = f::codefilm,
+                       titrefilmdiffuseur = f::titrefilmdiffuseur;
+  return {model.value(row, annonceur), model.value(row, titresacem),
+          model.value(row, duree),     model.value(row, depdrm),
+          model.value(row, codefilm),  model.value(row, titrefilmdiffuseur)};
 }

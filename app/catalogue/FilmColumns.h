@@ -30,5 +30,5 @@ std::vector<GridColumn> filmColumns();
 // The film grid's footer: the rights summed with two decimals.
 std::vector<FooterSum> filmFooterSums();
 
-// The export's rows for the rows of `model` (a film grid's) in `order`.
-std::vector<FilmExportRow> filmExportRows(const RowsModel& model, const std::vector<int>& order);
+// The export's row for row `row` of `model` (a film grid's).
+FilmExportRow filmExportRow(const RowsModel& model, int row);

@@ -360,8 +360,9 @@ void TFListeFilms::exportTo(const QString& chosen) {
   const RowsModel* m = gFilms->model();
   if (m->rowCount() == 0) return;
   bool ok = false;
-  const QString message =
-      exportFilmRows(filmExportRows(*m, gFilms->rowsInViewOrder()), chosen, &ok);
+  const std::vector<int> order = gFilms->rowsInViewOrder();
+  const QString message = exportFilmRows(
+      order.size(), [&](size_t i) { return filmExportRow(*m, order[i]); }, chosen, &ok);
   if (ok)
     ShowMessage(message);
   else

@@ -5,9 +5,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
-class Biff8Workbook;
+class Biff8StreamWriter;
 
 struct FilmExportRow {
   QVariant annonceur;
@@ -18,6 +19,10 @@ struct FilmExportRow {
   QVariant titrefilmdiffuseur;
 };
 
+// The row at `index` of the list, in the list's order; the export asks for each row once, in
+// order, and keeps none.
+using FilmExportRows = std::function<FilmExportRow(size_t index)>;
+
 // The name the workbook is written to: "Liste des films" for an empty choice, ".XLS" appended
 // when the file's own name has no extension.
 QString filmExportFileName(const QString& chosen);
@@ -25,13 +30,17 @@ QString filmExportFileName(const QString& chosen);
 // Rows of data on one sheet, below its header row.
 constexpr int kFilmRowsPerSheet = 65535;
 
-void buildFilmWorkbook(const std::vector<FilmExportRow>& rows, Biff8Workbook& book);
+// The sheets of the `count` rows, each header row then its rows, written as the rows are read.
+void writeFilmSheets(size_t count, const FilmExportRows& row, Biff8StreamWriter& out);
 
-// Writes the workbook; false with `error` set when the file cannot be written.
+// Writes the workbook; false with `error` set when the file cannot be written, which is then left
+// as it was.
+bool exportFilmList(size_t count, const FilmExportRows& row, const QString& fileName,
+                    QString* error);
 bool exportFilmList(const std::vector<FilmExportRow>& rows, const QString& fileName,
                     QString* error);
 
-// The export of a search result as the list screen does it: `rows` to the file the user chose
-// (filmExportFileName). Returns the message the screen shows, "Fichier … créé" or why the file
-// could not be written; `ok` tells which.
-QString exportFilmRows(const std::vector<FilmExportRow>& rows, const QString& chosen, bool* ok);
+// The export of a search result as the list screen does it: the `count` rows to the file the
+// user chose (filmExportFileName). Returns the message the screen shows, "Fichier … créé" or why
+// the file could not be written; `ok` tells which.
+QString exportFilmRows(size_t count, const FilmExportRows& row, const QString& chosen, bool* ok);

@@ -219,10 +219,11 @@ int films(QSqlDatabase db, const QStringList& args) {
     footer << jsonString(sum.field) + QLatin1Char(':') + jsonString(footerSumText(model, sum));
   printLine(QStringLiteral("{\"footer\":{%1}}").arg(footer.join(QLatin1Char(','))));
   if (exportFile && model.rowCount() > 0) {
-    std::vector<int> order(size_t(model.rowCount()));
-    for (size_t i = 0; i < order.size(); ++i) order[i] = int(i);
     bool ok = false;
-    say("messagebox", exportFilmRows(filmExportRows(model, order), *exportFile, &ok));
+    say("messagebox",
+        exportFilmRows(
+            size_t(model.rowCount()), [&](size_t i) { return filmExportRow(model, int(i)); },
+            *exportFile, &ok));
     if (!ok) return kExitError;
   }
   return 0;
