@@ -5,12 +5,18 @@
 
 #include <libpq-fe.h>
 
+#include <QElapsedTimer>
+
 #include <cerrno>
 #include <poll.h>
 #include <vector>
 
 namespace {
 constexpr int kTickMs = 100;
+// A statement is told as waiting once it has gone this long without an answer: a busy server
+// takes a tenth of a second over a schema statement without anyone else holding its table, and
+// the user must not read that another user holds it up.
+constexpr int kWaitToldAfterMs = 1000;
 
 // True when the server has sent something within `ms` (or the socket failed: reading says how).
 bool answered(PGconn* conn, int ms) {
@@ -61,8 +67,10 @@ WaitedStatement execWaiting(QSqlDatabase& db, const char* sql, const QList<QByte
     return outcome;
   }
   bool started = false;
+  QElapsedTimer sent;
+  sent.start();
   while (PQisBusy(conn)) {
-    if (!answered(conn, kTickMs) && !outcome.gaveUp) {
+    if (!answered(conn, kTickMs) && !outcome.gaveUp && sent.elapsed() >= kWaitToldAfterMs) {
       if (waiting && !waiting(!started)) {
         cancelStatement(conn);
         outcome.gaveUp = true;

@@ -10,7 +10,7 @@
 #include <functional>
 
 // Called while the answer is awaited: with `starting` true when the wait begins (no answer
-// within a tenth of a second), then about every 100 ms; false gives the wait up.
+// within a second), then about every 100 ms; false gives the wait up.
 using ServerWait = std::function<bool(bool starting)>;
 
 // How a statement sent that way ended.
