@@ -132,7 +132,12 @@ void Diffuseurs::merge(int keep, const std::vector<int>& ids, const CatalogueWai
       bindCandidates(q, ids);
       run(q);
     }
-    if (!db_.commit()) throwSqlError(db_.lastError());
+    commitOrThrow(
+        db_, QStringLiteral("La liste des diffuseurs, relue, montre ceux qui restent : fusionnez "
+                            "de nouveau seulement si les diffuseurs choisis y figurent encore."));
+  } catch (const CommitUnknownError&) {
+    db_.rollback();
+    throw;
   } catch (const SqlRefusedError& e) {
     db_.rollback();
     throw MessageError(explainedSqlError(mergeBlocker(db_, keep, ids, e.refusal()), e.message()));

@@ -7,6 +7,7 @@
 #include "common/PropsStore.h"
 #include "common/ShowUniqueForm.h"
 #include "common/zukInfo.h"
+#include "db/SqlError.h"
 #include "widgets/GridView.h"
 #include "widgets/ScreenSupport.h"
 
@@ -160,6 +161,11 @@ void TFListeDiffuseurs::merge() {
     data_.merge(keep, ids, waiting);
   } catch (const RecordGoneError& e) {
     // The list still shows what another user merged away.
+    ShowError(QStringLiteral("Erreur: ") + e.message());
+    refresh();
+    return;
+  } catch (const CommitUnknownError& e) {
+    // The list read again shows whether the merge was kept.
     ShowError(QStringLiteral("Erreur: ") + e.message());
     refresh();
     return;

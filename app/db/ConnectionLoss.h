@@ -2,7 +2,8 @@
 // A connection the server ended (a restart, an administrator's command, a session idle too long)
 // or the network cut is opened again where the program meets the loss: the statement that met it
 // fails and is told so, with what became of the action it served (rolled back by the server:
-// nothing of it was kept); the next action runs on the connection opened again. Qt never reopens
+// nothing of it was kept; or, lost while COMMIT was under way, perhaps kept: SqlError.h); the
+// next action runs on the connection opened again. Qt never reopens
 // a connection, and its driver reads a lost one as closed.
 #include <QSqlDatabase>
 #include <QString>

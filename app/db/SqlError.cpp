@@ -139,6 +139,33 @@ QString lostConnectionText(const ConnectionLoss& loss, const QSqlError& error) {
   return explainedSqlError(text, databaseSays(words));
 }
 
+// COMMIT was sent and its answer never came: the server may have written the transaction just
+// before the connection went, or rolled it back with the session.
+QString commitLostText(const ConnectionLoss& loss, const QSqlError& error, const QString& check) {
+  QString text = QStringLiteral(
+      "La connexion au serveur PostgreSQL a été perdue pendant que le serveur enregistrait "
+      "l'opération");
+  const QString why = sqlStateExplanation(loss.sqlState);
+  text += loss.reopened ? QStringLiteral(", puis rétablie.")
+                        : QStringLiteral(" et n'a pas pu être rétablie.");
+  if (!why.isEmpty()) text += QLatin1Char(' ') + why;
+  text += QStringLiteral(
+      " Sa réponse n'est pas parvenue : le serveur a pu garder l'opération comme l'annuler. ");
+  text += check;
+  if (!loss.reopened) {
+    if (!loss.reopenExplanation.isEmpty() && loss.reopenExplanation != why)
+      text += QLatin1Char(' ') + loss.reopenExplanation;
+    text += QStringLiteral(
+        " La connexion sera tentée de nouveau à la prochaine opération ; si le serveur ne répond "
+        "toujours pas, fermez le programme et relancez-le plus tard.");
+  }
+  QString words = loss.serverText.isEmpty() ? sqlServerText(error) : clientLines(loss.serverText);
+  const QString reopenWords = clientLines(loss.reopenText);
+  if (!loss.reopened && !reopenWords.isEmpty() && reopenWords != words)
+    words += QLatin1Char('\n') + reopenWords;
+  return explainedSqlError(text, databaseSays(words));
+}
+
 QString errorText(const QSqlError& error, const std::optional<ConnectionLoss>& loss) {
   if (loss) return lostConnectionText(*loss, error);
   return explainedSqlError(sqlStateExplanation(error.nativeErrorCode()),
@@ -196,6 +223,19 @@ SqlRefusedError sqlRefusedError(const QSqlError& error) {
 
 void throwSqlError(const QSqlError& error) {
   throw sqlRefusedError(error);
+}
+
+void commitOrThrow(QSqlDatabase& db, const QString& check) {
+  // Qt sends nothing on a connection it reads as lost: then the server never had COMMIT.
+  const pg_conn* conn = pgDriverHandle(db);
+  const bool sent = conn && PQstatus(conn) == CONNECTION_OK;
+  if (db.commit()) return;
+  const QSqlError error = db.lastError();
+  const std::optional<ConnectionLoss> loss = recoverLostConnections();
+  SqlRefusal refusal = sqlRefusal(error);
+  refusal.connectionLost = loss.has_value();
+  if (loss && sent) throw CommitUnknownError(commitLostText(*loss, error, check), refusal);
+  throw SqlRefusedError(errorText(error, loss), refusal);
 }
 
 bool isServerFailure(const SqlRefusal& refusal) {

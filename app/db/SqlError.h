@@ -21,7 +21,8 @@ QString sqlServerText(const QSqlError& error);
 
 // The text a window shows for a database error: our French words, then the server's message.
 // When the error's connection was lost, the connection is opened again first and the text tells
-// what became of the action (nothing of it kept, to be done again) and of the connection.
+// what became of the action (nothing of it kept, to be done again) and of the connection; a loss
+// while COMMIT was under way is commitOrThrow()'s to tell.
 QString sqlErrorText(const QSqlError& error);
 
 // What happened and what to do, in French, for the failures of the server that a user meets
@@ -74,6 +75,19 @@ class SqlRefusedError : public MessageError {
 // The refusal the screens' logic raises for `error`, with sqlErrorText() as its text.
 SqlRefusedError sqlRefusedError(const QSqlError& error);
 [[noreturn]] void throwSqlError(const QSqlError& error);
+
+// The connection was lost after COMMIT was sent, before its answer came: the server may have kept
+// the transaction as well as rolled it back, and the text says so, never that nothing was kept.
+class CommitUnknownError : public SqlRefusedError {
+ public:
+  using SqlRefusedError::SqlRefusedError;
+};
+
+// Commits db's open transaction. A commit the server refused (it then rolled back), or a
+// connection already lost before COMMIT could be sent, is raised as throwSqlError() does. A
+// connection lost while COMMIT was under way is raised as CommitUnknownError, its text ending
+// with `check`: where the user sees what the base now holds, before doing the action again.
+void commitOrThrow(QSqlDatabase& db, const QString& check);
 
 // A failure of the server itself, not of the data: the connection lost, or a SQLSTATE that
 // sqlStateExplanation() tells. An import shows it as it stands, never as a fault of its file.

@@ -67,9 +67,8 @@ TFImportDiffusionsSacem::TFImportDiffusionsSacem(QWidget* parent)
   log = new QPlainTextEdit(this);
   log->setObjectName(QStringLiteral("log"));
   log->setReadOnly(true);
-  LStatus = new QLabel(QStringLiteral("-"), this);
+  LStatus = newStatusLine(this, QStringLiteral("-"));
   LStatus->setObjectName(QStringLiteral("LStatus"));
-  wrapWithinWindow(LStatus);
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
   Timer1->setInterval(300);
@@ -180,7 +179,7 @@ void TFImportDiffusionsSacem::appendLog(const QString& line) {
   log->appendPlainText(line);
 }
 void TFImportDiffusionsSacem::setStatus(const QString& text) {
-  LStatus->setText(text);
+  showStatusText(LStatus, text);
   // A new phase shows the line the last one reached (the transfer follows the last line read).
   if (run_ && run_->isRunning()) Timer1Timer();
 }

@@ -77,10 +77,15 @@ void ImportRun::openTransaction() {
 void ImportRun::commitTransaction() {
   inTransaction_ = false;
   const auto release = qScopeGuard([this] { claim_.reset(); });
-  if (db_.commit()) return;
-  const SqlRefusedError refused = sqlRefusedError(db_.lastError());
-  db_.rollback();
-  throw refused;
+  try {
+    commitOrThrow(db_, QStringLiteral(
+                           "Ouvrez la liste des imports : l'import y figure, avec ce fichier, s'il "
+                           "a été enregistré. Importez le fichier de nouveau seulement s'il n'y "
+                           "figure pas, pour ne pas l'importer deux fois."));
+  } catch (const SqlRefusedError&) {
+    db_.rollback();
+    throw;
+  }
 }
 
 void ImportRun::rollbackTransaction() {
@@ -241,6 +246,13 @@ bool ImportRun::importInTransaction(const QString& fileName, impProcessResultSta
   } catch (const RecordRefused& e) {
     // Its message was shown where the record failed.
     outcome = cancelled(e.message().section(QLatin1Char('\n'), 0, 0));
+  } catch (const CommitUnknownError& e) {
+    // Neither "annulé" nor "terminé": the list of imports tells which.
+    view_.showMessage(e.message());
+    const QString summary = QStringLiteral("Import peut-être enregistré");
+    outcome = {false, summary,
+               summary + QStringLiteral(" : la connexion au serveur a été perdue pendant son "
+                                        "enregistrement ; voyez la liste des imports")};
   } catch (const SqlRefusedError& e) {
     // The base's refusal says itself what happened and what to do; the status line, what
     // happened.

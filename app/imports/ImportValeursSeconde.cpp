@@ -35,9 +35,8 @@ TFImportValeursSeconde::TFImportValeursSeconde(QWidget* parent)
   logs = new QPlainTextEdit(this);
   logs->setObjectName(QStringLiteral("logs"));
   logs->setReadOnly(true);
-  LStatus = new QLabel(QStringLiteral("-"), this);
+  LStatus = newStatusLine(this, QStringLiteral("-"));
   LStatus->setObjectName(QStringLiteral("LStatus"));
-  wrapWithinWindow(LStatus);
   BImport = new QPushButton(QStringLiteral("Importer"), this);
   BImport->setObjectName(QStringLiteral("BImport"));
   BImport->setAutoDefault(false);
@@ -104,7 +103,7 @@ void TFImportValeursSeconde::appendLog(const QString& line) {
   logs->appendPlainText(line);
 }
 void TFImportValeursSeconde::setStatus(const QString& text) {
-  LStatus->setText(text);
+  showStatusText(LStatus, text);
 }
 void TFImportValeursSeconde::processEvents() {
   QCoreApplication::processEvents();

@@ -106,6 +106,11 @@ void TFListeImports::BUnimportClick() {
     info->close();
     ShowError(QStringLiteral("Erreur : ") + e.message());
     qImports->select();
+  } catch (const CommitUnknownError& e) {
+    // The list read again shows whether the import is still there.
+    info->close();
+    ShowError(QStringLiteral("Erreur : ") + e.message());
+    qImports->select();
   } catch (const std::exception& e) {
     ShowError(QStringLiteral("Erreur : ") + exceptionText(e));
   }

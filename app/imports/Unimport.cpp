@@ -77,7 +77,13 @@ void unimport(QSqlDatabase db, int idImport, const std::function<void(const QStr
         if (!q.exec()) throwSqlError(q.lastError());
       }
     }
-    if (!db.commit()) throwSqlError(db.lastError());
+    commitOrThrow(
+        db, QStringLiteral("La liste des imports, relue, montre si l'import %1 y figure encore : "
+                           "désimportez-le de nouveau seulement s'il y est toujours.")
+                .arg(idImport));
+  } catch (const CommitUnknownError&) {
+    db.rollback();
+    throw;
   } catch (const SqlRefusedError& e) {
     db.rollback();
     throw MessageError(explainedSqlError(unimportBlocker(db, idImport, e.refusal()), e.message()));

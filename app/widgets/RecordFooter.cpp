@@ -17,9 +17,8 @@ RecordFooter makeRecordFooter(QWidget* owner) {
   f.id = new QLabel(owner);
   f.id->setObjectName(QStringLiteral("LId"));
   f.id->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  f.status = new QLabel(owner);
+  f.status = newStatusLine(owner);
   f.status->setObjectName(QStringLiteral("LStatus"));
-  wrapWithinWindow(f.status);
   f.BCancel = new QPushButton(vornelImage(7), QStringLiteral("Annuler"), owner);
   f.BCancel->setObjectName(QStringLiteral("BCancel"));
   f.BSave = new QPushButton(vornelImage(6), QStringLiteral("Enregistrer"), owner);
@@ -37,9 +36,10 @@ RecordWait statusWait(QLabel* status) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     // A status that shows only while it has something to say goes again with its words.
     const bool hidden = label->isHidden();
-    label->setText(text);
     label->show();
-    // The write holds the program until it ends: the words are painted now, not after.
+    // The write holds the program until it ends: the words are painted now, not after, on as
+    // many lines as they take.
+    showStatusText(label, text);
     if (QWidget* window = label->window()) window->repaint();
     QTimer::singleShot(0, qApp, [label, hidden] {
       QApplication::restoreOverrideCursor();
@@ -51,9 +51,8 @@ RecordWait statusWait(QLabel* status) {
 }
 
 QLabel* makeGridStatus(QWidget* owner, EditTable* grid) {
-  auto* status = new QLabel(owner);
+  QLabel* status = newStatusLine(owner);
   status->setObjectName(QStringLiteral("LStatus"));
-  wrapWithinWindow(status);
   status->hide();
   grid->setWaiting(statusWait(status));
   return status;

@@ -190,7 +190,14 @@ void RecordWriter::begin() {
 }
 
 void RecordWriter::finish() {
-  if (!db_.commit()) throwSqlError(db_.lastError());
+  commitOrThrow(
+      db_, noun_.inGrid
+               ? QStringLiteral("Fermez la fenêtre et rouvrez-la : la liste relue montre ce que la "
+                                "base contient ; refaites l'opération seulement si elle n'y "
+                                "figure pas.")
+               : QStringLiteral("Fermez la fiche avec « Annuler » et rouvrez-la : elle montre ce "
+                                "que la base contient ; refaites vos modifications seulement si "
+                                "elles n'y figurent pas."));
 }
 
 void RecordWriter::exec(QSqlQuery& q, Op op) const {

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 
@@ -69,12 +70,55 @@ QSize defaultWindowSize(const QWidget* window, QSize layoutHint, QSize designed,
   return room.isValid() && !room.isEmpty() ? size.boundedTo(room) : size;
 }
 
-void wrapWithinWindow(QLabel* label) {
+namespace {
+// A layout gives a label no less than its least height, which Qt takes as one line whatever the
+// text: as its least height it takes the lines its text needs at the width it has.
+class StatusLine : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize minimumSizeHint() const override {
+    QSize least = QLabel::minimumSizeHint();
+    if (width() > 0 && !text().isEmpty())
+      least.setHeight(std::max(least.height(), heightForWidth(width())));
+    return least;
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    // Narrower, the text takes more lines: the layout asks again.
+    if (event->size().width() != event->oldSize().width()) updateGeometry();
+  }
+};
+}  // namespace
+
+void showStatusText(QLabel* status, const QString& text) {
+  status->setText(text);
+  // The layouts' pending requests give the label its lines and the window its least size now:
+  // a text shown while the program waits on the server is painted before any event is served.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QWidget* frame = status->window();
+  for (QWidget* w = status->parentWidget(); w; w = w->parentWidget())
+    if (qobject_cast<QMdiSubWindow*>(w)) {
+      frame = w;
+      break;
+    }
+  // Only an MDI frame keeps a size below its least: a window is held to it by its layout.
+  const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+  if (frame->height() < least.height()) {
+    frame->resize(frame->width(), least.height());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  }
+}
+
+QLabel* newStatusLine(QWidget* parent, const QString& text) {
+  auto* label = new StatusLine(text, parent);
   label->setWordWrap(true);
   // The layout no longer takes the text's width as the least the window may have.
   QSizePolicy policy = label->sizePolicy();
   policy.setHorizontalPolicy(QSizePolicy::Ignored);
   label->setSizePolicy(policy);
+  return label;
 }
 
 void closeScreen(QWidget* screen) {

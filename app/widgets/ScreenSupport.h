@@ -36,9 +36,14 @@ QSize defaultWindowSize(const QWidget* window, QSize layoutHint, QSize designed,
 
 class QLabel;
 
-// A status line that shows a long text (a file's path, the engine's reason for a failed run) on as
-// many lines as it takes within the window's width, instead of widening the window to its length.
-void wrapWithinWindow(QLabel* label);
+// A status line that shows a long text (a file's path, the engine's reason for a failed run, a
+// refusal of several sentences) on as many lines as it takes within the window's width, instead of
+// widening the window to its length; the window keeps room for every one of those lines, however
+// narrow the user makes it.
+QLabel* newStatusLine(QWidget* parent, const QString& text = {});
+// Puts `text` on a status line of newStatusLine() and lays its window out at once: a window the
+// user made too low for all of the text's lines grows to hold them (its MDI frame, or itself).
+void showStatusText(QLabel* status, const QString& text);
 
 // Closes a screen: its MDI frame when it has one (which frees both), the window itself otherwise.
 void closeScreen(QWidget* screen);

@@ -390,6 +390,9 @@ TEST(WorkbookTextLimits, OdsElementsCountAsTheirCharacters) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
+// The data segment the process already holds: the bound is that much and some more. Under the
+// sanitizers the process reserves far more than it uses, and no bound is set.
 qint64 dataBytes() {
   QFile f(QStringLiteral("/proc/self/status"));
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -398,6 +401,7 @@ qint64 dataBytes() {
       return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
   return 0;
 }
+#endif
 
 // Reads the workbook in this (child) process and leaves with 0 when it ends as expected.
 [[noreturn]] void readBounded(const QByteArray& zip, const QString& expected) {
