@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 TFInfo* FInfo = nullptr;
 
@@ -24,6 +26,37 @@ class MemoScrollBar : public QScrollBar {
   void sliderChange(SliderChange change) override {
     if (change == SliderStepsChange && minimum() == maximum()) return;
     QScrollBar::sliderChange(change);
+  }
+};
+// The memo of the progress lines. A new last line has the memo repaint the line before it too
+// (that block is laid out anew): on a display that shares the window's pixels with the program,
+// a paint that meets the region of the previous one must first wait for the display to have read
+// it. While nothing scrolls, only the new line is repainted, each paint meeting none before it.
+class Memo : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+  void appendLine(const QString& line) {
+    QWidget* view = viewport();
+    const QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    const int maximum = bar->maximum();
+    const bool drawn = view->isVisible() && view->updatesEnabled();
+    // The attribute alone, not setUpdatesEnabled(), which repaints the whole view when it ends.
+    if (drawn) view->setAttribute(Qt::WA_UpdatesDisabled, true);
+    appendPlainText(line);
+    if (!drawn) return;
+    view->setAttribute(Qt::WA_UpdatesDisabled, false);
+    if (bar->value() != value || bar->maximum() != maximum) {
+      view->update();
+      return;
+    }
+    // The line's own height: the last block's geometry also holds the memo's bottom margin, where
+    // the next line will stand, and which stays empty meanwhile.
+    const QTextBlock last = document()->lastBlock();
+    QRectF shown = blockBoundingGeometry(last).translated(contentOffset());
+    shown.setHeight(last.layout()->boundingRect().height());
+    view->update(shown.toAlignedRect());
   }
 };
 }  // namespace
@@ -49,7 +82,7 @@ TFInfo::TFInfo(QWidget* parent)
   LProgName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   LProgName->setGeometry(200, 12, 396, 56);
 
-  m = new QPlainTextEdit(this);
+  m = new Memo(this);
   m->setObjectName(QStringLiteral("m"));
   m->setReadOnly(true);
   m->setFrameShape(QFrame::NoFrame);
@@ -108,7 +141,7 @@ void TFInfo::NewInfo(const QString& s) {
 
 void TFInfo::UpdateInfo(const QString& s) {
   LastInfo = s;
-  m->appendPlainText(LastInfo);
+  static_cast<Memo*>(m)->appendLine(LastInfo);
   Label1->setText(s);
   QApplication::processEvents();
 }

@@ -159,14 +159,39 @@ void TDM::CreateIndex(const QString& name, const QString& columns, bool unique) 
                                            sqlServerText(error)));
 }
 
+// The owner role, the session's lock_timeout read and lifted for the wait that follows, in one
+// exchange with the server. Run as one implicit transaction: a failure after SET ROLE undoes it,
+// so the role is taken again alone.
+bool TDM::takeOwnerRole(QString& lockTimeout, QString& roleError, QString& failure) {
+  QSqlDatabase db = PgConnection1();
+  const QString setRole =
+      QStringLiteral("SET ROLE ") + quoteIdentifier(db, PgConnectSettings.Owner);
+  const QList<PgRow> rows = pgExecStatements(
+      db,
+      setRole + QStringLiteral("; SELECT current_setting('lock_timeout'); SET lock_timeout = 0"));
+  if (!rows[0].ok()) {
+    roleError = sqlServerText(rows[0].error);
+    return false;
+  }
+  if (rows.size() == 3 && rows[2].ok()) {
+    if (!rows[1].values.isEmpty()) lockTimeout = rows[1].values[0];
+    return true;
+  }
+  failure = sqlServerText(rows.last().error);
+  const QList<PgRow> again = pgExecStatements(db, setRole);
+  if (again[0].ok()) return true;
+  roleError = sqlServerText(again[0].error);
+  return false;
+}
+
 bool TDM::takeSchemaLock(QString& errorText) {
   QSqlDatabase db = PgConnection1();
-  // The wait is the splash's to tell, however long: the session's own lock_timeout is no limit
-  // for it (the steps set theirs afterwards).
-  if (!setLockTimeout(QStringLiteral("0"), errorText)) return false;
+  // The wait is the splash's to tell, however long: the session's lock_timeout was lifted with
+  // the owner role. Once the lock is held, the steps' own limit: the function in FROM has taken
+  // the lock before the row's value is computed.
   const WaitedStatement lock = execWaiting(
-      db, "SELECT pg_advisory_lock($1::bigint)", {QByteArray::number(kSchemaLockKey)},
-      [this](bool starting) {
+      db, "SELECT set_config('lock_timeout', $2, false) FROM pg_advisory_lock($1::bigint)",
+      {QByteArray::number(kSchemaLockKey), QByteArray(kSchemaLockTimeout)}, [this](bool starting) {
         if (starting)
           info(QStringLiteral(
               "Un autre utilisateur met à jour la base : attente de la fin de sa mise à jour"));
@@ -181,25 +206,20 @@ bool TDM::takeSchemaLock(QString& errorText) {
   return false;
 }
 
-bool TDM::setLockTimeout(const QString& value, QString& errorText) {
-  QSqlQuery q(PgConnection1());
-  q.prepare(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
-  q.addBindValue(value);
-  if (q.exec()) return true;
-  errorText = sqlServerText(q.lastError());
-  return false;
-}
-
-void TDM::releaseSchemaLock() {
-  QSqlQuery q(PgConnection1());
-  q.prepare(QStringLiteral("SELECT pg_advisory_unlock(?::bigint)"));
-  q.addBindValue(kSchemaLockKey);
-  q.exec();  // a session that is gone has let it go
-}
-
-bool TDM::setRole(const QString& role, QString& errorText) {
-  QSqlQuery q(PgConnection1());
-  if (q.exec(QStringLiteral("SET ROLE ") + quoteIdentifier(PgConnection1(), role))) return true;
-  errorText = sqlServerText(q.lastError());
+// The lock let go, the session's lock_timeout given back and the login role taken again, in one
+// exchange; the role alone again when what came before it failed (a session that is gone has let
+// the lock go).
+bool TDM::endSchemaSteps(bool locked, const QString& lockTimeout, QString& roleError) {
+  QSqlDatabase db = PgConnection1();
+  const QString setRole = QStringLiteral("SET ROLE ") + quoteIdentifier(db, PgConnectSettings.User);
+  QStringList statements;
+  if (locked) statements << QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kSchemaLockKey);
+  if (!lockTimeout.isNull())
+    statements << QStringLiteral("SET lock_timeout = ") + quoteLiteral(db, lockTimeout);
+  statements << setRole;
+  QList<PgRow> rows = pgExecStatements(db, statements.join(QStringLiteral("; ")));
+  if (rows.size() < statements.size()) rows = pgExecStatements(db, setRole);
+  if (rows.last().ok()) return true;
+  roleError = sqlServerText(rows.last().error);
   return false;
 }

@@ -86,11 +86,16 @@ class TDM : public QObject {
   // second waits here, saying so, then finds every table. False with the reason when the wait
   // ended without the lock.
   bool takeSchemaLock(QString& errorText);
-  void releaseSchemaLock();
-  bool setLockTimeout(const QString& value, QString& errorText);
+  // Step 6 with what the lock's wait needs: the owner role (false with the server's words when it
+  // is refused), the session's lock_timeout (null when it could not be read) and none for the
+  // wait; any other failure in `failure`, the role taken nonetheless.
+  bool takeOwnerRole(QString& lockTimeout, QString& roleError, QString& failure);
+  // Step 8 with the clean-up of the wait: the lock let go when `locked`, the session's
+  // lock_timeout given back, the login role; false with the server's words when the role is
+  // refused.
+  bool endSchemaSteps(bool locked, const QString& lockTimeout, QString& roleError);
   // The user's words for a failed schema statement: ours for a wait given up, then the server's.
   static QString schemaErrorText(const QSqlError& error, const QString& serverWords);
-  bool setRole(const QString& role, QString& errorText);
   void info(const QString& line);
   // Steps 1 and 2 of the start: the settings' defaults, the connection named.
   void initConnection();

@@ -49,33 +49,25 @@ void TDM::DataModuleCreate(const QStringList& arguments) {
 bool TDM::CreateSchema() {
   const ConnectionSettings& s = PgConnectSettings;
   QString error;
-  if (!setRole(s.Owner, error)) {
+  // The session's own lock_timeout, given back once the steps have theirs; null when unknown.
+  QString lockTimeout;
+  QString failure;
+  if (!takeOwnerRole(lockTimeout, error, failure)) {
     ShowMessage(QStringLiteral("Erreur sur SET ROLE ") + s.Owner + QStringLiteral(" : ") + error);
     terminateRequested_ = true;
     return false;
   }
-  QString failure;
-  // The session's own lock_timeout, given back once the steps have theirs.
-  QString lockTimeout;
-  {
-    QSqlQuery q(PgConnection1());
-    if (q.exec(QStringLiteral("SELECT current_setting('lock_timeout')")) && q.next())
-      lockTimeout = q.value(0).toString();
-  }
-  if (takeSchemaLock(failure)) {
+  bool locked = false;
+  if (failure.isEmpty() && takeSchemaLock(failure)) {
+    locked = true;
     try {
-      if (!setLockTimeout(QString::fromLatin1(kSchemaLockTimeout), failure))
-        throw MessageError(failure);
       runSchemaSteps();
     } catch (const std::exception& e) {
       failure = exceptionText(e);
     }
-    releaseSchemaLock();
   }
-  QString ignored;
-  if (!lockTimeout.isNull()) setLockTimeout(lockTimeout, ignored);
   QString roleError;
-  if (!setRole(s.User, roleError) && failure.isEmpty()) failure = roleError;
+  if (!endSchemaSteps(locked, lockTimeout, roleError) && failure.isEmpty()) failure = roleError;
   if (!failure.isEmpty()) ShowError(failure);
   return true;
 }

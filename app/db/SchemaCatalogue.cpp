@@ -9,13 +9,24 @@
 #include <memory>
 
 namespace {
-// Tables and columns as information_schema shows them to the owner role, indexes by name in
-// pg_class: the sources the steps' existence tests always had, in one round trip.
+// Tables and columns as information_schema shows them to the role that reads, indexes by name in
+// pg_class: the sources the steps' existence tests always had, in one round trip. The two views
+// are read from the catalogue they are made of, with their own conditions (the role owns the
+// table or has a privilege on it, or on the column; no other session's temporary schema): built
+// for every use, the views cost a new session's server tens of milliseconds to plan and fill.
 constexpr char kCatalogueQuery[] =
-    "SELECT 't', table_name::text, NULL FROM information_schema.tables WHERE table_schema ILIKE "
-    "$1 AND table_type = 'BASE TABLE' "
-    "UNION ALL SELECT 'c', table_name::text, column_name::text FROM information_schema.columns "
-    "WHERE table_schema ILIKE $1 "
+    "SELECT 't', c.relname::text, NULL FROM pg_class c JOIN pg_namespace n ON n.oid = "
+    "c.relnamespace WHERE n.nspname ILIKE $1 AND c.relkind IN ('r', 'p') "
+    "AND n.oid <> pg_my_temp_schema() AND NOT pg_is_other_temp_schema(n.oid) "
+    "AND (pg_has_role(c.relowner, 'USAGE') OR has_table_privilege(c.oid, 'SELECT, INSERT, "
+    "UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') OR has_any_column_privilege(c.oid, "
+    "'SELECT, INSERT, UPDATE, REFERENCES')) "
+    "UNION ALL SELECT 'c', c.relname::text, a.attname::text FROM pg_attribute a JOIN pg_class c "
+    "ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname ILIKE "
+    "$1 AND c.relkind IN ('r', 'v', 'f', 'p') AND a.attnum > 0 AND NOT a.attisdropped "
+    "AND NOT pg_is_other_temp_schema(n.oid) "
+    "AND (pg_has_role(c.relowner, 'USAGE') OR has_column_privilege(c.oid, a.attnum, 'SELECT, "
+    "INSERT, UPDATE, REFERENCES')) "
     "UNION ALL SELECT 'i', c.relname::text, NULL FROM pg_class c JOIN pg_namespace n ON n.oid = "
     "c.relnamespace WHERE c.relkind = 'i' AND n.nspname ILIKE $1";
 

@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -472,10 +471,9 @@ bool PgConnect::ConnectDatabase(QString& errorText) {
   watchConnectionLoss(
       db, [this](QString& reason, QString& explanation) { return reopen(reason, explanation); });
   try {
-    rememberDriverSettings();
+    driverSettings_.clear();
     AfterConnect();
     Connecting = false;
-    setSearchPath();
   } catch (const std::exception& e) {
     errorText = exceptionText(e);
     unwatchConnectionLoss(connectionName_);
@@ -501,9 +499,7 @@ bool PgConnect::reopen(QString& reason, QString& explanation) {
     return false;
   }
   try {
-    restoreDriverSettings();
     AfterConnect();
-    setSearchPath();
   } catch (const std::exception& e) {
     reason = exceptionText(e);
     return false;
@@ -527,44 +523,41 @@ QString PgConnect::probeConnInfo() const {
          connectOptions().replace(QLatin1Char(';'), QLatin1Char(' '));
 }
 
-void PgConnect::rememberDriverSettings() {
-  driverSettings_.clear();
-  QSqlQuery q(connection());
-  for (const char* name : kDriverSettings) {
-    q.prepare(QStringLiteral("SELECT current_setting(?)"));
-    q.addBindValue(QString::fromLatin1(name));
-    if (!q.exec() || !q.next()) throwSqlError(q.lastError());
-    driverSettings_.append({QString::fromLatin1(name), q.value(0).toString()});
-  }
-}
-
-void PgConnect::restoreDriverSettings() {
-  QSqlQuery q(connection());
-  for (const auto& [name, value] : driverSettings_) {
-    q.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
-    q.addBindValue(name);
-    q.addBindValue(value);
-    if (!q.exec()) throwSqlError(q.lastError());
-  }
-}
-
-void PgConnect::setSearchPath() {
+void PgConnect::sessionSettings() {
   const QSqlDatabase db = connection();
-  QSqlQuery q(db);
-  q.prepare(QStringLiteral("SELECT set_config('search_path', ?, false)"));
-  q.addBindValue(quoteIdentifier(db, PgConnectSettings.Schema));
-  if (!q.exec()) throwSqlError(q.lastError());
+  // One statement: the driver's settings read (at the first opening) or made again (after a
+  // reopening), "myvars.owner" and "myvars.schema", then the search path.
+  QStringList columns;
+  QList<QByteArray> params;
+  auto param = [&](const QString& value) {
+    params << value.toUtf8();
+    return QLatin1Char('$') + QString::number(params.size());
+  };
+  const bool reading = driverSettings_.isEmpty();
+  if (reading) {
+    for (const char* name : kDriverSettings)
+      columns << QStringLiteral("current_setting(%1)").arg(param(QString::fromLatin1(name)));
+  } else {
+    for (const auto& [name, value] : driverSettings_)
+      columns << QStringLiteral("set_config(%1, %2, false)").arg(param(name), param(value));
+  }
+  columns << QStringLiteral("set_config('myvars.owner', %1, false)")
+                 .arg(param(PgConnectSettings.Owner));
+  columns << QStringLiteral("set_config('myvars.schema', %1, false)")
+                 .arg(param(PgConnectSettings.Schema));
+  columns << QStringLiteral("set_config('search_path', %1, false)")
+                 .arg(param(quoteIdentifier(db, PgConnectSettings.Schema)));
+  const QByteArray sql = (QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "))).toUtf8();
+  const PgRow row = pgExecRow(db, sql.constData(), params);
+  if (!row.ok()) throwSqlError(row.error);
+  if (!reading) return;
+  const qsizetype count = qsizetype(std::size(kDriverSettings));
+  if (row.values.size() < count) throwSqlError(QSqlError());
+  for (qsizetype i = 0; i < count; ++i)
+    driverSettings_.append({QString::fromLatin1(kDriverSettings[i]), row.values[i]});
 }
 
 void PgConnect::AfterConnect() {
   if (!Connecting) ShowMessage(QStringLiteral("Reconnect !"));
-  QSqlQuery q(connection());
-  const std::pair<const char*, QString> settings[] = {{"myvars.owner", PgConnectSettings.Owner},
-                                                      {"myvars.schema", PgConnectSettings.Schema}};
-  for (const auto& [name, value] : settings) {
-    q.prepare(QStringLiteral("SELECT set_config(?, ?, false)"));
-    q.addBindValue(QString::fromLatin1(name));
-    q.addBindValue(value);
-    if (!q.exec()) throwSqlError(q.lastError());
-  }
+  sessionSettings();
 }

@@ -89,7 +89,7 @@ class PgConnect {
   // error's message in errorText, our French words first when we know why.
   bool ConnectDatabase(QString& errorText);
   // Runs after every successful opening: "Reconnect !" unless ConnectDatabase is opening it,
-  // then stores "myvars.owner" and "myvars.schema".
+  // then the session's settings, "myvars.owner" and "myvars.schema" among them.
   void AfterConnect();
 
   // Tests and the data module see what SetupSSL chose.
@@ -114,11 +114,10 @@ class PgConnect {
   bool tlsRequired() const;
   // Records why TLS cannot be set up, when it is required.
   void tlsMissing(const QString& what);
-  // The session's own settings, once it is open: the driver's (recorded at the first opening,
-  // made again after a reopening), then the search path.
-  void rememberDriverSettings();
-  void restoreDriverSettings();
-  void setSearchPath();
+  // The session's own settings, once it is open, in one exchange with the server: the driver's
+  // (recorded at the first opening, made again after a reopening), "myvars.owner" and
+  // "myvars.schema", then the search path.
+  void sessionSettings();
   // Opens the lost connection again (libpq's reset: same parameters, same pass phrase).
   bool reopen(QString& reason, QString& explanation);
   // The connection's libpq parameters, for a second attempt that says why the first failed.

@@ -43,6 +43,9 @@ int main(int argc, char** argv) {
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Vornel"));
   window.setCentralWidget(new QLabel(QStringLiteral("Connexion établie"), &window));
+  // The program's main window is this size until a window manager maximises it (none does on a
+  // bare X server): both first frames then cover as many pixels.
+  window.resize(1024, 720);
   const bench::QuitAtFirstFrame quit([&](const QWidget* w) { return w == &window; });
   window.showMaximized();
   const int code = QApplication::exec();

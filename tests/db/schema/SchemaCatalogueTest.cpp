@@ -70,3 +70,51 @@ TEST(SchemaCatalogue, ReadsTheTablesColumnsAndIndexesOfTheMatchingSchemasOnly) {
 }
 
 }  // namespace
+
+namespace {
+// What information_schema's two views show a role without the owner's rights: the tables it has
+// a privilege on, of their columns those it has a privilege on; the catalogue answers the same.
+TEST(SchemaCatalogue, ARoleSeesWhatInformationSchemaShowsIt) {
+  ScratchDatabase db;
+  db.exec("DROP ROLE IF EXISTS vornel_lecteur");
+  db.exec("CREATE ROLE vornel_lecteur NOLOGIN");
+  db.exec("CREATE TABLE films (idfilm INTEGER, titre TEXT)");
+  db.exec("CREATE TABLE secrets (code TEXT)");
+  db.exec("CREATE TABLE annonceurs (nom TEXT)");
+  db.exec("GRANT SELECT (titre) ON films TO vornel_lecteur");
+  db.exec("GRANT INSERT ON annonceurs TO vornel_lecteur");
+  QSqlDatabase conn = db.db();
+  QSqlQuery q(conn);
+  ASSERT_TRUE(q.exec("SET ROLE vornel_lecteur"));
+  SchemaCatalogue catalogue;
+  catalogue.read(conn, "public");
+  const auto seen = [&](const char* view, const char* where) {
+    QSqlQuery v(conn);
+    EXPECT_TRUE(v.exec(QStringLiteral("SELECT count(*) FROM information_schema.%1 WHERE "
+                                      "table_schema = 'public' AND %2")
+                           .arg(QLatin1String(view), QLatin1String(where))) &&
+                v.next());
+    return v.value(0).toInt() > 0;
+  };
+  EXPECT_TRUE(catalogue.hasTable("films"));
+  EXPECT_TRUE(catalogue.hasTable("annonceurs"));
+  EXPECT_FALSE(catalogue.hasTable("secrets"));
+  EXPECT_TRUE(catalogue.hasColumn("films", "titre"));
+  EXPECT_FALSE(catalogue.hasColumn("films", "idfilm"));
+  EXPECT_TRUE(catalogue.hasColumn("annonceurs", "nom"));
+  EXPECT_FALSE(catalogue.hasColumn("secrets", "code"));
+  for (const char* table : {"films", "annonceurs", "secrets"})
+    EXPECT_EQ(catalogue.hasTable(table),
+              seen("tables", qPrintable(QStringLiteral("table_name = '%1'").arg(table))))
+        << table;
+  for (const auto& [table, column] : {std::pair{"films", "titre"}, std::pair{"films", "idfilm"},
+                                      std::pair{"annonceurs", "nom"}, std::pair{"secrets", "code"}})
+    EXPECT_EQ(catalogue.hasColumn(table, column),
+              seen("columns", qPrintable(QStringLiteral("table_name = '%1' AND column_name = '%2'")
+                                             .arg(table, column))))
+        << table << "." << column;
+  ASSERT_TRUE(q.exec("RESET ROLE"));
+  db.exec("DROP OWNED BY vornel_lecteur");
+  db.exec("DROP ROLE vornel_lecteur");
+}
+}  // namespace
