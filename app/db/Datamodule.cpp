@@ -83,13 +83,16 @@ QString TDM::schemaErrorText(const QSqlError& error, const QString& serverWords)
 QSqlError TDM::execSchemaStatement(const QString& sql) {
   QSqlDatabase db = PgConnection1();
   const QByteArray utf8 = sql.toUtf8();
-  const QSqlError error = execWaiting(db, utf8.constData(), {}, [this](bool starting) {
-                            if (starting)
-                              info(QStringLiteral("Mise à jour de %1 : un autre utilisateur de la "
-                                                  "base s'en sert, attente de sa fin")
-                                       .arg(CurrentTable));
-                            return true;
-                          }).error;
+  // A busy server may take more than a tenth of a second over a schema statement with nobody
+  // else on its table: the splash tells of another user only once a second has gone by.
+  const auto tellWait = [this](bool starting) {
+    if (starting)
+      info(QStringLiteral("Mise à jour de %1 : un autre utilisateur de la base s'en sert, "
+                          "attente de sa fin")
+               .arg(CurrentTable));
+    return true;
+  };
+  const QSqlError error = execWaiting(db, utf8.constData(), {}, tellWait, 1000).error;
   // Whatever it changed is read again before the next test.
   if (!error.isValid()) catalogueCurrent_ = false;
   return error;

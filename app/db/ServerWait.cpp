@@ -13,10 +13,6 @@
 
 namespace {
 constexpr int kTickMs = 100;
-// A statement is told as waiting once it has gone this long without an answer: a busy server
-// takes a tenth of a second over a schema statement without anyone else holding its table, and
-// the user must not read that another user holds it up.
-constexpr int kWaitToldAfterMs = 1000;
 
 // True when the server has sent something within `ms` (or the socket failed: reading says how).
 bool answered(PGconn* conn, int ms) {
@@ -52,7 +48,7 @@ QSqlError takeResults(PGconn* conn) {
 }  // namespace
 
 WaitedStatement execWaiting(QSqlDatabase& db, const char* sql, const QList<QByteArray>& params,
-                            const ServerWait& waiting) {
+                            const ServerWait& waiting, int toldAfterMs) {
   WaitedStatement outcome;
   PGconn* conn = pgNativeHandle(db);
   if (!conn) {
@@ -70,7 +66,7 @@ WaitedStatement execWaiting(QSqlDatabase& db, const char* sql, const QList<QByte
   QElapsedTimer sent;
   sent.start();
   while (PQisBusy(conn)) {
-    if (!answered(conn, kTickMs) && !outcome.gaveUp && sent.elapsed() >= kWaitToldAfterMs) {
+    if (!answered(conn, kTickMs) && !outcome.gaveUp && sent.elapsed() >= toldAfterMs) {
       if (waiting && !waiting(!started)) {
         cancelStatement(conn);
         outcome.gaveUp = true;

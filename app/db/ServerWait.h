@@ -10,7 +10,7 @@
 #include <functional>
 
 // Called while the answer is awaited: with `starting` true when the wait begins (no answer
-// within a second), then about every 100 ms; false gives the wait up.
+// within `toldAfterMs` of execWaiting), then about every 100 ms; false gives the wait up.
 using ServerWait = std::function<bool(bool starting)>;
 
 // How a statement sent that way ended.
@@ -22,4 +22,4 @@ struct WaitedStatement {
 // Runs `sql` with its text parameters on db's connection, every result read so that the
 // connection is the driver's again. A connection that is not open gives the driver's error.
 WaitedStatement execWaiting(QSqlDatabase& db, const char* sql, const QList<QByteArray>& params,
-                            const ServerWait& waiting);
+                            const ServerWait& waiting, int toldAfterMs = 100);
