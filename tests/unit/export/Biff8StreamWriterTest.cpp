@@ -2,6 +2,7 @@
 // string table's records, characters outside Latin-1, empty values, and what is left on disk when
 // a write does not finish.
 #include "TestSupport.h"
+#include "XlrdReadBack.h"
 #include "export/Biff8Writer.h"
 #include "export/FilmsExport.h"
 
@@ -16,22 +17,8 @@
 
 namespace {
 
-QJsonArray readWithXlrd(const QString& file) {
-  QString out;
-  const bool ok = testsupport::runProgram(
-      "/usr/bin/python3", {testsupport::sourceDir() + "/tests/unit/export/read_xls.py", file},
-      &out);
-  EXPECT_TRUE(ok) << out.toStdString();
-  return QJsonDocument::fromJson(out.toUtf8()).array();
-}
-
-QJsonArray cellAt(const QJsonObject& sheet, int row, int col) {
-  for (const QJsonValue& v : sheet["cells"].toArray()) {
-    const QJsonArray c = v.toArray();
-    if (c[0].toInt() == row && c[1].toInt() == col) return c;
-  }
-  return {};
-}
+using xlrdreadback::cellAt;
+using xlrdreadback::readWithXlrd;
 
 // The folder's entries, hidden ones included.
 QStringList entries(const QString& folder) {

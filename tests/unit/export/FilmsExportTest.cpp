@@ -2,6 +2,7 @@
 // compound file) and LibreOffice (the same cells as a spreadsheet program sees them).
 #include "AppTestSupport.h"
 #include "TestSupport.h"
+#include "XlrdReadBack.h"
 #include "export/Biff8Writer.h"
 #include "export/FilmsExport.h"
 #include "ImpOle2Writer.h"
@@ -20,27 +21,9 @@
 
 namespace {
 
-QString script() {
-  return testsupport::sourceDir() + "/tests/unit/export/read_xls.py";
-}
-
-QJsonArray readWithXlrd(const QString& file, bool formats = true) {
-  QString out;
-  QStringList args{script()};
-  if (!formats) args << "--plain";
-  const bool ok = testsupport::runProgram("/usr/bin/python3", args << file, &out);
-  EXPECT_TRUE(ok) << out.toStdString();
-  return QJsonDocument::fromJson(out.toUtf8()).array();
-}
-
-// [row, col, type, value, bold, format] of a cell, or an empty array when the cell is absent.
-QJsonArray cellAt(const QJsonObject& sheet, int row, int col) {
-  for (const QJsonValue& v : sheet["cells"].toArray()) {
-    const QJsonArray c = v.toArray();
-    if (c[0].toInt() == row && c[1].toInt() == col) return c;
-  }
-  return {};
-}
+using xlrdreadback::cellAt;
+using xlrdreadback::readWithXlrd;
+using xlrdreadback::script;
 
 std::vector<FilmExportRow> sampleRows() {
   return {
