@@ -16,6 +16,7 @@
 #include "common/FrenchLocale.h"
 #include "widgets/ColumnSize.h"
 
+#include <QScopeGuard>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QCompleter>
@@ -361,8 +362,16 @@ void TFListeFilms::exportTo(const QString& chosen) {
   if (m->rowCount() == 0) return;
   bool ok = false;
   const std::vector<int> order = gFilms->rowsInViewOrder();
-  const QString message = exportFilmRows(
-      order.size(), [&](size_t i) { return filmExportRow(*m, order[i]); }, chosen, &ok);
+  QString message;
+  {
+    // The grid paints nothing while its rows are read for the workbook, and again before the
+    // result is shown.
+    QTableView* view = gFilms->view();
+    view->setUpdatesEnabled(false);
+    const auto paintAgain = qScopeGuard([view] { view->setUpdatesEnabled(true); });
+    message = exportFilmRows(
+        order.size(), [&](size_t i) { return filmExportRow(*m, order[i]); }, chosen, &ok);
+  }
   if (ok)
     ShowMessage(message);
   else

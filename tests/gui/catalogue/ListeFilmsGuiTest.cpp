@@ -154,6 +154,7 @@ TEST_F(ListeFilmsGui, ExportWritesTheRowsInTheGridsOrder) {
   f->exportTo(base);
   ASSERT_TRUE(QFile::exists(base + ".XLS"));
   EXPECT_EQ(messages.texts().last(), "Fichier " + base + ".XLS créé");
+  EXPECT_TRUE(f->gFilms->view()->updatesEnabled());
   QString out;
   ASSERT_TRUE(testsupport::runProgram(
       "/usr/bin/python3",
@@ -175,6 +176,7 @@ TEST_F(ListeFilmsGui, ExportWritesTheRowsInTheGridsOrder) {
   f->exportTo("/nonexistent-folder/films.xls");
   ASSERT_EQ(messages.messages.size(), 1u);
   EXPECT_EQ(messages.messages[0].first, MessageKind::Error);
+  EXPECT_TRUE(f->gFilms->view()->updatesEnabled());
 }
 
 TEST_F(ListeFilmsGui, GridLayoutIsKeptBetweenWindows) {
