@@ -1,7 +1,7 @@
 #pragma once
 // Growth of a piece of work with the size of its input, for the tests that guard against
 // quadratic behaviour: the time of an input four times larger over the time of the input, each
-// the fastest of a few runs. Time is the thread's own processor time, not the clock's: the tests
+// the fastest of five runs. Time is the thread's own processor time, not the clock's: the tests
 // run beside each other, and the moments another process holds the processor are not the work's.
 #include <time.h>
 
@@ -32,7 +32,7 @@ double fastestSeconds(Work&& work, int runs = 3) {
 // two sizes take turns, so that a busy spell of the machine (other tests run beside this one)
 // falls on both measures rather than on all the runs of one of them.
 template <class Work>
-double quadrupledTimeRatio(Work&& work, long long n, int runs = 3) {
+double quadrupledTimeRatio(Work&& work, long long n, int runs = 5) {
   double small = 1e300, large = 1e300;
   for (int r = 0; r < runs; ++r) {
     small = std::min(small, fastestSeconds([&] { work(n); }, 1));
