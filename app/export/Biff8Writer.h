@@ -5,8 +5,7 @@
 //
 // Biff8StreamWriter writes a workbook of any size as its cells come, row after row: a cell's
 // record goes to a scratch file beside the target at once, and only the distinct texts (the
-// shared string table, which Excel wants before the sheets) stay in memory. Biff8Workbook is the
-// small in-memory workbook whose cells may be set in any order; it writes through the former.
+// shared string table, which Excel wants before the sheets) stay in memory.
 #include <QByteArray>
 #include <QString>
 
@@ -128,48 +127,4 @@ class Biff8StreamWriter {
   std::vector<Sheet> sheets_;
   biff8::SharedStrings strings_;
   qint64 stringRefs_ = 0;
-};
-
-class Biff8Workbook {
- public:
-  static constexpr int kMaxRows = biff8::kMaxRows;
-  static constexpr int kMaxColumns = biff8::kMaxColumns;
-  static constexpr int kMaxTextLength = biff8::kMaxTextLength;
-  using NumberFormat = biff8::NumberFormat;
-
-  // Adds a sheet; the name is cut to 31 characters and characters Excel refuses are replaced.
-  // Returns the sheet's index.
-  int addSheet(const QString& name);
-  int sheetCount() const { return int(sheets_.size()); }
-  QString sheetName(int sheet) const { return sheets_.at(size_t(sheet)).name; }
-
-  // Row and column count from 0; a cell outside the sheet's limits is refused (false).
-  // A text longer than Excel's limit is cut to it.
-  bool setText(int sheet, int row, int col, const QString& text, bool bold = false);
-  bool setNumber(int sheet, int row, int col, double value, bool bold = false,
-                 NumberFormat format = NumberFormat::General);
-  // Width in 1/256 of a character, as Excel counts it.
-  void setColumnWidth(int sheet, int col, int width);
-  // Widens the column to its longest cell.
-  void autoFitColumn(int sheet, int col);
-
-  bool save(const QString& fileName, QString* error) const;
-
- private:
-  struct Cell {
-    bool isText = true;
-    bool bold = false;
-    NumberFormat format = NumberFormat::General;
-    QString text;
-    double number = 0;
-  };
-  struct Sheet {
-    QString name;
-    std::map<int, std::map<int, Cell>> rows;
-    std::map<int, int> widths;
-    std::vector<int> fitted;
-  };
-  bool inside(int sheet, int row, int col) const;
-
-  std::vector<Sheet> sheets_;
 };

@@ -8,6 +8,7 @@
 #include "AppTestSupport.h"
 #include "ImportTestFixture.h"
 #include "TestSupport.h"
+#include "Biff8Workbook.h"
 #include "export/Biff8Writer.h"
 #include "imports/EngineBridge.h"
 #include "imports/SacemImportRun.h"

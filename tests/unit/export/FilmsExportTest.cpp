@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 #include "TestSupport.h"
 #include "XlrdReadBack.h"
+#include "Biff8Workbook.h"
 #include "export/Biff8Writer.h"
 #include "export/FilmsExport.h"
 #include "ImpOle2Writer.h"
